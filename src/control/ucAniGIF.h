@@ -1,0 +1,169 @@
+// The animated-GIF display control: its public surface and the procedures of every subsystem.
+// Each subsystem folder defines the member functions it owns (see the file comments there).
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "control/control_record.h"
+#include "host/host_services.h"
+#include "host/property_bag.h"
+
+namespace quillmere {
+
+using host::PictureRef;
+
+class ucAniGIF final : public host::WindowlessControl {
+public:
+    static constexpr std::string_view kClassName = "Quillmere.ucAniGIF";
+
+    // The host lends its services for the control's whole life.
+    explicit ucAniGIF(host::HostServices& host);
+    ~ucAniGIF() override;
+    ucAniGIF(const ucAniGIF&) = delete;
+    ucAniGIF& operator=(const ucAniGIF&) = delete;
+
+    // ---- Properties, in the order of the control's type information
+    PictureRef AnimatedGIF() const;
+    void SetAnimatedGIF(const PictureRef& aGif);
+    int32_t CurrentFrame() const;
+    Bool16 Enabled() const;
+    void SetEnabled(Bool16 Enable);
+    int32_t FrameCount() const;
+    void SetFrameCount(int32_t nrFrames);
+    int32_t ActualWidth() const;
+    int32_t ActualHeight() const;
+    int32_t Stretch() const;
+    void SetStretch(int32_t newScale);
+    int32_t MinFrameDelay() const;
+    void SetMinFrameDelay(int32_t Delay);
+    int32_t Loops() const;
+    void SetLoops(int32_t Count);
+    int32_t LoopsRemaining() const;
+    int32_t Mirrored() const;
+    void SetMirrored(int32_t MirrorStyle);
+    int32_t Action() const;
+    void SetAction(int32_t Act);
+    int32_t DelayAnimation() const;
+    void SetDelayAnimation(int32_t Mode);
+    PictureRef MouseIcon() const;
+    void SetMouseIcon(const PictureRef& MousePic);
+    int32_t MousePointer() const;
+    void SetMousePointer(int32_t Pointer);
+    int32_t OffsetX() const;
+    void SetOffsetX(int32_t NewOffset);
+    int32_t OffsetY() const;
+    void SetOffsetY(int32_t NewOffset);
+    host::OleColor SolidBkgColor() const;
+    void SetSolidBkgColor(host::OleColor Color);
+    Bool16 SolidBkgColorUsed() const;
+    void SetSolidBkgColorUsed(Bool16 IgnoreTransparency);
+    int32_t SteppedDelay() const;
+    void SetSteppedDelay(int32_t newDelay);
+
+    // ---- Methods
+    Bool16 LoadAnimatedGIF_File(std::string FileName);
+    void LoadAnimatedGIF_Remote(std::string RemotePath);
+    // Bytes: the array's elements in memory order; dimensions beyond two make the load fail.
+    Bool16 LoadAnimatedGIF_Array(std::span<const uint8_t> Bytes, int32_t dimensions = 1);
+    Bool16 GetPalette(int32_t FrameIndex, std::vector<int32_t>& paletteEntries);
+    Bool16 SetPalette(int32_t FrameIndex, std::vector<int32_t>& paletteEntries);
+    void Refresh();
+    Bool16 CacheColorTables();
+    Bool16 RestoreColorTables(Bool16& bReleaseCache);
+
+    // ---- Host events
+    void Initialize() override;
+    void Terminate() override;
+    void ReadProperties(host::PropertyBag& bag) override;
+    void WriteProperties(host::PropertyBag& bag) override;
+    void Resize() override;
+    void Paint() override;
+    void Show() override;
+    void Hide() override;
+    void Click() override;
+    void MouseDown(int16_t button, int16_t shift, float x, float y) override;
+    void MouseMove(int16_t button, int16_t shift, float x, float y) override;
+    void MouseUp(int16_t button, int16_t shift, float x, float y) override;
+    int32_t HitTest(float x, float y) override;
+    void AsyncReadProgress(const host::AsyncProperty& download) override;
+    void AsyncReadComplete(const host::AsyncProperty& download) override;
+
+    // Read-only view of the record, for tools and tests that report what the control holds.
+    const ControlRecord& Record() const { return Rec; }
+
+    // ---- Timer targets (callback numbers 1 and 2 of the callback entry)
+    int32_t OnAnimationTimer(platform::HWND window, uint32_t message, uintptr_t id, uint32_t time);
+    int32_t OnDeferredBuildTimer(platform::HWND window, uint32_t message, uintptr_t id, uint32_t time);
+
+private:
+    friend class TimerCallbackEntry;
+
+    host::HostServices& Host;
+    ControlRecord Rec;
+    std::unique_ptr<TimerCallbackEntry> CallbackEntry;  // the per-instance timer entry point
+    bool Terminated = false;  // set by Terminate; procedures stop after an event that caused it
+
+    // 1-based accessors over the 0-based storage.
+    FrameRecord& Frame(int32_t frameNumber) { return Rec.Frames[size_t(frameNumber - 1)]; }
+    const FrameRecord& Frame(int32_t frameNumber) const { return Rec.Frames[size_t(frameNumber - 1)]; }
+    DataBlock& Block(int32_t frameNumber) { return Rec.DataBlocks[size_t(frameNumber - 1)]; }
+    int32_t FrameTotal() const { return static_cast<int32_t>(Rec.Frames.size()); }
+    int32_t GifByteCount() const { return static_cast<int32_t>(Rec.GifBytes.size()); }
+    uint8_t GifByte(int32_t position) const { return Rec.GifBytes[size_t(position - 1)]; }
+
+    // Raising events; each returns false when a handler terminated the control, after which the
+    // caller must return at once without touching anything.
+    bool RaiseFrameChanged(int32_t FrameIndex, bool viaTimer);
+    bool RaiseLoopsEnded();
+    bool Raise(host::ControlEvent& event);
+
+    // ---- Load pipeline (control/load_pipeline.cpp)
+    int32_t LoadGIF();
+    void ResetGIF();
+    void CopyToGifBytes(std::span<const uint8_t> source, size_t startIndex);
+
+    // ---- GIF stream parser (decode/gif_parser.cpp)
+    int32_t ParseGIF();
+
+    // ---- Frame builder (decode/frame_builder.cpp)
+    Bool16 BuildFrames(Bool16& FirstPass);
+    Bool16 CreateCanvas(Bool16 NeedMask);
+
+    // ---- Display geometry (render/stretch_geometry.cpp)
+    void ComputeScale(int32_t& width, int32_t& height, float& scaleX, float& scaleY) const;
+    void HandleResize();
+
+    // ---- Compositor and painter (render/compositor.cpp, render/painter.cpp)
+    struct SaveAreas {
+        std::vector<uint8_t> MaskSave;
+        std::vector<uint8_t> CanvasSave;
+    };
+    void ComposeFrame(int32_t frameIndex, bool afterDisplay, SaveAreas& saves);
+    Bool16 RenderFrame(int32_t frameIndex, platform::HDC targetDC);
+    struct TargetRect {
+        int32_t X = 0, Y = 0, Width = 0, Height = 0;
+    };
+    void BlitToTarget(int32_t source, platform::HDC targetDC, bool stretch, const TargetRect& rect);
+
+    // ---- Animation controller (animate/animation_controller.cpp)
+    Bool16 SetAnimationTimer(int32_t TimerMode);
+    uint32_t DisplayTimeMs(int32_t frameNumber) const;
+
+    // ---- Timer callback binding (animate/timer_binding.cpp)
+    platform::TIMERPROC CreateCallbackThunk(int32_t CallbackNumber, int32_t ArgumentCount,
+                                            int32_t nThunkNo);
+    void ReleaseThunk();
+
+    // ---- Mirroring (animate/mirroring.cpp)
+    void MirrorFrames(int32_t TargetMirror, bool FirstFrameOnly, bool CanvasToo);
+};
+
+// True when text is empty or every UTF-16 code unit of it is below 256.
+bool IsSingleByteText(std::u16string_view text);
+
+}  // namespace quillmere

@@ -1,0 +1,36 @@
+// LZW image decoder of GIF89a: one image's data sub-blocks to 8-bit colour indices.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+namespace quillmere::platform {
+
+enum class GifDecodeError { None, Truncated, BadMinCodeSize, BadLzwCode, TooMuchData };
+std::string_view to_string(GifDecodeError error);
+
+// Where decoded rows go: image row y (0 = top) starts at Base + y * StrideBytes (a negative
+// stride serves bottom-up surfaces). The decoder writes only columns 0..Width-1 of rows
+// 0..Height-1 and nothing else.
+struct IndexTarget {
+    uint8_t* Base = nullptr;
+    ptrdiff_t StrideBytes = 0;
+    int32_t Width = 0;
+    int32_t Height = 0;
+};
+
+struct GifDecodeResult {
+    GifDecodeError Error = GifDecodeError::None;
+    uint64_t PixelsWritten = 0;  // pixels delivered before the data ended or went bad
+};
+
+// Decodes the LZW stream that starts at the minimum-code-size byte (data = that byte, the
+// sub-blocks and, if present, their terminator). Interlaced images are de-interlaced in the
+// four standard passes. Pixels the stream does not deliver are left untouched. Never reads
+// outside data, never writes outside target.
+GifDecodeResult DecodeGifImageData(std::span<const uint8_t> data, bool interlaced,
+                                   const IndexTarget& target);
+
+}  // namespace quillmere::platform

@@ -1,0 +1,53 @@
+// The picture loader: image-file bytes in, a picture object that can render itself out.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <vector>
+
+#include "platform/win_types.h"
+
+namespace quillmere::platform {
+
+// One himetric unit is 0.01 mm; at 96 pixels per inch a pixel is 2540/96 himetric.
+int32_t PixelsToHimetric(int32_t pixels);
+int32_t HimetricToPixels(int32_t himetric);
+
+// A decoded-on-demand GIF picture (the first image of the stream on its logical screen). It keeps
+// the bytes it was made from, so they can be taken back (Bytes()).
+class Picture {
+public:
+    static std::unique_ptr<Picture> FromGifBytes(std::vector<uint8_t> bytes);
+
+    int32_t Width() const;   // himetric
+    int32_t Height() const;  // himetric
+    int32_t WidthPx() const { return WidthPx_; }
+    int32_t HeightPx() const { return HeightPx_; }
+    std::span<const uint8_t> Bytes() const { return Bytes_; }
+
+    // Draws the picture into dc at (x, y) size cx x cy. The source rectangle is in himetric,
+    // with the usual picture convention of a negative cySrc from the bottom (ySrc = Height(),
+    // cySrc = -Height() is the whole picture upright). Unscaled whole-picture renders into an
+    // 8-bit DIB whose colour table equals the picture's palette write the indices directly;
+    // otherwise each colour is mapped to the nearest entry of the destination (or blitted for
+    // colour targets). Transparency of the image is not applied. Nothing outside the
+    // destination rectangle is written. Returns false when nothing could be drawn.
+    bool Render(HDC dc, int32_t x, int32_t y, int32_t cx, int32_t cy, int32_t xSrc, int32_t ySrc,
+                int32_t cxSrc, int32_t cySrc, const RECT* bounds) const;
+
+private:
+    Picture() = default;
+    std::vector<uint8_t> Bytes_;
+    int32_t WidthPx_ = 0;
+    int32_t HeightPx_ = 0;
+    size_t ImageOffset_ = 0;  // offset of the first image separator in Bytes_
+    uint32_t Palette_[256] = {};  // blue-low entries of the colour table that image uses
+    uint32_t PaletteSize_ = 0;
+};
+
+// Bytes of a whole image file -> a new independent picture, or nullptr when the bytes are not a
+// picture the loader knows (only GIF here) or length is 0 or larger than the bytes given.
+std::unique_ptr<Picture> PictureFromBytes(std::span<const uint8_t> bytes, int32_t length);
+
+}  // namespace quillmere::platform

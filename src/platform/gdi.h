@@ -139,6 +139,19 @@ struct ExternalSurface {
 };
 HDC CreateSurfaceDC(const ExternalSurface& surface);
 
+// The DIB section selected into dc, for code that writes pixels directly (the picture loader).
+// Rows are bottom-up: display row y is at Bits + (Height - 1 - y) * StrideBytes.
+struct SelectedDib {
+    uint8_t* Bits = nullptr;
+    int32_t Width = 0;
+    int32_t Height = 0;
+    int32_t BitCount = 0;
+    int32_t StrideBytes = 0;
+    const uint32_t* ColorTable = nullptr;  // blue-low entries; nullptr for 24/32 bits
+    uint32_t ColorCount = 0;
+};
+bool GetSelectedDib(HDC dc, SelectedDib* out);
+
 // ---- Drawing ---------------------------------------------------------------------------------
 
 // Unscaled block copy of cx x cy pixels from (x1, y1) of src to (x, y) of dst, with SRCCOPY,

@@ -1,0 +1,19 @@
+// LZW compressor of GIF image data: colour indices in, data sub-blocks out.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+namespace quillmere::lzw {
+
+constexpr uint8_t kMinCodeSize = 8;
+
+// Appends the image's data sub-blocks (no terminator) for pixels (at least one, each below
+// 2^minCodeSize) to output at position, growing output as needed (new bytes are zero). Returns
+// the position after the last sub-block. minCodeSize 2..8; the control's export always uses 8.
+size_t EncodeImageData(std::span<const uint8_t> pixels, std::vector<uint8_t>& output,
+                       size_t position, uint8_t minCodeSize = kMinCodeSize);
+
+}  // namespace quillmere::lzw

@@ -1,0 +1,2 @@
+// PLACEHOLDER (owner: host layer): scale conversions.
+#include "host/scale.h"

@@ -1,0 +1,2 @@
+// PLACEHOLDER (owner: host layer): window timers.
+#include "platform/timer.h"

@@ -1,0 +1,2 @@
+// PLACEHOLDER (owner: picture loader): GIF builder for tests.
+#include "support/gif_builder.h"

@@ -12,7 +12,8 @@ constexpr uint8_t kMinCodeSize = 8;
 
 // Appends the image's data sub-blocks (no terminator) for pixels (at least one, each below
 // 2^minCodeSize) to output at position, growing output as needed (new bytes are zero). Returns
-// the position after the last sub-block. minCodeSize 2..8; the control's export always uses 8.
+// the position after the last sub-block, behind which at least six zero bytes remain for the
+// caller's terminator and trailer. minCodeSize 2..8; the control's export always uses 8.
 size_t EncodeImageData(std::span<const uint8_t> pixels, std::vector<uint8_t>& output,
                        size_t position, uint8_t minCodeSize = kMinCodeSize);
 

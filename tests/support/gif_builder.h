@@ -61,7 +61,8 @@ private:
 // 'a'-'f' are indices 0-15, '.' is 0. Pixels({"01..", "..23"}) is a 4x2 image.
 std::vector<uint8_t> Pixels(std::initializer_list<std::string_view> rows);
 
-// The inverse, for failure messages: indices of a width x height image as picture strings.
+// The inverse, for failure messages: indices of a width x height image as picture strings
+// (0-15 as '0'-'f', never '.'; larger indices as '#').
 std::vector<std::string> PictureRows(std::span<const uint8_t> indices, int32_t width, int32_t height);
 
 }  // namespace quillmere::testing

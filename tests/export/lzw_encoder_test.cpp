@@ -1,0 +1,208 @@
+// Tests the LZW encoder: exact bytes of small inputs, sub-block layout, code widths and clears,
+// and round trips through giflib.
+#include "export/lzw_encoder.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "support/gif_builder.h"
+#include "support/giflib_oracle.h"
+
+namespace quillmere::lzw {
+namespace {
+
+std::vector<uint8_t> Encode(const std::vector<uint8_t>& pixels, uint8_t minCodeSize = 8) {
+    std::vector<uint8_t> output;
+    output.resize(EncodeImageData(pixels, output, 0, minCodeSize));
+    return output;
+}
+
+std::vector<uint8_t> RandomPixels(size_t count, uint32_t seed, int bits = 8) {
+    std::mt19937 rng(seed);
+    std::vector<uint8_t> pixels(count);
+    for (uint8_t& p : pixels) p = static_cast<uint8_t>(rng() & ((1u << bits) - 1));
+    return pixels;
+}
+
+// The data bytes of a chain of sub-blocks; fails the test when the chain is malformed.
+std::vector<uint8_t> Unblock(const std::vector<uint8_t>& blocks) {
+    std::vector<uint8_t> data;
+    size_t pos = 0;
+    while (pos < blocks.size()) {
+        const size_t length = blocks[pos];
+        EXPECT_GT(length, 0u) << "empty sub-block at " << pos;
+        EXPECT_LE(pos + 1 + length, blocks.size()) << "sub-block at " << pos << " overruns";
+        if (length == 0 || pos + 1 + length > blocks.size()) break;
+        data.insert(data.end(), blocks.begin() + static_cast<ptrdiff_t>(pos + 1),
+                    blocks.begin() + static_cast<ptrdiff_t>(pos + 1 + length));
+        pos += 1 + length;
+    }
+    return data;
+}
+
+struct Code {
+    uint32_t Value;
+    int Width;
+};
+
+// Reads codes back with a decoder's width rule (wider once the next free code reaches the next
+// power of two), up to and including the end code.
+std::vector<Code> ReadCodes(const std::vector<uint8_t>& data, uint8_t minCodeSize) {
+    const uint32_t clear = 1u << minCodeSize;
+    std::vector<Code> codes;
+    size_t bitPos = 0;
+    int width = minCodeSize + 1;
+    uint32_t next = clear + 2;
+    bool afterClear = true;
+    while (bitPos + static_cast<size_t>(width) <= data.size() * 8) {
+        uint32_t value = 0;
+        for (int b = 0; b < width; ++b, ++bitPos) {
+            value |= ((data[bitPos / 8] >> (bitPos % 8)) & 1u) << b;
+        }
+        codes.push_back({value, width});
+        if (value == clear + 1) break;
+        if (value == clear) {
+            width = minCodeSize + 1;
+            next = clear + 2;
+            afterClear = true;
+            continue;
+        }
+        if (!afterClear && next < 4096 && ++next == (1u << width) && width < 12) ++width;
+        afterClear = false;
+    }
+    return codes;
+}
+
+TEST(LzwEncoderTest, SmallInputsGiveExactBytes) {
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> pixels;
+        uint8_t minCodeSize;
+        std::vector<uint8_t> bytes;
+    };
+    const Case cases[] = {
+        {"one pixel 0: clear, 0, end", {0}, 8, {0x04, 0x00, 0x01, 0x04, 0x04}},
+        {"0 1 1 0", {0, 1, 1, 0}, 8, {0x07, 0x00, 0x01, 0x04, 0x08, 0x00, 0x20, 0x20}},
+        {"eight times 1", {1, 1, 1, 1, 1, 1, 1, 1}, 8,
+         {0x07, 0x00, 0x03, 0x08, 0x1C, 0x28, 0x30, 0x20}},
+        {"one pixel 0 at 3-bit codes", {0}, 2, {0x02, 0x44, 0x01}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(Encode(c.pixels, c.minCodeSize), c.bytes);
+    }
+}
+
+TEST(LzwEncoderTest, AppendsAtPositionAndLeavesZeroRoomBehind) {
+    std::vector<uint8_t> output = {0xAA, 0xBB};
+    const size_t end = EncodeImageData(std::vector<uint8_t>{0}, output, 2);
+    EXPECT_EQ(end, 7u);
+    EXPECT_EQ(std::vector<uint8_t>(output.begin(), output.begin() + 7),
+              (std::vector<uint8_t>{0xAA, 0xBB, 0x04, 0x00, 0x01, 0x04, 0x04}));
+    ASSERT_GE(output.size(), end + 6);
+    for (size_t i = end; i < output.size(); ++i) EXPECT_EQ(output[i], 0) << "byte " << i;
+}
+
+TEST(LzwEncoderTest, SplitsIntoFullSubBlocksOf254) {
+    for (size_t count : {300u, 5000u, 70000u}) {
+        SCOPED_TRACE(count);
+        std::vector<uint8_t> output;
+        const size_t end = EncodeImageData(RandomPixels(count, 7), output, 0);
+        ASSERT_GE(output.size(), end + 6);
+        size_t pos = 0;
+        while (pos < end) {
+            const size_t length = output[pos];
+            pos += 1 + length;
+            if (pos < end) {
+                EXPECT_EQ(length, 254u) << "only the last sub-block may be shorter";
+            } else {
+                EXPECT_GT(length, 0u);
+                EXPECT_LE(length, 254u);
+            }
+        }
+        EXPECT_EQ(pos, end);
+        EXPECT_EQ(output[end], 0) << "no terminator is written";
+    }
+}
+
+TEST(LzwEncoderTest, ExactlyOneFullBlockHasNoEmptyBlockBehind) {
+    // Random pixels are almost all misses, 9 bits each: some length gives exactly 254 bytes.
+    const std::vector<uint8_t> pool = RandomPixels(400, 3);
+    for (size_t count = 200; count < pool.size(); ++count) {
+        std::vector<uint8_t> output;
+        const size_t end = EncodeImageData(std::span(pool).first(count), output, 0);
+        if (end != 255) continue;
+        EXPECT_EQ(output[0], 254);
+        EXPECT_EQ(output[255], 0);
+        return;
+    }
+    FAIL() << "no length gave exactly 254 data bytes";
+}
+
+TEST(LzwEncoderTest, ClearsAtTwelveBitsWhenTheTableIsFull) {
+    const std::vector<uint8_t> pixels = RandomPixels(60000, 11);
+    const std::vector<Code> codes = ReadCodes(Unblock(Encode(pixels)), 8);
+    ASSERT_FALSE(codes.empty());
+    EXPECT_EQ(codes.front().Value, 256u);
+    EXPECT_EQ(codes.front().Width, 9);
+    EXPECT_EQ(codes.back().Value, 257u);
+    int interiorClears = 0;
+    for (size_t i = 1; i + 1 < codes.size(); ++i) {
+        if (codes[i].Value != 256) continue;
+        ++interiorClears;
+        EXPECT_EQ(codes[i].Width, 12) << "clear at code " << i;
+        EXPECT_EQ(codes[i + 1].Width, 9) << "code after the clear at " << i;
+        // The table was full: 4096 - 258 strings were assigned, one per code but the first.
+        size_t previousClear = i - 1;
+        while (codes[previousClear].Value != 256) --previousClear;
+        EXPECT_EQ(i - previousClear - 1, 4096u - 258u + 1u) << "codes between clears";
+    }
+    EXPECT_GT(interiorClears, 1);
+}
+
+TEST(LzwEncoderTest, RoundTripsThroughGiflib) {
+    struct Case {
+        std::string name;
+        uint16_t width;
+        uint16_t height;
+        uint8_t minCodeSize;
+        std::vector<uint8_t> pixels;
+    };
+    std::vector<Case> cases;
+    for (uint8_t bits = 2; bits <= 8; ++bits) {
+        cases.push_back({"random at min code size " + std::to_string(bits), 300, 200, bits,
+                         RandomPixels(60000, bits, bits)});
+    }
+    // Long runs of 0 store the key 0 (pixel 0 after prefix 0) and grow strings to full length.
+    cases.push_back({"all zero", 400, 250, 8, std::vector<uint8_t>(100000, 0)});
+    std::vector<uint8_t> sparse(320 * 240, 5);
+    std::mt19937 rng(5);
+    for (uint8_t& p : sparse) {
+        if (rng() % 23 == 0) p = static_cast<uint8_t>(rng());
+    }
+    cases.push_back({"sparse noise on a flat field", 320, 240, 8, sparse});
+    std::vector<uint8_t> ramp(256 * 64);
+    for (size_t i = 0; i < ramp.size(); ++i) ramp[i] = static_cast<uint8_t>((i % 256) ^ (i / 256));
+    cases.push_back({"ramp", 256, 64, 8, ramp});
+    cases.push_back({"one pixel", 1, 1, 8, {200}});
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto gif = testing::GifBuilder(c.width, c.height)
+                             .GlobalTable(testing::RgbTable(size_t{1} << c.minCodeSize))
+                             .Image({.Width = c.width, .Height = c.height, .Indices = c.pixels,
+                                     .MinCodeSize = c.minCodeSize})
+                             .Trailer()
+                             .Bytes();
+        const auto images = testing::DecodeWithGiflib(gif);
+        ASSERT_TRUE(images.has_value());
+        ASSERT_EQ(images->size(), 1u);
+        EXPECT_TRUE(images->front().Indices == c.pixels);
+    }
+}
+
+}  // namespace
+}  // namespace quillmere::lzw

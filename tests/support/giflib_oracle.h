@@ -1,0 +1,23 @@
+// Decodes GIF bytes with giflib, the reference decoder our own results are compared with.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <vector>
+
+namespace quillmere::testing {
+
+struct OracleImage {
+    int32_t Left = 0;
+    int32_t Top = 0;
+    int32_t Width = 0;
+    int32_t Height = 0;
+    bool Interlaced = false;
+    std::vector<uint8_t> Indices;  // Width x Height, top row first (de-interlaced)
+};
+
+// Every image of the stream as giflib's DGifSlurp reads it, or nullopt when giflib fails.
+std::optional<std::vector<OracleImage>> DecodeWithGiflib(std::span<const uint8_t> gif);
+
+}  // namespace quillmere::testing

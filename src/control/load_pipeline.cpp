@@ -1,14 +1,196 @@
-// PLACEHOLDER (owner: control core): the load pipeline.
+// The road every image source takes: fill GifBytes, reset, parse, build frames, start; and the
+// reset that empties the control before every load and after every failed one.
+#include <algorithm>
+#include <new>
+
 #include "control/ucAniGIF.h"
+#include "platform/file.h"
+#include "platform/gdi.h"
 
 namespace quillmere {
+namespace {
 
-int32_t ucAniGIF::LoadGIF() { return 0; }
-void ucAniGIF::ResetGIF() {}
-void ucAniGIF::CopyToGifBytes(std::span<const uint8_t>, size_t) {}
-void ucAniGIF::SetAnimatedGIF(const PictureRef&) {}
-Bool16 ucAniGIF::LoadAnimatedGIF_File(std::string) { return host::kFalse16; }
-Bool16 ucAniGIF::LoadAnimatedGIF_Array(std::span<const uint8_t>, int32_t) { return host::kFalse16; }
-bool IsSingleByteText(std::u16string_view) { return true; }
+// A picture serialised in a property bag: a 54-byte record head, then the picture file's bytes.
+constexpr size_t kPictureBagHeadBytes = 54;
+constexpr std::string_view kDesignPictureKey = "myGIF";
+
+// Replaces bytes with a copy of source; on allocation failure leaves them empty, so the load
+// that follows fails cleanly.
+void AssignBytes(std::vector<uint8_t>& bytes, std::span<const uint8_t> source) {
+    try {
+        bytes.assign(source.begin(), source.end());
+    } catch (const std::bad_alloc&) {
+        bytes.clear();
+        bytes.shrink_to_fit();
+    }
+}
+
+void DiscardBytes(std::vector<uint8_t>& bytes) {
+    bytes.clear();
+    bytes.shrink_to_fit();
+}
+
+// Selects the displaced bitmap back into dc and deletes the section that comes out; a section
+// the context never took (its selection failed) is deleted directly.
+void ReleaseSurface(platform::HDC& dc, platform::HBITMAP& bitmap, platform::HGDIOBJ& oldBitmap,
+                    uint8_t*& bits) {
+    if (bitmap) {
+        const platform::HGDIOBJ selectedOut = platform::SelectObject(dc, oldBitmap);
+        platform::DeleteObject(selectedOut ? selectedOut : platform::HGDIOBJ{bitmap});
+        bitmap = {};
+        oldBitmap = {};
+        bits = nullptr;
+    }
+}
+
+}  // namespace
+
+int32_t ucAniGIF::LoadGIF() {
+    ResetGIF();
+    Rec.ScreenWidth = 0;
+    Rec.ScreenHeight = 0;
+    Rec.Loops = 0;
+    Rec.ScaleFactorX = 0;
+    Rec.ScaleFactorY = 0;
+
+    int32_t n = 0;
+    if (!Rec.GifBytes.empty()) {
+        for (size_t k = 0; k < Rec.BitMasks.size(); ++k) Rec.BitMasks[k] = int32_t{1} << k;
+        Rec.BitMasksFilled = true;
+        try {
+            n = ParseGIF();
+            if (n != 0) {
+                DiscardBytes(Rec.ScratchBytes);
+                Rec.ReadPos = 0;
+                Bool16 firstPass = host::kTrue16;
+                if (!BuildFrames(firstPass)) {
+                    n = 0;
+                } else if (Terminated) {
+                    return n;
+                } else if (Host.UserMode() && n == 1) {
+                    Host.Refresh();
+                    if (!RaiseFrameChanged(1, false)) return n;
+                }
+            }
+        } catch (const std::bad_alloc&) {
+            // Out of memory while parsing or building the first frame: the load fails. Once the
+            // frames are built and shown the load stands.
+            if (Rec.CurrentFrame == 0) n = 0;
+        }
+    }
+    if (n == 0) {
+        DiscardBytes(Rec.GifBytes);
+        ResetGIF();
+    }
+    return n;
+}
+
+void ucAniGIF::ResetGIF() {
+    SetAnimationTimer(0);
+    Rec.Frames.clear();
+    Rec.Action = 0;
+    Rec.CurrentFrame = 0;
+    Rec.ReadPos = 0;
+
+    ReleaseSurface(Rec.FramesDC, Rec.FramesBitmap, Rec.FramesOldBitmap, Rec.FramesBits);
+    if (Rec.FramesDC) {
+        platform::DeleteDC(Rec.FramesDC);
+        Rec.FramesDC = {};
+    }
+    ReleaseSurface(Rec.CanvasDC, Rec.CanvasBitmap, Rec.CanvasOldBitmap, Rec.CanvasBits);
+    if (Rec.MaskBitmap) {
+        platform::DeleteObject(Rec.MaskBitmap);
+        Rec.MaskBitmap = {};
+        Rec.MaskBits = nullptr;
+    }
+    if (Rec.CanvasDC) {
+        platform::DeleteDC(Rec.CanvasDC);
+        Rec.CanvasDC = {};
+    }
+
+    Rec.ColorTableStore.ColorTables.clear();
+    Rec.ColorTableCache.ColorTables.clear();
+    Rec.MaskColorTable.clear();
+    Rec.BitMasks.fill(0);
+    Rec.BitMasksFilled = false;
+    Rec.DataBlocks.clear();
+    Rec.ColorTableStore.ActiveTable = 0;
+    Rec.ColorTableCache.ActiveTable = 0;
+
+    Rec.TimerProc = nullptr;
+    ReleaseThunk();
+}
+
+void ucAniGIF::CopyToGifBytes(std::span<const uint8_t> source, size_t startIndex) {
+    const size_t available = startIndex < source.size() ? source.size() - startIndex : 0;
+    const size_t count = std::min(Rec.GifBytes.size(), available);
+    std::copy_n(source.begin() + static_cast<ptrdiff_t>(std::min(startIndex, source.size())), count,
+                Rec.GifBytes.begin());
+}
+
+void ucAniGIF::SetAnimatedGIF(const PictureRef& aGif) {
+    if (Host.UserMode()) return;
+    if (!aGif) {
+        DiscardBytes(Rec.GifBytes);
+    } else {
+        host::PropertyBag bag;
+        bag.WriteProperty(kDesignPictureKey, aGif, PictureRef{});
+        const host::ByteArray contents = bag.Contents();
+        // A bag too short to hold any file bytes gives none, and the load below fails.
+        const size_t fileBytes =
+            contents.size() > kPictureBagHeadBytes ? contents.size() - kPictureBagHeadBytes : 0;
+        try {
+            Rec.GifBytes.assign(fileBytes, 0);
+            CopyToGifBytes(contents, kPictureBagHeadBytes);
+        } catch (const std::bad_alloc&) {
+            DiscardBytes(Rec.GifBytes);
+        }
+    }
+    const int32_t n = LoadGIF();
+    if (Terminated) return;
+    if (n != 0) {
+        // The design-time picture sizes the control to the GIF, whatever the stretch mode.
+        const int32_t stretch = Rec.Stretch;
+        Rec.Stretch = 4;
+        HandleResize();
+        Rec.Stretch = stretch;
+        Rec.ScaleFactorX = 1.0f;
+        Rec.ScaleFactorY = 1.0f;
+    }
+    Host.Refresh();
+    Host.PropertyChanged("AnimatedGIF");
+}
+
+Bool16 ucAniGIF::LoadAnimatedGIF_File(std::string FileName) {
+    // Names are UTF-8 whatever characters they hold, so the platform reads every name the same
+    // way; missing, unopenable, empty and short-read files all give no bytes.
+    platform::FileReadResult file = platform::ReadWholeFile(FileName);
+    if (file.Outcome == platform::FileReadOutcome::Read) {
+        Rec.GifBytes = std::move(file.Bytes);
+    } else {
+        DiscardBytes(Rec.GifBytes);
+    }
+    if (LoadGIF() == 0) return host::kFalse16;
+    if (Terminated) return host::kTrue16;
+    if (Rec.Stretch == 4 || Rec.Stretch == 1 || Rec.Stretch == 3) HandleResize();
+    return host::kTrue16;
+}
+
+Bool16 ucAniGIF::LoadAnimatedGIF_Array(std::span<const uint8_t> Bytes, int32_t dimensions) {
+    // Zero dimensions is no array at all; more than two is not a byte string.
+    if (dimensions < 1 || dimensions > 2) {
+        DiscardBytes(Rec.GifBytes);
+    } else {
+        AssignBytes(Rec.GifBytes, Bytes);
+    }
+    if (LoadGIF() == 0) return host::kFalse16;
+    if (Terminated) return host::kTrue16;
+    if (Rec.Stretch == 1 || Rec.Stretch == 3 || Rec.Stretch == 4) HandleResize();
+    return host::kTrue16;
+}
+
+bool IsSingleByteText(std::u16string_view text) {
+    return std::all_of(text.begin(), text.end(), [](char16_t unit) { return unit < 0x100; });
+}
 
 }  // namespace quillmere

@@ -1,40 +1,135 @@
-// PLACEHOLDER (owner: control core): construction, simple properties, mouse forwarding.
+// Creation and destruction of the control, its simple host-backed properties, mouse forwarding
+// and the raising of events.
 #include "control/ucAniGIF.h"
+
+#include <cmath>
+#include <limits>
 
 #include "animate/timer_binding.h"
 
 namespace quillmere {
 
 ucAniGIF::ucAniGIF(host::HostServices& host) : Host(host) {}
-ucAniGIF::~ucAniGIF() = default;
-PictureRef ucAniGIF::AnimatedGIF() const { return nullptr; }
-int32_t ucAniGIF::CurrentFrame() const { return Rec.CurrentFrame; }
+
+ucAniGIF::~ucAniGIF() {
+    // A host that destroys the control without Terminate must not leave a timer aimed at it.
+    if (!Terminated) platform::KillTimer(Rec.TimerWindow, reinterpret_cast<uintptr_t>(this));
+}
+
+void ucAniGIF::Initialize() {
+    Rec.MinFrameDelay = 50;
+    Rec.Stretch = 1;
+    Rec.DelayAnimation = 1;
+    Host.SetDrawStyle(platform::PS_DOT);
+    Host.SetForeColor(host::OleColor::System(platform::COLOR_WINDOWFRAME));
+}
+
+void ucAniGIF::Terminate() {
+    ResetGIF();
+    ReleaseThunk();
+    Terminated = true;
+}
+
+// ---- Properties held by the host
+
 Bool16 ucAniGIF::Enabled() const { return Bool16::From(Host.Enabled()); }
-void ucAniGIF::SetEnabled(Bool16 Enable) { Host.SetEnabled(bool(Enable)); }
-int32_t ucAniGIF::FrameCount() const { return Rec.CurrentFrame ? FrameTotal() : 0; }
-void ucAniGIF::SetFrameCount(int32_t) {}
+
+void ucAniGIF::SetEnabled(Bool16 Enable) {
+    Host.SetEnabled(bool(Enable));
+    Host.PropertyChanged("Enabled");
+}
+
 PictureRef ucAniGIF::MouseIcon() const { return Host.MouseIcon(); }
-void ucAniGIF::SetMouseIcon(const PictureRef& MousePic) { Host.SetMouseIcon(MousePic); }
+
+void ucAniGIF::SetMouseIcon(const PictureRef& MousePic) {
+    // A refused icon leaves the old one; no error reaches the caller.
+    Host.SetMouseIcon(MousePic);
+    if (!MousePic) Host.SetMousePointer(0);
+    Host.PropertyChanged("MouseIcon");
+}
+
 int32_t ucAniGIF::MousePointer() const { return Host.MousePointer(); }
-void ucAniGIF::SetMousePointer(int32_t Pointer) { Host.SetMousePointer(int16_t(Pointer)); }
+
+void ucAniGIF::SetMousePointer(int32_t Pointer) {
+    // The host keeps a 16-bit code: a value that does not fit is refused like any other the host
+    // does not take, leaving the old pointer.
+    if (Pointer < std::numeric_limits<int16_t>::min() || Pointer > std::numeric_limits<int16_t>::max()) {
+        return;
+    }
+    Host.SetMousePointer(static_cast<int16_t>(Pointer));
+}
+
+// ---- Frame counts
+
+int32_t ucAniGIF::CurrentFrame() const { return Rec.CurrentFrame; }
+int32_t ucAniGIF::FrameCount() const { return Rec.CurrentFrame != 0 ? FrameTotal() : 0; }
+void ucAniGIF::SetFrameCount(int32_t) {}
+
+// ---- Members that later work fills in; until then they do the least: nothing, or failure.
+
+PictureRef ucAniGIF::AnimatedGIF() const { return nullptr; }
 void ucAniGIF::LoadAnimatedGIF_Remote(std::string) {}
 Bool16 ucAniGIF::GetPalette(int32_t, std::vector<int32_t>&) { return host::kFalse16; }
 Bool16 ucAniGIF::SetPalette(int32_t, std::vector<int32_t>&) { return host::kFalse16; }
 Bool16 ucAniGIF::CacheColorTables() { return host::kFalse16; }
 Bool16 ucAniGIF::RestoreColorTables(Bool16&) { return host::kFalse16; }
-void ucAniGIF::Initialize() {}
-void ucAniGIF::Terminate() { Terminated = true; }
-void ucAniGIF::ReadProperties(host::PropertyBag&) {}
-void ucAniGIF::WriteProperties(host::PropertyBag&) {}
-void ucAniGIF::Click() {}
-void ucAniGIF::MouseDown(int16_t, int16_t, float, float) {}
-void ucAniGIF::MouseMove(int16_t, int16_t, float, float) {}
-void ucAniGIF::MouseUp(int16_t, int16_t, float, float) {}
-int32_t ucAniGIF::HitTest(float, float) { return host::vbHitResultHit; }
 void ucAniGIF::AsyncReadProgress(const host::AsyncProperty&) {}
 void ucAniGIF::AsyncReadComplete(const host::AsyncProperty&) {}
-bool ucAniGIF::RaiseFrameChanged(int32_t, bool) { return !Terminated; }
-bool ucAniGIF::RaiseLoopsEnded() { return !Terminated; }
-bool ucAniGIF::Raise(host::ControlEvent& event) { Host.RaiseEvent(event); return !Terminated; }
+
+// ---- Mouse input
+
+namespace {
+
+// Converts a point from the control's pixels to the container's position units and rounds it
+// down, keeping single precision.
+host::MouseArgs ContainerPoint(const host::HostServices& host, int16_t button, int16_t shift,
+                               float x, float y) {
+    const float cx = host.ScaleX(x, host::ScaleCode::Pixels, host::ScaleCode::ContainerPosition);
+    const float cy = host.ScaleY(y, host::ScaleCode::Pixels, host::ScaleCode::ContainerPosition);
+    return host::MouseArgs{button, shift, std::floor(cx), std::floor(cy)};
+}
+
+}  // namespace
+
+void ucAniGIF::Click() {
+    host::ControlEvent event{host::EventId::Click, std::monostate{}};
+    Raise(event);
+}
+
+void ucAniGIF::MouseDown(int16_t button, int16_t shift, float x, float y) {
+    host::ControlEvent event{host::EventId::MouseDown, ContainerPoint(Host, button, shift, x, y)};
+    Raise(event);
+}
+
+void ucAniGIF::MouseMove(int16_t button, int16_t shift, float x, float y) {
+    host::ControlEvent event{host::EventId::MouseMove, ContainerPoint(Host, button, shift, x, y)};
+    Raise(event);
+}
+
+void ucAniGIF::MouseUp(int16_t button, int16_t shift, float x, float y) {
+    host::ControlEvent event{host::EventId::MouseUp, ContainerPoint(Host, button, shift, x, y)};
+    Raise(event);
+}
+
+// Transparent pixels take mouse input too: the whole rectangle is the control.
+int32_t ucAniGIF::HitTest(float, float) { return host::vbHitResultHit; }
+
+// ---- Events
+
+bool ucAniGIF::Raise(host::ControlEvent& event) {
+    Host.RaiseEvent(event);
+    return !Terminated;
+}
+
+bool ucAniGIF::RaiseFrameChanged(int32_t FrameIndex, bool viaTimer) {
+    host::ControlEvent event{host::EventId::FrameChanged,
+                             host::FrameChangedArgs{FrameIndex, Bool16::From(viaTimer)}};
+    return Raise(event);
+}
+
+bool ucAniGIF::RaiseLoopsEnded() {
+    host::ControlEvent event{host::EventId::LoopsEnded, std::monostate{}};
+    return Raise(event);
+}
 
 }  // namespace quillmere

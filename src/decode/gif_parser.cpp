@@ -1,8 +1,270 @@
-// PLACEHOLDER (owner: control core): the GIF stream parser.
+// Walks the GIF block structure once and records every image's place, timing, disposal,
+// transparency and colour table, the loop count and the extent of all images.
+#include "decode/gif_parser.h"
+
+#include <algorithm>
+#include <cassert>
+#include <limits>
+
 #include "control/ucAniGIF.h"
+#include "decode/byte_reader.h"
 
 namespace quillmere {
+namespace decode {
+namespace {
 
-int32_t ucAniGIF::ParseGIF() { return 0; }
+// Block layouts (offsets from the block's first byte):
+//   header             +0 "GIF89a"  +6 width(2) +8 height(2) +10 packed +11 background +12 aspect
+//   graphic control    +0 0x21 +1 0xF9 +2 size(4) +3 packed +4 delay(2) +6 transparent +7 0
+//   application        +0 0x21 +1 0xFF +2 size(11) +3 identifier(11) then sub-blocks;
+//                      NETSCAPE2.0 loops: sub-block 3, 1, count(2), 0
+//   image              +0 0x2C +1 left(2) +3 top(2) +5 width(2) +7 height(2) +9 packed
+//                      [local table] LZW minimum code size, data sub-blocks, 0
+constexpr int64_t kPackedScreenPos = 11;
+constexpr int64_t kFirstBlockPos = 14;
+constexpr int64_t kGceTerminatorOffset = 7;
+constexpr size_t kSignatureLength = 6;
+constexpr size_t kInitialDataBlocks = 10;
+constexpr size_t kDataBlockGrowth = 5;
+constexpr std::string_view kLoopApplication = "NETSCAPE2.0";
+constexpr uint8_t kNetscapeLoopBlockSize = 3;
+
+constexpr uint8_t kExtensionIntroducer = 0x21;
+constexpr uint8_t kImageSeparator = 0x2C;
+constexpr uint8_t kTrailer = 0x3B;
+constexpr uint8_t kApplicationLabel = 0xFF;
+constexpr uint8_t kGraphicControlLabel = 0xF9;
+
+constexpr uint8_t kDisposalRestorePrevious = 3;
+
+int32_t ToInt32(int64_t value) {
+    return static_cast<int32_t>(std::clamp<int64_t>(value, 0, std::numeric_limits<int32_t>::max()));
+}
+
+bool EqualsFolded(std::span<const uint8_t> bytes, std::string_view text, int (*fold)(int)) {
+    if (bytes.size() != text.size()) return false;
+    for (size_t i = 0; i < bytes.size(); ++i) {
+        if (fold(bytes[i]) != static_cast<unsigned char>(text[i])) return false;
+    }
+    return true;
+}
+
+// The ASCII case folds, independent of the locale.
+int AsciiLower(int c) { return c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c; }
+int AsciiUpper(int c) { return c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c; }
+
+class StreamWalk {
+public:
+    explicit StreamWalk(ControlRecord& rec) : Rec(rec), Reader(rec.GifBytes) {}
+
+    ParseOutcome Run() {
+        ParseOutcome outcome = Walk();
+        Rec.ReadPos = ToInt32(Reader.Position());
+        return outcome;
+    }
+
+private:
+    ControlRecord& Rec;
+    ByteReader Reader;
+    int32_t FrameCounter = 0;
+    bool HasGlobalTable = false;
+    FrameRecord Pending;
+
+    ParseOutcome Ended(ParseEnd end, int64_t pos = 0, uint8_t byte = 0) const {
+        const bool rejected = end == ParseEnd::BadSignature || end == ParseEnd::ImageWithoutColorTable;
+        return ParseOutcome{rejected ? 0 : FrameCounter, end, pos, byte};
+    }
+
+    ParseOutcome Walk() {
+        Rec.DataBlocks.assign(kInitialDataBlocks, DataBlock{});
+        Reader.SetPosition(1);
+
+        Reader.ReadBytes(kSignatureLength, Rec.ScratchBytes);
+        if (!EqualsFolded(Rec.ScratchBytes, "gif89a", AsciiLower) &&
+            !EqualsFolded(Rec.ScratchBytes, "gif87a", AsciiLower)) {
+            return Ended(ParseEnd::BadSignature);
+        }
+
+        // Only the packed byte of the screen descriptor is used: the logical screen is the
+        // extent of the images, whatever the header states.
+        Reader.SetPosition(kPackedScreenPos);
+        const auto packed = Reader.ReadByte();
+        if (!packed) return Ended(ParseEnd::EndOfData);
+        Reader.SetPosition(kFirstBlockPos);
+        if (*packed & 0x80) {
+            Rec.ColorTableStore.ActiveTable = 0;
+            if (!ReadColorTable(0, (*packed & 7) + 1)) return Ended(ParseEnd::EndOfData);
+            HasGlobalTable = true;
+        }
+
+        for (;;) {
+            const int64_t blockPos = Reader.Position();
+            const auto introducer = Reader.ReadByte();
+            if (!introducer) return Ended(ParseEnd::EndOfData);
+            switch (*introducer) {
+                case 0x00:  // stray zero bytes between blocks are stepped over one at a time
+                    break;
+                case kExtensionIntroducer:
+                    if (!Extension()) return Ended(ParseEnd::EndOfData);
+                    break;
+                case kImageSeparator: {
+                    const auto image = Image();
+                    if (image) return *image;
+                    break;
+                }
+                default:
+                    return Ended(*introducer == kTrailer ? ParseEnd::Trailer : ParseEnd::StrayByte,
+                                 blockPos, *introducer);
+            }
+        }
+    }
+
+    // Reads 2^(sizeCode) entries into table t, creating tables up to t (new ones all zero).
+    bool ReadColorTable(int32_t t, int32_t sizeCode) {
+        const int32_t n = Rec.BitMasks[size_t(sizeCode)];
+        auto& tables = Rec.ColorTableStore.ColorTables;
+        if (tables.size() <= size_t(t)) tables.resize(size_t(t) + 1, ColorTable{});
+        const auto rgb = Reader.Take(size_t(n) * 3);
+        if (!rgb) return false;
+        ColorTable& table = tables[size_t(t)];
+        for (size_t i = 0; i < size_t(n); ++i) {
+            const uint32_t red = (*rgb)[3 * i], green = (*rgb)[3 * i + 1], blue = (*rgb)[3 * i + 2];
+            table[i] = (red << 16) | (green << 8) | blue;
+        }
+        table[kColorCountEntry] = static_cast<uint32_t>(n);
+        return true;
+    }
+
+    // False at end of data.
+    bool Extension() {
+        const int64_t introducerPos = Reader.Position() - 1;
+        const auto label = Reader.ReadByte();
+        if (!label) return false;
+        if (*label == kApplicationLabel) return ApplicationExtension();
+        if (*label == kGraphicControlLabel) return GraphicControl(introducerPos);
+        Reader.SkipSubBlocks();
+        return true;
+    }
+
+    bool ApplicationExtension() {
+        // A length byte of 0 is an empty identifier: it matches nothing and the sub-blocks
+        // after it are skipped.
+        const auto length = Reader.ReadByte();
+        if (!length) return false;
+        Reader.ReadBytes(*length, Rec.ScratchBytes);
+        if (EqualsFolded(Rec.ScratchBytes, kLoopApplication, AsciiUpper)) {
+            const auto subBlockSize = Reader.ReadByte();
+            if (!subBlockSize) return false;
+            if (*subBlockSize == kNetscapeLoopBlockSize) {
+                Reader.SetPosition(Reader.Position() + 1);  // the sub-block id, normally 1
+                const auto count = Reader.ReadWord();
+                if (!count) return false;
+                Rec.Loops = *count;
+            } else {
+                // Some other NETSCAPE sub-block (e.g. buffering): leave it to the skip.
+                Reader.SetPosition(Reader.Position() - 1);
+            }
+        }
+        Reader.SkipSubBlocks();
+        return true;
+    }
+
+    bool GraphicControl(int64_t introducerPos) {
+        Pending = FrameRecord{};
+        Pending.DataPos = ToInt32(introducerPos);
+        if (!Reader.ReadByte()) return false;  // block size: the fixed layout is assumed
+        const auto packed = Reader.ReadByte();
+        if (!packed) return false;
+        uint8_t disposal = (*packed >> 2) & 7;
+        // Restoring the previous image before any image exists means nothing; 4..7 are undefined.
+        if ((disposal == kDisposalRestorePrevious && FrameCounter == 0) ||
+            disposal > kDisposalRestorePrevious) {
+            disposal = 0;
+        }
+        Pending.Disposal = disposal;
+        const auto delayCs = Reader.ReadWord();
+        if (!delayCs) return false;
+        Pending.Delay = int32_t{*delayCs} * 10;
+        Pending.HasTransparency = *packed & 1;
+        if (Pending.HasTransparency) {
+            const auto index = Reader.ReadByte();
+            if (!index) return false;
+            Pending.TransparentIndex = *index;
+        } else {
+            Reader.SetPosition(introducerPos + kGceTerminatorOffset);
+        }
+        Reader.SkipSubBlocks();
+        return true;
+    }
+
+    // nullopt: accepted, the walk goes on; otherwise the walk ends with the outcome.
+    std::optional<ParseOutcome> Image() {
+        const int64_t startPos = Reader.Position() - 1;
+        Rec.DataBlocks[size_t(FrameCounter)].StartPos = ToInt32(startPos);
+        if (Pending.DataPos == 0) Pending.DataPos = ToInt32(startPos);
+
+        const auto left = Reader.ReadWord();
+        const auto top = left ? Reader.ReadWord() : std::nullopt;
+        const auto width = top ? Reader.ReadWord() : std::nullopt;
+        const auto height = width ? Reader.ReadWord() : std::nullopt;
+        const auto packed = height ? Reader.ReadByte() : std::nullopt;
+        if (!packed) return Ended(ParseEnd::EndOfData);
+        Pending.Left = *left;
+        Pending.Top = *top;
+        Pending.Width = *width;
+        Pending.Height = *height;
+
+        if (*packed & 0x80) {
+            const int32_t t = Rec.ColorTableStore.ActiveTable + 1;
+            Pending.ColorTableIndex = t;
+            if (!ReadColorTable(t, (*packed & 7) + 1)) return Ended(ParseEnd::EndOfData);
+            Rec.ColorTableStore.ActiveTable = t;
+        } else if (!HasGlobalTable) {
+            return Ended(ParseEnd::ImageWithoutColorTable);
+        }
+
+        if (!Reader.ReadByte()) return Ended(ParseEnd::EndOfData);  // LZW minimum code size
+        // A chain that runs past the stored bytes still counts: its Length then reaches beyond
+        // them and the frame builder copies only what is stored.
+        Reader.SkipSubBlocks();
+
+        ++FrameCounter;
+        Rec.DataBlocks[size_t(FrameCounter - 1)].Length = ToInt32(Reader.Position() - startPos);
+        if (size_t(FrameCounter) == Rec.DataBlocks.size()) {
+            const size_t grown = std::min(size_t(FrameCounter) + kDataBlockGrowth, size_t(kMaxFrameCount));
+            Rec.DataBlocks.resize(grown, DataBlock{});
+        }
+        Rec.Frames.push_back(Pending);
+        Rec.ScreenWidth = std::max(Rec.ScreenWidth, Pending.Left + Pending.Width);
+        Rec.ScreenHeight = std::max(Rec.ScreenHeight, Pending.Top + Pending.Height);
+        Pending = FrameRecord{};
+
+        if (FrameCounter == kMaxFrameCount) return Ended(ParseEnd::FrameLimit, Reader.Position());
+        return std::nullopt;
+    }
+};
+
+}  // namespace
+
+std::string_view to_string(ParseEnd end) {
+    switch (end) {
+        case ParseEnd::Trailer: return "trailer";
+        case ParseEnd::StrayByte: return "stray-byte";
+        case ParseEnd::EndOfData: return "end-of-data";
+        case ParseEnd::BadSignature: return "bad-signature";
+        case ParseEnd::ImageWithoutColorTable: return "image-without-colour-table";
+        case ParseEnd::FrameLimit: return "frame-limit";
+    }
+    return "unknown";
+}
+
+ParseOutcome ParseGifStream(ControlRecord& rec) {
+    assert(rec.Frames.empty() && rec.ColorTableStore.ColorTables.empty() && rec.BitMasksFilled);
+    return StreamWalk(rec).Run();
+}
+
+}  // namespace decode
+
+int32_t ucAniGIF::ParseGIF() { return decode::ParseGifStream(Rec).FrameCount; }
 
 }  // namespace quillmere

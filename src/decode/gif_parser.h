@@ -1,0 +1,38 @@
+// The GIF block walk over a control record: frame table, data blocks, colour tables, loop count
+// and screen extent, without decoding any pixels.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "control/control_record.h"
+
+namespace quillmere::decode {
+
+// How the walk ended.
+enum class ParseEnd {
+    Trailer,                  // the 0x3B block
+    StrayByte,                // some other byte where a block should start
+    EndOfData,                // a read ran past the stored bytes
+    BadSignature,             // not "GIF87a"/"GIF89a" (any case)
+    ImageWithoutColorTable,   // an image with neither a local nor a global table: file rejected
+    FrameLimit,               // the 16-bit image counter is full
+};
+std::string_view to_string(ParseEnd end);
+
+// FrameCounter is a signed 16-bit count.
+constexpr int32_t kMaxFrameCount = INT16_MAX;
+
+struct ParseOutcome {
+    int32_t FrameCount = 0;  // images accepted; 0 rejects the file
+    ParseEnd End = ParseEnd::EndOfData;
+    int64_t EndPos = 0;      // 1-based position of the byte that ended the block loop
+    uint8_t EndByte = 0;     // that byte, for Trailer and StrayByte
+};
+
+// Parses rec.GifBytes into rec.Frames, rec.DataBlocks, rec.ColorTableStore, rec.Loops,
+// rec.ScreenWidth/ScreenHeight, rec.ReadPos and rec.ScratchBytes. Expects what a reset leaves:
+// those tables empty, the counters 0, and rec.BitMasks filled.
+ParseOutcome ParseGifStream(ControlRecord& rec);
+
+}  // namespace quillmere::decode

@@ -1,0 +1,126 @@
+// Command-line summary of how the control reads a GIF: logical screen, loop count and frames.
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+#include "control/ucAniGIF.h"
+#include "host/headless/headless_host.h"
+#include "platform/file.h"
+
+namespace {
+
+using quillmere::ControlRecord;
+using quillmere::FrameRecord;
+
+constexpr int kExitLoaded = 0;
+constexpr int kExitNotLoaded = 1;
+constexpr int kExitUnreadable = 2;  // also a usage error
+
+constexpr std::string_view kUsage = "usage: quillmere-info [--json] FILE";
+
+// What the control holds after the load; frames are reported only when it loaded.
+struct Summary {
+    bool Loaded = false;
+    const ControlRecord* Rec = nullptr;
+};
+
+int32_t ColourCount(const ControlRecord& rec, const FrameRecord& frame) {
+    const auto& tables = rec.ColorTableStore.ColorTables;
+    const size_t t = static_cast<size_t>(frame.ColorTableIndex);
+    return t < tables.size() ? static_cast<int32_t>(tables[t][quillmere::kColorCountEntry]) : 0;
+}
+
+void PrintJson(const Summary& s) {
+    const ControlRecord& rec = *s.Rec;
+    std::printf("{\"Loaded\": %s, \"ScreenWidth\": %d, \"ScreenHeight\": %d, \"Loops\": %d, "
+                "\"FrameCount\": %d, \"Frames\": [",
+                s.Loaded ? "true" : "false", rec.ScreenWidth, rec.ScreenHeight, rec.Loops,
+                s.Loaded ? static_cast<int>(rec.Frames.size()) : 0);
+    if (s.Loaded) {
+        for (size_t i = 0; i < rec.Frames.size(); ++i) {
+            const FrameRecord& f = rec.Frames[i];
+            std::printf("%s{\"Left\": %d, \"Top\": %d, \"Width\": %d, \"Height\": %d, \"Delay\": %d, "
+                        "\"ColorTableIndex\": %d, \"TransparentIndex\": %d, \"HasTransparency\": %d, "
+                        "\"Disposal\": %d, \"Colors\": %d}",
+                        i == 0 ? "" : ", ", f.Left, f.Top, f.Width, f.Height, f.Delay, f.ColorTableIndex,
+                        f.TransparentIndex, f.HasTransparency, f.Disposal, ColourCount(rec, f));
+        }
+    }
+    std::printf("]}\n");
+}
+
+void PrintText(const std::string& name, const Summary& s) {
+    const ControlRecord& rec = *s.Rec;
+    if (!s.Loaded) {
+        std::printf("%s: not a GIF the control shows\n", name.c_str());
+        return;
+    }
+    std::printf("%s\n", name.c_str());
+    std::printf("  screen  %d x %d px (extent of all frames)\n", rec.ScreenWidth, rec.ScreenHeight);
+    if (rec.Loops == 0) {
+        std::printf("  loops   forever\n");
+    } else {
+        std::printf("  loops   %d\n", rec.Loops);
+    }
+    std::printf("  frames  %zu\n\n", rec.Frames.size());
+    std::printf("  %5s %6s %6s %6s %6s %9s %8s %6s %8s %11s\n", "frame", "left", "top", "width",
+                "height", "delay ms", "disposal", "table", "colours", "transparent");
+    for (size_t i = 0; i < rec.Frames.size(); ++i) {
+        const FrameRecord& f = rec.Frames[i];
+        const std::string transparent = f.HasTransparency ? std::to_string(f.TransparentIndex) : "-";
+        const std::string table = f.ColorTableIndex == 0 ? "global" : std::to_string(f.ColorTableIndex);
+        std::printf("  %5zu %6d %6d %6d %6d %9d %8d %6s %8d %11s\n", i + 1, f.Left, f.Top, f.Width,
+                    f.Height, f.Delay, f.Disposal, table.c_str(), ColourCount(rec, f),
+                    transparent.c_str());
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    bool json = false;
+    std::string path;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        if (arg == "--json" && !json) {
+            json = true;
+        } else if (!arg.starts_with("--") && path.empty()) {
+            path = arg;
+        } else {
+            path.clear();
+            break;
+        }
+    }
+    if (path.empty()) {
+        std::fprintf(stderr, "%s\n", kUsage.data());
+        return kExitUnreadable;
+    }
+
+    const quillmere::platform::FileReadResult file = quillmere::platform::ReadWholeFile(path);
+    if (file.Outcome != quillmere::platform::FileReadOutcome::Read) {
+        const std::string_view reason = quillmere::platform::to_string(file.Outcome);
+        std::fprintf(stderr, "quillmere-info: %s: %.*s\n", path.c_str(), static_cast<int>(reason.size()),
+                     reason.data());
+        return kExitUnreadable;
+    }
+
+    // Run mode with a deferred build: the load builds frame 1 only, and the clock never moves, so
+    // the frame records are those of the parse.
+    namespace headless = quillmere::host::headless;
+    headless::VirtualClockLoop loop;
+    headless::HeadlessContainer container(loop, 640, 480);
+    container.SetUserMode(true);
+    quillmere::ucAniGIF& gif = container.Place<quillmere::ucAniGIF>(0, 0, 100, 100);
+    gif.SetDelayAnimation(1);
+    gif.SetMirrored(0);
+    const bool loaded = bool(gif.LoadAnimatedGIF_Array(file.Bytes));
+
+    const Summary summary{loaded, &gif.Record()};
+    if (json) {
+        PrintJson(summary);
+    } else {
+        PrintText(path, summary);
+    }
+    container.Remove(gif);
+    return loaded ? kExitLoaded : kExitNotLoaded;
+}

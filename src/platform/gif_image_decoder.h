@@ -8,7 +8,9 @@
 
 namespace quillmere::platform {
 
-enum class GifDecodeError { None, Truncated, BadMinCodeSize, BadLzwCode, TooMuchData };
+// TooMuchData: the stream holds more pixels than the image (the image itself is complete).
+// NoMemory: the work buffer could not be allocated.
+enum class GifDecodeError { None, Truncated, BadMinCodeSize, BadLzwCode, TooMuchData, NoMemory };
 std::string_view to_string(GifDecodeError error);
 
 // Where decoded rows go: image row y (0 = top) starts at Base + y * StrideBytes (a negative

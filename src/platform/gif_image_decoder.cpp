@@ -1,0 +1,267 @@
+// Decodes one GIF image's LZW data into colour indices, copying each code's string from output
+// already written, and de-interlaces it into the caller's rows.
+#include "platform/gif_image_decoder.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <memory>
+#include <new>
+
+namespace quillmere::platform {
+namespace {
+
+constexpr uint32_t kMaxCodes = 4096;  // 12-bit codes
+constexpr int kMaxCodeWidth = 12;
+constexpr size_t kCopySlack = 16;     // strings are copied in 16-byte steps past their end
+constexpr size_t kReadSlack = 8;      // codes are read with one 8-byte load
+
+// The string of literal code c is the byte c; padded so a 16-byte copy from any of them stays
+// inside the table.
+constexpr std::array<uint8_t, 256 + kCopySlack> kLiteralBytes = [] {
+    std::array<uint8_t, 256 + kCopySlack> bytes{};
+    for (size_t i = 0; i < 256; ++i) bytes[i] = static_cast<uint8_t>(i);
+    return bytes;
+}();
+
+// A code's string lies in bytes already written (or in kLiteralBytes): Src..Src+Len-1.
+// Len 0 marks the clear and end codes and literals above 255.
+struct Entry {
+    const uint8_t* Src;
+    uint32_t Len;
+};
+
+inline void Copy16(uint8_t* dst, const uint8_t* src) {
+    uint8_t chunk[16];
+    std::memcpy(chunk, src, 16);
+    std::memcpy(dst, chunk, 16);
+}
+
+// Copies len bytes and up to 15 more. The string ends at or before dst, so the bytes it needs
+// are never ones this copy has just written.
+inline void CopyString(uint8_t* dst, const uint8_t* src, uint32_t len) {
+    Copy16(dst, src);
+    for (uint32_t done = 16; done < len; done += 16) Copy16(dst + done, src + done);
+}
+
+// Pixels n codes can deliver at most: after a clear the j-th code's string has at most j bytes,
+// and no string is longer than the table. Bounds the work buffer for images whose data is short.
+uint64_t MaxPixelsOfCodes(uint64_t codes) {
+    if (codes <= kMaxCodes) return codes * (codes + 1) / 2;
+    return uint64_t{kMaxCodes} * (kMaxCodes + 1) / 2 + (codes - kMaxCodes) * kMaxCodes;
+}
+
+struct LzwOutcome {
+    GifDecodeError Error = GifDecodeError::None;
+    size_t Written = 0;
+};
+
+// The LZW loop over a contiguous bit stream (bitCount bits, readable 8 bytes past the last).
+// out has room for capacity bytes plus kCopySlack; the image wants `wanted` pixels, capacity
+// being the smaller of that and what the codes can deliver. State lives in locals so that the
+// byte stores cannot make the compiler reload it.
+LzwOutcome DecodeLzw(const uint8_t* bits, size_t bitCount, int minCodeSize, uint8_t* out,
+                     size_t capacity, size_t wanted) {
+    const uint32_t clearCode = 1u << minCodeSize;
+    const uint32_t endCode = clearCode + 1;
+    // Entries below `next` are valid; one slot more than codes exist takes the entries made
+    // while the table is full, unread.
+    Entry table[kMaxCodes + 1];
+    const uint32_t literals = std::min<uint32_t>(clearCode, 256);
+    for (uint32_t c = 0; c < literals; ++c) table[c] = {&kLiteralBytes[c], 1};
+    for (uint32_t c = literals; c <= endCode; ++c) table[c] = {nullptr, 0};
+
+    size_t bitPos = 0;
+    int width = 0;
+    uint32_t mask = 0;
+    uint32_t widthLimit = 0;  // next code at which codes get one bit wider
+    uint32_t next = 0;        // next free code; stays at kMaxCodes while the table is full
+    uint8_t* pos = out;
+    uint8_t* const end = out + capacity;
+    const uint8_t* prevSrc = nullptr;  // string of the previous code, in the output
+    uint32_t prevLen = 0;
+
+    const auto setWidth = [&](int newWidth) {
+        width = newWidth;
+        mask = (1u << newWidth) - 1;
+        widthLimit = newWidth < kMaxCodeWidth ? 1u << newWidth : kMaxCodes + 1;
+    };
+    const auto haveCode = [&] { return bitPos + static_cast<size_t>(width) <= bitCount; };
+    const auto readCode = [&] {
+        uint64_t word;
+        std::memcpy(&word, bits + (bitPos >> 3), sizeof word);
+        const uint32_t code = static_cast<uint32_t>(word >> (bitPos & 7)) & mask;
+        bitPos += static_cast<size_t>(width);
+        return code;
+    };
+    const auto full = [&] { return static_cast<size_t>(pos - out) >= wanted; };
+    const auto stop = [&](GifDecodeError error) {
+        return LzwOutcome{error, static_cast<size_t>(pos - out)};
+    };
+    // A stream that delivers every pixel but lacks its end code is common and harmless.
+    const auto ended = [&] { return stop(full() ? GifDecodeError::None : GifDecodeError::Truncated); };
+
+    bool afterClear = true;  // the first code after a clear (or at the start) adds no entry
+    next = clearCode + 2;
+    setWidth(minCodeSize + 1);
+    for (;;) {
+        if (!haveCode()) return ended();
+        const uint32_t code = readCode();
+        if (code < next && !afterClear) {
+            const Entry entry = table[code];
+            if (static_cast<size_t>(entry.Len) - 1 < static_cast<size_t>(end - pos)) {
+                CopyString(pos, entry.Src, entry.Len);
+                // The new entry, the previous string plus this one's first byte, is contiguous
+                // in the output. When the table is full, codes stay 12 bits wide and nothing is
+                // added until a clear.
+                table[next] = {prevSrc, prevLen + 1};
+                next += next < kMaxCodes ? 1 : 0;
+                if (next == widthLimit) setWidth(width + 1);
+                prevSrc = pos;
+                prevLen = entry.Len;
+                pos += entry.Len;
+                continue;
+            }
+        }
+        if (code == clearCode) {
+            next = clearCode + 2;
+            setWidth(minCodeSize + 1);
+            afterClear = true;
+            continue;
+        }
+        if (code == endCode) return ended();
+        if (full()) return stop(GifDecodeError::TooMuchData);
+        const size_t room = static_cast<size_t>(end - pos);
+        if (afterClear) {
+            if (code >= clearCode || table[code].Len == 0) return stop(GifDecodeError::BadLzwCode);
+            *pos = static_cast<uint8_t>(code);
+            prevSrc = pos;
+            prevLen = 1;
+            ++pos;
+            afterClear = false;
+            continue;
+        }
+        if (code > next || (code < next && table[code].Len == 0)) {
+            return stop(GifDecodeError::BadLzwCode);
+        }
+        if (code < next) {
+            // A valid string that does not fit: write what fits and report the excess.
+            std::memcpy(pos, table[code].Src, room);
+            pos += room;
+            return stop(GifDecodeError::TooMuchData);
+        }
+        // The code being defined: the previous string followed by its own first byte.
+        const size_t len = prevLen + size_t{1};
+        if (len > room) {
+            std::memcpy(pos, prevSrc, room);
+            pos += room;
+            return stop(GifDecodeError::TooMuchData);
+        }
+        std::memcpy(pos, prevSrc, prevLen);
+        pos[prevLen] = *prevSrc;
+        table[next] = {prevSrc, prevLen + 1};
+        next += next < kMaxCodes ? 1 : 0;
+        if (next == widthLimit) setWidth(width + 1);
+        prevSrc = pos;
+        prevLen = static_cast<uint32_t>(len);
+        pos += len;
+    }
+}
+
+// The data sub-blocks as one contiguous stream, padded for the 8-byte code reads. A chain cut
+// short by the end of data keeps the bytes that are there.
+struct BitStream {
+    std::unique_ptr<uint8_t[]> Bytes;
+    size_t Size = 0;
+};
+
+BitStream JoinSubBlocks(std::span<const uint8_t> blocks) {
+    BitStream stream;
+    stream.Bytes.reset(new uint8_t[blocks.size() + kReadSlack]);
+    size_t pos = 0;
+    while (pos < blocks.size()) {
+        const size_t length = blocks[pos++];
+        if (length == 0) break;
+        const size_t available = std::min(length, blocks.size() - pos);
+        std::memcpy(stream.Bytes.get() + stream.Size, blocks.data() + pos, available);
+        stream.Size += available;
+        pos += available;
+    }
+    std::memset(stream.Bytes.get() + stream.Size, 0, kReadSlack);
+    return stream;
+}
+
+// Display row of the stored row r: interlaced images store every 8th row from 0, every 8th
+// from 4, every 4th from 2, then every 2nd from 1.
+class RowOrder {
+public:
+    RowOrder(bool interlaced, int32_t height) : Interlaced_(interlaced), Height_(height) {}
+
+    int32_t DisplayRow(int32_t stored) const {
+        if (!Interlaced_) return stored;
+        constexpr int32_t kStart[4] = {0, 4, 2, 1};
+        constexpr int32_t kStep[4] = {8, 8, 4, 2};
+        for (int pass = 0; pass < 4; ++pass) {
+            const int32_t rows = Height_ > kStart[pass] ? (Height_ - kStart[pass] + kStep[pass] - 1) / kStep[pass] : 0;
+            if (stored < rows) return kStart[pass] + stored * kStep[pass];
+            stored -= rows;
+        }
+        return -1;
+    }
+
+private:
+    bool Interlaced_;
+    int32_t Height_;
+};
+
+void CopyRows(const uint8_t* pixels, size_t count, bool interlaced, const IndexTarget& target) {
+    const size_t width = static_cast<size_t>(target.Width);
+    const RowOrder order(interlaced, target.Height);
+    for (int32_t stored = 0; count > 0; ++stored) {
+        const size_t n = std::min(count, width);
+        const int32_t y = order.DisplayRow(stored);
+        std::memcpy(target.Base + static_cast<ptrdiff_t>(y) * target.StrideBytes, pixels, n);
+        pixels += n;
+        count -= n;
+    }
+}
+
+}  // namespace
+
+std::string_view to_string(GifDecodeError error) {
+    switch (error) {
+        case GifDecodeError::None: return "none";
+        case GifDecodeError::Truncated: return "truncated";
+        case GifDecodeError::BadMinCodeSize: return "bad minimum code size";
+        case GifDecodeError::BadLzwCode: return "bad LZW code";
+        case GifDecodeError::TooMuchData: return "too much data";
+        case GifDecodeError::NoMemory: return "no memory";
+    }
+    return "unknown";
+}
+
+GifDecodeResult DecodeGifImageData(std::span<const uint8_t> data, bool interlaced,
+                                   const IndexTarget& target) {
+    if (data.empty()) return {GifDecodeError::Truncated, 0};
+    // Images use 2..8; 1 is written by some encoders for two-colour images and decodes by the
+    // general rule (clear 2, end 3, 2-bit codes). Up to 11 still fits 12-bit codes; literals
+    // above 255 are then bad codes, since an index is one byte.
+    const int minCodeSize = data[0];
+    if (minCodeSize < 1 || minCodeSize > 11) return {GifDecodeError::BadMinCodeSize, 0};
+    if (target.Base == nullptr || target.Width <= 0 || target.Height <= 0) return {};
+
+    const BitStream stream = JoinSubBlocks(data.subspan(1));
+    const uint64_t bitCount = uint64_t{stream.Size} * 8;
+    const uint64_t wanted = uint64_t(target.Width) * uint64_t(target.Height);
+    const uint64_t capacity =
+        std::min(wanted, MaxPixelsOfCodes(bitCount / static_cast<uint64_t>(minCodeSize + 1)));
+
+    std::unique_ptr<uint8_t[]> pixels(new (std::nothrow) uint8_t[capacity + kCopySlack]);
+    if (!pixels) return {GifDecodeError::NoMemory, 0};
+    const LzwOutcome outcome =
+        DecodeLzw(stream.Bytes.get(), stream.Size * 8, minCodeSize, pixels.get(), capacity, wanted);
+    CopyRows(pixels.get(), outcome.Written, interlaced, target);
+    return {outcome.Error, outcome.Written};
+}
+
+}  // namespace quillmere::platform

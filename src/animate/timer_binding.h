@@ -10,6 +10,8 @@ namespace quillmere {
 
 class ucAniGIF;
 
+// Owned by its control (ucAniGIF::CallbackEntry) from the first timer start after a reset until
+// the next reset; the owner is borrowed, and outlives the entry.
 class TimerCallbackEntry final : public platform::TimerCallback {
 public:
     explicit TimerCallbackEntry(ucAniGIF& owner) : Owner(owner) {}

@@ -1,0 +1,409 @@
+// Renders the GIFs of the conformance corpus through the headless host and compares every frame
+// with the reference renderings, pixel for pixel wherever the control's rules and the
+// reference's coincide; every place where they do not is counted by its rule and summarised.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "control/ucAniGIF.h"
+#include "host/headless/frame_recorder.h"
+#include "platform/file.h"
+#include "tools/composition_model.h"
+#include "tools/corpus_references.h"
+#include "tools/gif_reading.h"
+
+namespace quillmere::testing {
+namespace {
+
+namespace fs = std::filesystem;
+using host::headless::CapturedFrame;
+using host::headless::RecordOutcome;
+using host::headless::RenderSettings;
+using platform::COLORREF;
+
+// Two host backgrounds: a pixel shows the host's background exactly when it takes each one's
+// colour, so transparency is read without guessing from colours.
+constexpr COLORREF kBackgroundA = platform::RGB(0x12, 0x34, 0x56);
+constexpr COLORREF kBackgroundB = platform::RGB(0xED, 0xCB, 0xA9);
+constexpr int32_t kMinFrameDelayMs = 50;  // the control's default minimum display time
+
+// The rules by which the control's frames depart from a reference, or a reference is not used.
+enum class Departure {
+    ImagesBeyondReferenceCanvas,
+    ScreenSmallerThanReferenceCanvas,
+    UnmaskedCanvasBlack,
+    IndexBeyondTable,
+    FirstImageDisposal3,
+    ReferenceFillsUncovered,
+    ReferenceFillsDisposed,
+    DamagedImageData,
+    SuiteMergesImages,
+    SuiteExpectsNothing,
+    ControlRejects,
+    SurfaceTooLarge,
+    EmptyScreen,
+    ReferenceFrameCount,
+    PillowGreyPalette,
+    NoReference,
+};
+
+const char* Describe(Departure departure) {
+    switch (departure) {
+        case Departure::ImagesBeyondReferenceCanvas:
+            return "images reach beyond the reference's canvas (the header's screen); the control's "
+                   "screen is their union extent: only the common region compared";
+        case Departure::ScreenSmallerThanReferenceCanvas:
+            return "the union extent is smaller than the reference's canvas: only the common region "
+                   "compared";
+        case Departure::UnmaskedCanvasBlack:
+            return "canvas without a mask: areas no image covered are black, not compared";
+        case Departure::IndexBeyondTable:
+            return "pixel indices at or beyond their table's colour count: not compared";
+        case Departure::FirstImageDisposal3:
+            return "disposal 3 on the first image is kept as 0: the pixels it would restore are not "
+                   "compared";
+        case Departure::ReferenceFillsUncovered:
+            return "the reference fills never-covered areas with a background colour where the "
+                   "control shows the host's background: not compared";
+        case Departure::ReferenceFillsDisposed:
+            return "the reference fills disposal-2 areas of opaque images with a background colour "
+                   "where the control shows the host's background: not compared";
+        case Departure::DamagedImageData:
+            return "images whose data does not deliver every pixel: their pixels not compared";
+        case Departure::SuiteMergesImages:
+            return "the suite shows images without a graphic control as one frame: compared with the "
+                   "control frame of the group's last image";
+        case Departure::SuiteExpectsNothing:
+            return "the suite expects no frames, the control shows the images: compared with the "
+                   "tools' renderings";
+        case Departure::ControlRejects:
+            return "the control accepts no image (by its parse rules) where a reference shows frames";
+        case Departure::SurfaceTooLarge:
+            return "surfaces beyond the size limit: the control refuses the file";
+        case Departure::EmptyScreen:
+            return "the union extent has no area: nothing to compare";
+        case Departure::ReferenceFrameCount:
+            return "the references cover a different number of frames than the control shows: only "
+                   "frames with a reference compared";
+        case Departure::PillowGreyPalette:
+            return "Pillow reads all-grey palettes as luminance: its frames not used";
+        case Departure::NoReference:
+            return "no reference rendering: load outcome and display times checked only";
+    }
+    return "?";
+}
+
+class DepartureLog {
+public:
+    void Note(Departure departure, const std::string& file) { Files_[departure].insert(file); }
+    std::string Summary(size_t filesSeen, size_t filesCompared, uint64_t pixelsCompared) const {
+        std::ostringstream out;
+        out << "Corpus conformance: " << filesSeen << " files, " << filesCompared
+            << " compared with references, " << pixelsCompared << " pixels compared exactly.\n"
+            << "Departures by rule (files):\n";
+        for (const auto& [departure, files] : Files_) {
+            out << "  " << files.size() << "  " << Describe(departure) << "\n";
+        }
+        return out.str();
+    }
+
+private:
+    std::map<Departure, std::set<std::string>> Files_;
+};
+
+struct ManifestRow {
+    std::string File;
+    int32_t FrameCount = 0;
+};
+
+std::vector<ManifestRow> ReadManifest(const fs::path& path) {
+    std::vector<ManifestRow> rows;
+    std::ifstream in(path);
+    std::string line;
+    std::getline(in, line);  // column names
+    while (std::getline(in, line)) {
+        std::vector<std::string> fields;
+        std::stringstream cells(line);
+        for (std::string cell; std::getline(cells, cell, '\t');) fields.push_back(cell);
+        if (fields.size() > 7) rows.push_back(ManifestRow{fields[0], std::atoi(fields[7].c_str())});
+    }
+    return rows;
+}
+
+struct Rendering {
+    RecordOutcome Outcome = RecordOutcome::NotLoaded;
+    std::vector<CapturedFrame> Frames;
+};
+
+Rendering Render(std::span<const uint8_t> gif, COLORREF background) {
+    Rendering rendering;
+    RenderSettings settings;
+    settings.HostBackground = background;
+    rendering.Outcome = host::headless::RenderOnePass<ucAniGIF>(
+        gif, settings, [&](const CapturedFrame& frame) {
+            rendering.Frames.push_back(frame);
+            return true;
+        });
+    return rendering;
+}
+
+uint64_t RowBytes(uint64_t bitsPerPixel, uint64_t widthPx) {
+    return (bitsPerPixel * widthPx + 31) / 32 * 4;
+}
+
+// Whether the control's surfaces and the host's back-buffer stay within the surface limit.
+bool SurfacesFit(const GifReading& reading) {
+    uint64_t sumWidth = 0;
+    uint64_t maxHeight = 0;
+    for (const ReadImage& image : reading.Images) {
+        sumWidth += uint64_t(image.Width);
+        maxHeight = std::max(maxHeight, uint64_t(image.Height));
+    }
+    const ReadImage& first = reading.Images.front();
+    const bool direct = ChooseControlMode(reading) == ControlMode::Direct;
+    const uint64_t strip = reading.Images.size() == 1
+                               ? RowBytes(8, uint64_t(first.Width)) * uint64_t(first.Height)
+                               : RowBytes(8, sumWidth) * maxHeight;
+    const uint64_t screenW = uint64_t(reading.ScreenWidth);
+    const uint64_t screenH = uint64_t(reading.ScreenHeight);
+    const uint64_t canvas = direct ? 0 : RowBytes(24, screenW) * screenH;
+    const uint64_t hostBuffer = screenW * screenH * 4;
+    return std::max({strip, canvas, hostBuffer}) <= platform::kMaxSurfaceBytes &&
+           sumWidth <= uint64_t(INT32_MAX);
+}
+
+bool AllTablesGrey(const GifReading& reading) {
+    for (const ReadImage& image : reading.Images) {
+        const ReadTable& table = reading.Tables[image.Table];
+        for (uint32_t i = 0; i < table.Count; ++i) {
+            const uint32_t c = table.Rgb[i];
+            if ((c >> 16 & 0xFF) != (c >> 8 & 0xFF) || (c >> 8 & 0xFF) != (c & 0xFF)) return false;
+        }
+    }
+    return true;
+}
+
+struct Rgb {
+    uint8_t R = 0, G = 0, B = 0;
+    friend bool operator==(const Rgb&, const Rgb&) = default;
+};
+Rgb PixelOf(const CapturedFrame& frame, int32_t x, int32_t y) {
+    const size_t at = (size_t(y) * size_t(frame.WidthPx) + size_t(x)) * 3;
+    return Rgb{frame.Rgb[at], frame.Rgb[at + 1], frame.Rgb[at + 2]};
+}
+Rgb RgbOf(COLORREF colour) {
+    return Rgb{uint8_t(colour & 0xFF), uint8_t(colour >> 8 & 0xFF), uint8_t(colour >> 16 & 0xFF)};
+}
+std::string Hex(const Rgb& c) {
+    char text[8];
+    std::snprintf(text, sizeof text, "%02X%02X%02X", c.R, c.G, c.B);
+    return text;
+}
+
+// How one pixel is judged, decided from the two rule models before any colour is looked at.
+enum class Judgement { Opaque, Transparent, Skip, Unexplained };
+
+struct PixelRule {
+    Judgement How = Judgement::Skip;
+    std::optional<Departure> Why;
+};
+
+PixelRule JudgePixel(const Provenance& control, const Provenance& reference, ReferenceKind kind,
+                     bool firstImageDisposal3) {
+    using S = PixelSource;
+    if (control.Source == S::OutOfTable || reference.Source == S::OutOfTable) {
+        return {Judgement::Skip, Departure::IndexBeyondTable};
+    }
+    if (control.Source == S::Damaged || reference.Source == S::Damaged) {
+        return {Judgement::Skip, Departure::DamagedImageData};
+    }
+    if (control.Source == S::Black) {
+        if (reference.Source == S::Empty) return {Judgement::Skip, Departure::UnmaskedCanvasBlack};
+        return {Judgement::Unexplained, std::nullopt};
+    }
+    if (control.Source == S::Image) {
+        if (reference == control) return {Judgement::Opaque, std::nullopt};
+        if (firstImageDisposal3 && control.ImageNumber == 1 && reference.Source != S::Image) {
+            return {Judgement::Skip, Departure::FirstImageDisposal3};
+        }
+        return {Judgement::Unexplained, std::nullopt};
+    }
+    // The control shows the host's background here (never covered, or cleared by disposal 2).
+    if (reference.Source == S::Image) return {Judgement::Unexplained, std::nullopt};
+    if (kind == ReferenceKind::Pillow) {
+        if (reference.Source == S::Empty) return {Judgement::Skip, Departure::ReferenceFillsUncovered};
+        if (!reference.ClearedByTransparentImage) {
+            return {Judgement::Skip, Departure::ReferenceFillsDisposed};
+        }
+    }
+    return {Judgement::Transparent, std::nullopt};
+}
+
+class CorpusComparison {
+public:
+    explicit CorpusComparison(fs::path corpus) : Corpus_(std::move(corpus)) {}
+
+    void CheckFile(const ManifestRow& row);
+    std::string Summary() const { return Log_.Summary(FilesSeen_, FilesCompared_, PixelsCompared_); }
+
+private:
+    fs::path Corpus_;
+    DepartureLog Log_;
+    size_t FilesSeen_ = 0;
+    size_t FilesCompared_ = 0;
+    uint64_t PixelsCompared_ = 0;
+
+    void CompareFrame(const std::string& file, const GifReading& reading, int32_t frameNumber,
+                      const ProvenanceFrame& controlModel, const ProvenanceFrame& referenceModel,
+                      const ReferenceFrame& reference, const CapturedFrame& onA,
+                      const CapturedFrame& onB);
+};
+
+void CorpusComparison::CheckFile(const ManifestRow& row) {
+    SCOPED_TRACE(row.File);
+    ++FilesSeen_;
+    const auto file = platform::ReadWholeFile((Corpus_ / row.File).string());
+    ASSERT_EQ(file.Outcome, platform::FileReadOutcome::Read);
+    const GifReading reading = ReadGifAsControl(file.Bytes);
+    const int32_t imageCount = int32_t(reading.Images.size());
+    EXPECT_EQ(imageCount, row.FrameCount) << "the tests' reading disagrees with the corpus scan";
+    const FileReferences refs = FindReferences(Corpus_.string(), row.File, reading);
+    EXPECT_FALSE(refs.Unreadable) << "a reference file could not be read";
+    const bool anyReference = !refs.Suite.empty() || !refs.ImageMagick.empty() || !refs.Pillow.empty();
+    if (!anyReference) Log_.Note(Departure::NoReference, row.File);
+
+    const Rendering onA = Render(file.Bytes, kBackgroundA);
+    if (imageCount == 0) {
+        EXPECT_EQ(onA.Outcome, RecordOutcome::NotLoaded) << "the control must accept no image";
+        if (anyReference) Log_.Note(Departure::ControlRejects, row.File);
+        return;
+    }
+    if (reading.ScreenWidth == 0 || reading.ScreenHeight == 0) {
+        Log_.Note(Departure::EmptyScreen, row.File);
+        return;
+    }
+    if (!SurfacesFit(reading)) {
+        EXPECT_NE(onA.Outcome, RecordOutcome::Recorded) << "surfaces beyond the limit were made";
+        Log_.Note(Departure::SurfaceTooLarge, row.File);
+        return;
+    }
+    ASSERT_EQ(onA.Outcome, RecordOutcome::Recorded) << to_string(onA.Outcome);
+    ASSERT_EQ(int32_t(onA.Frames.size()), imageCount);
+    for (const CapturedFrame& frame : onA.Frames) {
+        SCOPED_TRACE("frame " + std::to_string(frame.Frame));
+        ASSERT_EQ(frame.WidthPx, reading.ScreenWidth);
+        ASSERT_EQ(frame.HeightPx, reading.ScreenHeight);
+        const int32_t delayMs = reading.Images[size_t(frame.Frame - 1)].DelayMs;
+        const uint32_t wantMs = imageCount == 1 ? 0 : uint32_t(std::max(delayMs, kMinFrameDelayMs));
+        EXPECT_EQ(frame.DisplayMs, wantMs);
+    }
+    if (!anyReference) return;
+
+    const Rendering onB = Render(file.Bytes, kBackgroundB);
+    ASSERT_EQ(onB.Outcome, RecordOutcome::Recorded);
+    ASSERT_EQ(onB.Frames.size(), onA.Frames.size());
+
+    if (refs.SuiteExpectsNothing) Log_.Note(Departure::SuiteExpectsNothing, row.File);
+    if (refs.SuiteMergesImages) Log_.Note(Departure::SuiteMergesImages, row.File);
+    const bool usePillow = !AllTablesGrey(reading);
+    if (!usePillow && !refs.Pillow.empty()) Log_.Note(Departure::PillowGreyPalette, row.File);
+    const size_t toolFrames = std::max(refs.ImageMagick.size(), usePillow ? refs.Pillow.size() : 0);
+    if (refs.Suite.empty() && toolFrames != size_t(imageCount)) {
+        Log_.Note(Departure::ReferenceFrameCount, row.File);
+    }
+
+    const std::vector<ProvenanceFrame> controlModel = ControlFrames(reading);
+    std::map<std::pair<int32_t, int32_t>, std::vector<ProvenanceFrame>> referenceModels;
+    bool compared = false;
+    for (int32_t number = 1; number <= imageCount; ++number) {
+        const ReferenceFrame* reference = nullptr;
+        for (const auto* frames : {&refs.Suite, &refs.ImageMagick, usePillow ? &refs.Pillow : nullptr}) {
+            if (!reference && frames && frames->count(number)) reference = &frames->at(number);
+        }
+        if (!reference) continue;
+        const RgbaImage& image = reference->Image;
+        auto& model = referenceModels[{image.Width, image.Height}];
+        if (model.empty()) model = ReferenceFrames(reading, image.Width, image.Height);
+        CompareFrame(row.File, reading, number, controlModel[size_t(number - 1)],
+                     model[size_t(number - 1)], *reference, onA.Frames[size_t(number - 1)],
+                     onB.Frames[size_t(number - 1)]);
+        compared = true;
+    }
+    if (compared) ++FilesCompared_;
+}
+
+void CorpusComparison::CompareFrame(const std::string& file, const GifReading& reading,
+                                    int32_t frameNumber, const ProvenanceFrame& controlModel,
+                                    const ProvenanceFrame& referenceModel,
+                                    const ReferenceFrame& reference, const CapturedFrame& onA,
+                                    const CapturedFrame& onB) {
+    const RgbaImage& image = reference.Image;
+    if (image.Width < reading.ScreenWidth || image.Height < reading.ScreenHeight) {
+        Log_.Note(Departure::ImagesBeyondReferenceCanvas, file);
+    }
+    if (image.Width > reading.ScreenWidth || image.Height > reading.ScreenHeight) {
+        Log_.Note(Departure::ScreenSmallerThanReferenceCanvas, file);
+    }
+    const bool firstImageDisposal3 = reading.Images.front().WrittenDisposal == 3;
+    const int32_t width = std::min(image.Width, reading.ScreenWidth);
+    const int32_t height = std::min(image.Height, reading.ScreenHeight);
+    const Rgb backgroundA = RgbOf(kBackgroundA);
+    const Rgb backgroundB = RgbOf(kBackgroundB);
+    uint64_t compared = 0;
+    uint64_t differing = 0;
+    std::string firstDifference;
+    for (int32_t y = 0; y < height; ++y) {
+        for (int32_t x = 0; x < width; ++x) {
+            const PixelRule rule = JudgePixel(controlModel.At(x, y), referenceModel.At(x, y),
+                                              reference.Kind, firstImageDisposal3);
+            if (rule.Why) Log_.Note(*rule.Why, file);
+            if (rule.How == Judgement::Skip) continue;
+            const uint8_t* want = &image.Rgba[(size_t(y) * size_t(image.Width) + size_t(x)) * 4];
+            const Rgb haveA = PixelOf(onA, x, y);
+            const Rgb haveB = PixelOf(onB, x, y);
+            bool same = false;
+            if (rule.How == Judgement::Opaque) {
+                const Rgb wantRgb{want[0], want[1], want[2]};
+                same = want[3] == 255 && haveA == wantRgb && haveB == wantRgb;
+            } else if (rule.How == Judgement::Transparent) {
+                same = want[3] == 0 && haveA == backgroundA && haveB == backgroundB;
+            }
+            ++compared;
+            if (same) continue;
+            if (differing++ == 0) {
+                char alpha[8];
+                std::snprintf(alpha, sizeof alpha, "%02X", want[3]);
+                firstDifference = "first at (" + std::to_string(x) + ", " + std::to_string(y) +
+                                  "): have " + Hex(haveA) + " / " + Hex(haveB) + ", want " +
+                                  Hex(Rgb{want[0], want[1], want[2]}) + " alpha " + alpha +
+                                  (rule.How == Judgement::Unexplained
+                                       ? " (the two rule models disagree here)"
+                                       : rule.How == Judgement::Opaque ? " (opaque)"
+                                                                        : " (host background)");
+            }
+        }
+    }
+    PixelsCompared_ += compared - differing;
+    EXPECT_EQ(differing, 0u) << "frame " << frameNumber << " vs " << to_string(reference.Kind)
+                             << " " << reference.Path << ": " << differing << " of " << compared
+                             << " compared pixels differ; " << firstDifference;
+}
+
+TEST(CorpusConformance, FramesMatchTheReferencesWhereTheRulesCoincide) {
+    const fs::path corpus = QM_CORPUS_DIR;
+    if (!fs::exists(corpus / "MANIFEST.tsv")) GTEST_SKIP() << "no corpus at " << corpus;
+    CorpusComparison comparison(corpus);
+    for (const ManifestRow& row : ReadManifest(corpus / "MANIFEST.tsv")) comparison.CheckFile(row);
+    std::printf("%s", comparison.Summary().c_str());
+}
+
+}  // namespace
+}  // namespace quillmere::testing

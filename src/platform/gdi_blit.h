@@ -1,0 +1,47 @@
+// Block copies between views: unscaled, mirrored, nearest-pixel and smoothed stretching.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/gdi_pixel_view.h"
+
+namespace quillmere::platform::gdi_detail {
+
+// A rectangle in context coordinates. A negative extent mirrors that axis; the rectangle then
+// runs from (X, Y) back, so {x + w - 1, y, -w, h} is the rectangle {x, y, w, h} reversed.
+struct BlitRect {
+    int32_t X = 0;
+    int32_t Y = 0;
+    int32_t Width = 0;
+    int32_t Height = 0;
+};
+
+// One axis of a BlitRect in view coordinates: pixels Start..Start+Size-1, and whether the
+// rectangle runs backwards along it.
+struct AxisSpan {
+    int64_t Start = 0;
+    int64_t Size = 0;
+    bool Reversed = false;
+};
+
+inline AxisSpan SpanOf(int32_t position, int32_t extent, int32_t origin) {
+    AxisSpan span;
+    span.Reversed = extent < 0;
+    span.Size = span.Reversed ? -int64_t{extent} : int64_t{extent};
+    span.Start = int64_t{origin} + (span.Reversed ? int64_t{position} - span.Size + 1 : position);
+    return span;
+}
+
+// Copies the source rectangle onto the destination rectangle; pixels of the destination whose
+// source lies outside the source view are left as they are, and nothing outside the destination
+// clip is written. Sizes that differ use the nearest pixel, or with halftone the smoothing filter.
+// Returns false when no copy can be made (a zero source extent for a non-empty target). May throw
+// std::bad_alloc.
+bool Blit(const PixelView& dst, const BlitRect& to, const PixelView& src, const BlitRect& from,
+          RasterOp op, bool halftone);
+
+// The smoothing filter (an area average); called by Blit for scaled halftone copies.
+void HalftoneBlit(const PixelView& dst, const BlitRect& to, const PixelView& src,
+                  const BlitRect& from, RasterOp op);
+
+}  // namespace quillmere::platform::gdi_detail

@@ -1,9 +1,252 @@
-// PLACEHOLDER (owner: rendering): the frame builder.
+// Decodes every image of a parsed GIF into the 8-bit frame strip through the picture loader, and
+// creates the canvas and mask that composition needs.
+#include <algorithm>
+#include <exception>
+#include <limits>
+
+#include "animate/mirroring.h"
 #include "control/ucAniGIF.h"
+#include "decode/disposal.h"
+#include "decode/frame_gif.h"
+#include "decode/index_palette.h"
+#include "platform/gdi.h"
+#include "platform/picture.h"
+#include "render/stretch_geometry.h"
 
 namespace quillmere {
+namespace {
 
-Bool16 ucAniGIF::BuildFrames(Bool16&) { Rec.CurrentFrame = 1; return host::kTrue16; }
-Bool16 ucAniGIF::CreateCanvas(Bool16) { return host::kFalse16; }
+using decode::Disposal;
+
+constexpr uint32_t kWhite = 0xFFFFFF;
+constexpr uint32_t kMaskTableEntries = 256;
+
+// What the first pass learns from the frame table.
+struct FrameSurvey {
+    int64_t SumWidth = 0;
+    int32_t MaxHeight = 0;
+    size_t MaxBlockRoom = 0;
+    bool AnyTransparent = false;
+    bool AllRestoreBackground = true;  // every frame has disposal 2
+    bool NeedMask = false;             // some frame has disposal 2 or 3
+};
+
+decode::FrameGifSource SourceOf(const FrameRecord& frame, const DataBlock& block) {
+    // Until a frame is built its DataPos is the file position of its first block, which is a
+    // graphic control extension exactly when it is not the image separator.
+    return {block.StartPos != frame.DataPos ? frame.DataPos : 0, block.StartPos, block.Length,
+            frame.ColorTableIndex != 0};
+}
+
+FrameSurvey SurveyFrames(const ControlRecord& rec) {
+    FrameSurvey survey;
+    for (size_t i = 0; i < rec.Frames.size(); ++i) {
+        const FrameRecord& frame = rec.Frames[i];
+        survey.SumWidth += frame.Width;
+        survey.MaxHeight = std::max(survey.MaxHeight, frame.Height);
+        survey.AnyTransparent = survey.AnyTransparent || frame.HasTransparency != 0;
+        survey.MaxBlockRoom =
+            std::max(survey.MaxBlockRoom, decode::FrameBlockRoom(rec.GifBytes, SourceOf(frame, rec.DataBlocks[i])));
+        const Disposal disposal = decode::DisposalOf(frame);
+        if (disposal != Disposal::RestoreBackground) survey.AllRestoreBackground = false;
+        if (disposal == Disposal::RestoreBackground || disposal == Disposal::RestorePrevious) {
+            survey.NeedMask = true;
+        }
+    }
+    return survey;
+}
+
+platform::BITMAPINFO BitmapInfo(int32_t widthPx, int32_t heightPx, uint16_t bitCount) {
+    platform::BITMAPINFO info;
+    info.bmiHeader.biWidth = widthPx;
+    info.bmiHeader.biHeight = heightPx;  // positive: bottom-up rows
+    info.bmiHeader.biBitCount = bitCount;
+    return info;
+}
+
+// The 8-bit strip with the index palette as its colour table, in a context of its own.
+bool CreateStrip(ControlRecord& rec, int32_t widthPx, int32_t heightPx) {
+    platform::BITMAPINFO info = BitmapInfo(widthPx, heightPx, 8);
+    info.bmiHeader.biClrUsed = 256;
+    info.bmiHeader.biClrImportant = 256;
+    std::copy(decode::IndexPalette.Entries.begin(), decode::IndexPalette.Entries.end(), info.bmiColors);
+
+    const platform::HDC screen = platform::GetDC(platform::HWND{});
+    rec.FramesDC = platform::CreateCompatibleDC(screen);
+    if (rec.FramesDC) {
+        void* bits = nullptr;
+        rec.FramesBitmap = platform::CreateDIBSection(screen, &info, platform::DIB_RGB_COLORS, &bits,
+                                                      platform::HandleValue{}, 0);
+        rec.FramesBits = static_cast<uint8_t*>(bits);
+        if (!rec.FramesBitmap) {
+            platform::DeleteDC(rec.FramesDC);
+            rec.FramesDC = {};
+        }
+    }
+    platform::ReleaseDC(platform::HWND{}, screen);
+    if (!rec.FramesDC || !rec.FramesBitmap) return false;
+    rec.FramesOldBitmap = platform::SelectObject(rec.FramesDC, rec.FramesBitmap);
+    return true;
+}
+
+// Decodes frames first..last (1-based) into their strip columns. A frame the loader rejects
+// keeps what its columns held and its place in the strip.
+void BuildFrameRange(ControlRecord& rec, int32_t first, int32_t last) {
+    rec.ColorTableStore.ActiveTable = -1;
+    for (int32_t frameNumber = first; frameNumber <= last; ++frameNumber) {
+        FrameRecord& frame = rec.Frames[size_t(frameNumber - 1)];
+        const std::optional<int32_t> length =
+            decode::AssembleFrameGif(rec.FrameGifBuffer, rec.GifBytes,
+                                     SourceOf(frame, rec.DataBlocks[size_t(frameNumber - 1)]));
+        if (frameNumber == 1) {
+            frame.DataPos = 0;
+        } else {
+            const FrameRecord& previous = rec.Frames[size_t(frameNumber - 2)];
+            frame.DataPos = previous.DataPos + previous.Width;
+        }
+        if (!length) continue;
+        const std::unique_ptr<platform::Picture> picture =
+            platform::PictureFromBytes(rec.FrameGifBuffer, *length);
+        if (!picture) continue;
+        const int32_t heightHimetric = picture->Height();
+        const int32_t widthHimetric = picture->Width();
+        picture->Render(rec.FramesDC, frame.DataPos, 0, frame.Width, frame.Height, 0, heightHimetric,
+                        widthHimetric, -heightHimetric, nullptr);
+    }
+}
+
+// Hands a work buffer's memory back instead of only emptying it.
+template <class T>
+void Release(std::vector<T>& buffer) {
+    std::vector<T>().swap(buffer);
+}
+
+}  // namespace
+
+Bool16 ucAniGIF::BuildFrames(Bool16& FirstPass) {
+    try {
+        const bool runMode = Host.UserMode();
+        const int32_t frameCount = FrameTotal();
+
+        // After the last pass: work buffers go, frames take the Mirrored orientation, and at run
+        // time playback starts or frame 1 is announced.
+        const auto complete = [&] {
+            Release(Rec.FrameGifBuffer);
+            Rec.BitMasks.fill(0);
+            Rec.BitMasksFilled = false;
+            Release(Rec.DataBlocks);
+            MirrorFrames(0, !runMode, false);
+            if (!runMode) return;  // design mode keeps GifBytes for saving with the form
+            Release(Rec.GifBytes);
+            if ((Rec.DelayAnimation & 2) != 0) {
+                RaiseFrameChanged(1, false);
+                return;
+            }
+            Rec.LoopsRemaining = Rec.Loops;
+            SetAnimationTimer(1);
+        };
+
+        if (!FirstPass) {
+            // Only after a first pass that returned true, and only once.
+            if (Rec.CurrentFrame == 0 || Rec.FrameGifBuffer.empty() || !Rec.FramesBitmap) {
+                return host::kFalse16;
+            }
+            // Painting between the passes loads frame colour tables into the strip.
+            if (frameCount != 1) {
+                platform::SetDIBColorTable(Rec.FramesDC, 0, 256, decode::IndexPalette.Entries.data());
+            }
+            BuildFrameRange(Rec, 2, frameCount);
+            complete();
+            return host::kTrue16;
+        }
+
+        if (frameCount < 1 || Rec.DataBlocks.size() < size_t(frameCount)) return host::kFalse16;
+        // Freshly decoded frames are unmirrored, whatever an interrupted earlier build left marked.
+        Rec.Mirrored &= ~animate::kFirstFrameMirrored;
+        const FrameSurvey survey = SurveyFrames(Rec);
+        const FrameRecord& first = Frame(1);
+
+        bool fullStrip = true;
+        bool needMask = false;
+        if (!runMode || frameCount == 1) {
+            fullStrip = false;
+        } else if (!survey.AllRestoreBackground) {
+            // A canvas without a mask shows black where no frame has drawn: only right when
+            // frame 1 is opaque and covers the screen, or nothing is transparent at all.
+            needMask = survey.NeedMask || first.HasTransparency != 0 ||
+                       (survey.AnyTransparent &&
+                        (first.Width != Rec.ScreenWidth || first.Height != Rec.ScreenHeight));
+            if (!CreateCanvas(Bool16::From(needMask))) return host::kFalse16;
+        }
+
+        const int64_t stripWidth = fullStrip ? survey.SumWidth : first.Width;
+        const int32_t stripHeight = fullStrip ? survey.MaxHeight : first.Height;
+        if (stripWidth > std::numeric_limits<int32_t>::max()) return host::kFalse16;
+        if (!CreateStrip(Rec, static_cast<int32_t>(stripWidth), stripHeight)) return host::kFalse16;
+
+        if (survey.AnyTransparent || needMask) Rec.MaskColorTable.assign(kMaskTableEntries, 0);
+        Rec.FrameGifBuffer.assign(survey.MaxBlockRoom + decode::kFrameGifOverheadBytes, 0);
+        decode::WriteFrameGifHead(Rec.FrameGifBuffer, Rec.GifBytes);
+
+        BuildFrameRange(Rec, 1, 1);
+
+        Rec.CurrentFrame = 1;
+        int32_t widthPx = render::RoundHalfEven(Host.ScaleWidth());
+        int32_t heightPx = render::RoundHalfEven(Host.ScaleHeight());
+        ComputeScale(widthPx, heightPx, Rec.ScaleFactorX, Rec.ScaleFactorY);
+
+        if (!runMode || (Rec.DelayAnimation != 0 && frameCount == 1)) {
+            FirstPass = host::kFalse16;
+            complete();
+            return host::kTrue16;
+        }
+        if (Rec.DelayAnimation == 0) {
+            Bool16 secondPass = host::kFalse16;
+            BuildFrames(secondPass);
+            return host::kTrue16;
+        }
+        // Deferred decode: frame 1 is shown (mirrored already) before frames 2..N are built.
+        MirrorFrames(0, true, false);
+        Rec.Mirrored |= animate::kFirstFrameMirrored;
+        SetAnimationTimer(2);
+        return host::kTrue16;
+    } catch (const std::exception&) {
+        // Nothing can use a half-filled buffer: the decode runs once or not at all.
+        Release(Rec.FrameGifBuffer);
+        return host::kFalse16;
+    }
+}
+
+Bool16 ucAniGIF::CreateCanvas(Bool16 NeedMask) {
+    platform::BITMAPINFO info = BitmapInfo(Rec.ScreenWidth, Rec.ScreenHeight, 24);
+    bool created = false;
+    const platform::HDC screen = platform::GetDC(platform::HWND{});
+    Rec.CanvasDC = platform::CreateCompatibleDC(screen);
+    if (Rec.CanvasDC) {
+        void* bits = nullptr;
+        Rec.CanvasBitmap = platform::CreateDIBSection(screen, &info, platform::DIB_RGB_COLORS, &bits,
+                                                      platform::HandleValue{}, 0);
+        Rec.CanvasBits = static_cast<uint8_t*>(bits);
+        if (Rec.CanvasBitmap) {
+            Rec.CanvasOldBitmap = platform::SelectObject(Rec.CanvasDC, Rec.CanvasBitmap);
+            created = true;
+            if (NeedMask) {
+                info.bmiHeader.biBitCount = 1;
+                info.bmiHeader.biClrUsed = 2;
+                info.bmiHeader.biClrImportant = 2;
+                info.bmiColors[0] = 0;
+                info.bmiColors[1] = kWhite;
+                void* maskBits = nullptr;
+                Rec.MaskBitmap = platform::CreateDIBSection(screen, &info, platform::DIB_RGB_COLORS,
+                                                            &maskBits, platform::HandleValue{}, 0);
+                Rec.MaskBits = static_cast<uint8_t*>(maskBits);
+                created = bool(Rec.MaskBitmap);
+            }
+        }
+    }
+    // Objects made before a failure stay for the reset to release.
+    platform::ReleaseDC(platform::HWND{}, screen);
+    return Bool16::From(created);
+}
 
 }  // namespace quillmere

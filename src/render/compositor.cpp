@@ -1,8 +1,136 @@
-// PLACEHOLDER (owner: rendering): the frame compositor.
+// Composes frames onto the canvas and its transparency mask by their disposal methods.
+#include <algorithm>
+#include <cstring>
+#include <new>
+#include <optional>
+
 #include "control/ucAniGIF.h"
+#include "decode/disposal.h"
+#include "decode/scanline_bytes.h"
+#include "platform/gdi.h"
+#include "render/strip_colors.h"
 
 namespace quillmere {
+namespace {
 
-void ucAniGIF::ComposeFrame(int32_t, bool, SaveAreas&) {}
+using decode::Disposal;
+
+// Rows of a bottom-up surface addressed by display row.
+struct SurfaceRows {
+    uint8_t* Bits = nullptr;
+    size_t StrideBytes = 0;
+    int32_t HeightPx = 0;
+    uint8_t* Row(int32_t displayRow) const {
+        return Bits + size_t(HeightPx - 1 - displayRow) * StrideBytes;
+    }
+};
+
+// The mask bytes that hold any of the frame's columns (leftmost pixel in the high bit).
+struct MaskByteSpan {
+    size_t First = 0;
+    size_t Count = 0;
+};
+MaskByteSpan MaskBytesOf(const FrameRecord& frame) {
+    const size_t first = size_t(frame.Left) / 8;
+    const size_t last = size_t(frame.Left + frame.Width - 1) / 8;
+    return {first, last - first + 1};
+}
+
+// Rectangles always lie inside the logical screen, which the parser widens to cover every frame
+// and mirroring maps onto itself; the save and restore below address memory only then.
+bool CoversPixels(const FrameRecord& frame, int32_t screenWidthPx, int32_t screenHeightPx) {
+    return frame.Width > 0 && frame.Height > 0 && frame.Left >= 0 && frame.Top >= 0 &&
+           frame.Left + frame.Width <= screenWidthPx && frame.Top + frame.Height <= screenHeightPx;
+}
+
+// Copies the frame's rectangle between the surfaces and a save area of Height rows of
+// rowBytes bytes, starting at byte firstByte of each surface row.
+enum class Direction { Save, Restore };
+void CopyRect(const SurfaceRows& rows, const FrameRecord& frame, size_t firstByte, size_t rowBytes,
+              uint8_t* save, Direction direction) {
+    for (int32_t k = 0; k < frame.Height; ++k) {
+        uint8_t* surface = rows.Row(frame.Top + k) + firstByte;
+        uint8_t* area = save + size_t(k) * rowBytes;
+        if (direction == Direction::Save) {
+            std::memcpy(area, surface, rowBytes);
+        } else {
+            std::memcpy(surface, area, rowBytes);
+        }
+    }
+}
+
+}  // namespace
+
+void ucAniGIF::ComposeFrame(int32_t frameIndex, bool afterDisplay, SaveAreas& saves) {
+    if (!Rec.CanvasBitmap || frameIndex < 1 || frameIndex > FrameTotal() || Rec.ScreenHeight <= 0) return;
+    const std::optional<int32_t> canvasStride = decode::ScanlineBytes(24, Rec.ScreenWidth);
+    const std::optional<int32_t> maskStride = decode::ScanlineBytes(1, Rec.ScreenWidth);
+    if (!canvasStride || !maskStride) return;
+    const SurfaceRows canvas{Rec.CanvasBits, size_t(*canvasStride), Rec.ScreenHeight};
+    const SurfaceRows mask{Rec.MaskBits, size_t(*maskStride), Rec.ScreenHeight};
+    const bool hasMask = bool(Rec.MaskBitmap);
+
+    const FrameRecord& frame = Frame(frameIndex);
+    const Disposal disposal = decode::DisposalOf(frame);
+    const bool savable = CoversPixels(frame, Rec.ScreenWidth, Rec.ScreenHeight);
+    const size_t canvasRowBytes = size_t(frame.Width) * 3;
+    const MaskByteSpan maskBytes = savable ? MaskBytesOf(frame) : MaskByteSpan{};
+
+    if (!afterDisplay) {
+        if (frameIndex == 1) {
+            // Every pass through frame 1 starts from nothing: black canvas, all-transparent mask,
+            // the padding at the row ends included.
+            std::memset(canvas.Bits, 0, canvas.StrideBytes * size_t(Rec.ScreenHeight));
+            if (hasMask) std::memset(mask.Bits, 0xFF, mask.StrideBytes * size_t(Rec.ScreenHeight));
+        }
+        if (disposal == Disposal::RestorePrevious && savable) {
+            try {
+                saves.CanvasSave.resize(size_t(frame.Height) * canvasRowBytes);
+                saves.MaskSave.resize(hasMask ? size_t(frame.Height) * maskBytes.Count : 0);
+                CopyRect(canvas, frame, size_t(frame.Left) * 3, canvasRowBytes, saves.CanvasSave.data(),
+                         Direction::Save);
+                if (hasMask) {
+                    CopyRect(mask, frame, maskBytes.First, maskBytes.Count, saves.MaskSave.data(),
+                             Direction::Save);
+                }
+            } catch (const std::bad_alloc&) {
+                // Without room to save, the frame is simply left in place after it is shown.
+                saves = SaveAreas{};
+            }
+        }
+        if (hasMask) {
+            // One block copy marks the frame's opaque pixels: through the mask colours they are
+            // black (clearing the mask bit), transparent ones white (SRCAND keeps the bit).
+            platform::SelectObject(Rec.CanvasDC, Rec.MaskBitmap);
+            render::LoadMaskColors(Rec.FramesDC, Rec.MaskColorTable, frame,
+                                   render::FrameColorCount(Rec.ColorTableStore, frame));
+            platform::BitBlt(Rec.CanvasDC, frame.Left, frame.Top, frame.Width, frame.Height, Rec.FramesDC,
+                             frame.DataPos, 0,
+                             frame.HasTransparency != 0 ? platform::SRCAND : platform::SRCCOPY);
+            platform::SelectObject(Rec.CanvasDC, Rec.CanvasBitmap);
+            Rec.ColorTableStore.ActiveTable = -1;
+        }
+        return;
+    }
+
+    if (disposal == Disposal::RestoreBackground) {
+        // Only the frame's rectangle becomes transparent, not the whole canvas.
+        platform::RECT area;
+        platform::SetRect(&area, frame.Left, frame.Top, frame.Left + frame.Width, frame.Top + frame.Height);
+        platform::FillRect(Rec.CanvasDC, &area, platform::HBRUSH{platform::GetStockObject(platform::BLACK_BRUSH)});
+        if (hasMask) {
+            platform::SelectObject(Rec.CanvasDC, Rec.MaskBitmap);
+            platform::FillRect(Rec.CanvasDC, &area, platform::HBRUSH{platform::GetStockObject(platform::WHITE_BRUSH)});
+            platform::SelectObject(Rec.CanvasDC, Rec.CanvasBitmap);
+        }
+    } else if (disposal == Disposal::RestorePrevious && savable &&
+               saves.CanvasSave.size() == size_t(frame.Height) * canvasRowBytes) {
+        CopyRect(canvas, frame, size_t(frame.Left) * 3, canvasRowBytes, saves.CanvasSave.data(),
+                 Direction::Restore);
+        if (hasMask && saves.MaskSave.size() == size_t(frame.Height) * maskBytes.Count) {
+            CopyRect(mask, frame, maskBytes.First, maskBytes.Count, saves.MaskSave.data(), Direction::Restore);
+        }
+    }
+}
 
 }  // namespace quillmere

@@ -1,19 +1,178 @@
-// PLACEHOLDER (owner: rendering): the painter and its properties.
+// Draws the current frame into the host's context: from the strip in direct mode, through the
+// canvas and its mask in canvas mode; and the properties that place and back the image.
+#include <algorithm>
+#include <array>
+#include <cstdlib>
+
 #include "control/ucAniGIF.h"
+#include "decode/disposal.h"
+#include "platform/gdi.h"
+#include "render/stretch_geometry.h"
+#include "render/strip_colors.h"
 
 namespace quillmere {
+namespace {
 
-void ucAniGIF::Paint() {}
-Bool16 ucAniGIF::RenderFrame(int32_t, platform::HDC) { return host::kFalse16; }
-void ucAniGIF::BlitToTarget(int32_t, platform::HDC, bool, const TargetRect&) {}
+using decode::Disposal;
+
+// One copy of the whole source rectangle onto the target rectangle: stretched when the display
+// is scaled, else unscaled from the source origin with the target rectangle's size.
+struct SourceRect {
+    platform::HDC DC;
+    int32_t X = 0, Y = 0, Width = 0, Height = 0;
+};
+template <class Rect>
+void CopyOnto(platform::HDC targetDC, const Rect& rect, const SourceRect& source, bool stretch,
+              uint32_t rop) {
+    if (stretch) {
+        platform::StretchBlt(targetDC, rect.X, rect.Y, rect.Width, rect.Height, source.DC, source.X,
+                             source.Y, source.Width, source.Height, rop);
+    } else {
+        platform::BitBlt(targetDC, rect.X, rect.Y, rect.Width, rect.Height, source.DC, source.X, source.Y,
+                         rop);
+    }
+}
+
+int32_t Scaled(float factor, double value) { return render::RoundHalfEven(double{factor} * value); }
+
+}  // namespace
+
+void ucAniGIF::Paint() {
+    RenderFrame(Rec.CurrentFrame, Host.hDC());
+    if (!Host.UserMode()) {
+        // The context's pen is the dotted window-frame pen set up at creation.
+        platform::Rectangle(Host.hDC(), 0, 0, render::RoundHalfEven(Host.ScaleWidth()),
+                            render::RoundHalfEven(Host.ScaleHeight()));
+    }
+}
+
+Bool16 ucAniGIF::RenderFrame(int32_t frameIndex, platform::HDC targetDC) {
+    if (frameIndex < 1 || frameIndex > FrameTotal()) return host::kFalse16;
+    const bool stretch = Rec.ScaleFactorX != 1.0f || Rec.ScaleFactorY != 1.0f;
+    const FrameRecord& frame = Frame(frameIndex);
+
+    if (Rec.CanvasBitmap) {
+        SaveAreas saves;
+        ComposeFrame(frameIndex, false, saves);
+        BlitToTarget(frameIndex, Rec.CanvasDC, false, {frame.Left, frame.Top, frame.Width, frame.Height});
+        // The offsets move the scaled canvas in control pixels.
+        BlitToTarget(-frameIndex, targetDC, stretch,
+                     {Rec.OffsetX, Rec.OffsetY, render::RoundHalfEven(Host.ScaleWidth()),
+                      render::RoundHalfEven(Host.ScaleHeight())});
+        const Disposal disposal = decode::DisposalOf(frame);
+        if (disposal == Disposal::RestoreBackground || disposal == Disposal::RestorePrevious) {
+            ComposeFrame(frameIndex, true, saves);
+        }
+    } else {
+        // The offsets count logical-screen pixels here and scale with the image.
+        BlitToTarget(frameIndex, targetDC, stretch,
+                     {Scaled(Rec.ScaleFactorX, static_cast<double>(Rec.OffsetX) + frame.Left),
+                      Scaled(Rec.ScaleFactorY, static_cast<double>(Rec.OffsetY) + frame.Top),
+                      Scaled(Rec.ScaleFactorX, frame.Width), Scaled(Rec.ScaleFactorY, frame.Height)});
+    }
+    return host::kTrue16;
+}
+
+void ucAniGIF::BlitToTarget(int32_t source, platform::HDC targetDC, bool stretch, const TargetRect& rect) {
+    if (rect.Height < 1 || rect.Width < 1) return;
+    if (source == 0 || source < -FrameTotal() || source > FrameTotal()) return;
+    const FrameRecord& frame = Frame(std::abs(source));
+
+    int32_t previousMode = 0;
+    platform::POINT previousOrigin;
+    if (stretch) {
+        previousMode = platform::SetStretchBltMode(targetDC, platform::HALFTONE);
+        platform::SetBrushOrgEx(targetDC, 0, 0, &previousOrigin);
+    }
+
+    if (Rec.SolidBkgColorUsed && targetDC == Host.hDC()) {
+        // Fills the scaled logical screen from the control's origin, whatever the offsets.
+        const platform::COLORREF color =
+            Rec.SolidBkgColor.IsSystemColor()
+                ? platform::GetSysColor(Rec.SolidBkgColor.SystemColorIndex())
+                : static_cast<platform::COLORREF>(Rec.SolidBkgColor.Value) & 0xFFFFFF;
+        platform::RECT area;
+        platform::SetRect(&area, 0, 0, Scaled(Rec.ScaleFactorX, Rec.ScreenWidth),
+                          Scaled(Rec.ScaleFactorY, Rec.ScreenHeight));
+        const platform::HBRUSH brush = platform::CreateSolidBrush(color);
+        platform::FillRect(targetDC, &area, brush);
+        platform::DeleteObject(brush);
+    }
+
+    SourceRect from;
+    uint32_t rop = platform::SRCCOPY;
+    if (source < 0) {
+        // AND through the mask (white keeps the target, black clears it), then OR the canvas,
+        // which is black wherever the mask is white. Without a mask both passes take the canvas,
+        // which together copy it opaquely.
+        from = {Rec.CanvasDC, 0, 0, Rec.ScreenWidth, Rec.ScreenHeight};
+        if (Rec.MaskBitmap) platform::SelectObject(Rec.CanvasDC, Rec.MaskBitmap);
+        CopyOnto(targetDC, rect, from, stretch, platform::SRCAND);
+        if (Rec.MaskBitmap) platform::SelectObject(Rec.CanvasDC, Rec.CanvasBitmap);
+        rop = platform::SRCPAINT;
+    } else {
+        from = {Rec.FramesDC, frame.DataPos, 0, frame.Width, frame.Height};
+        const uint32_t count = render::FrameColorCount(Rec.ColorTableStore, frame);
+        const bool transparent = frame.HasTransparency != 0;
+        if (transparent) {
+            render::LoadMaskColors(Rec.FramesDC, Rec.MaskColorTable, frame, count);
+            CopyOnto(targetDC, rect, from, stretch, platform::SRCAND);
+            rop = platform::SRCPAINT;
+        }
+        int32_t& activeTable = Rec.ColorTableStore.ActiveTable;
+        if (count != 0 && (transparent || frame.ColorTableIndex != activeTable)) {
+            const ColorTable& table = Rec.ColorTableStore.ColorTables[size_t(frame.ColorTableIndex)];
+            if (transparent) {
+                // Black at the transparent entry lets the OR pass leave those pixels alone; the
+                // stored table keeps its colour.
+                std::array<uint32_t, 256> colors;
+                std::copy_n(table.begin(), count, colors.begin());
+                if (frame.TransparentIndex < count) colors[frame.TransparentIndex] = 0;
+                platform::SetDIBColorTable(Rec.FramesDC, 0, count, colors.data());
+                activeTable = -1;
+            } else {
+                platform::SetDIBColorTable(Rec.FramesDC, 0, count, table.data());
+                activeTable = frame.ColorTableIndex;
+            }
+        }
+    }
+
+    CopyOnto(targetDC, rect, from, stretch, rop);
+    if (stretch) {
+        platform::SetStretchBltMode(targetDC, previousMode);
+        platform::SetBrushOrgEx(targetDC, previousOrigin.x, previousOrigin.y, nullptr);
+    }
+}
+
 void ucAniGIF::Refresh() { Host.Refresh(); }
+
 int32_t ucAniGIF::OffsetX() const { return Rec.OffsetX; }
-void ucAniGIF::SetOffsetX(int32_t NewOffset) { Rec.OffsetX = NewOffset; }
+
+void ucAniGIF::SetOffsetX(int32_t NewOffset) {
+    Rec.OffsetX = NewOffset;
+    // A running animation shows the new offset with its next frame.
+    if (Rec.Action != 1 || !Host.UserMode()) Host.Refresh();
+}
+
 int32_t ucAniGIF::OffsetY() const { return Rec.OffsetY; }
-void ucAniGIF::SetOffsetY(int32_t NewOffset) { Rec.OffsetY = NewOffset; }
+
+void ucAniGIF::SetOffsetY(int32_t NewOffset) {
+    Rec.OffsetY = NewOffset;
+    if (Rec.Action != 1 || !Host.UserMode()) Host.Refresh();
+}
+
 host::OleColor ucAniGIF::SolidBkgColor() const { return Rec.SolidBkgColor; }
-void ucAniGIF::SetSolidBkgColor(host::OleColor Color) { Rec.SolidBkgColor = Color; }
+
+void ucAniGIF::SetSolidBkgColor(host::OleColor Color) {
+    Rec.SolidBkgColor = Color;
+    if (Rec.SolidBkgColorUsed == host::kTrue16 && !Host.UserMode()) Host.Refresh();
+}
+
 Bool16 ucAniGIF::SolidBkgColorUsed() const { return Rec.SolidBkgColorUsed; }
-void ucAniGIF::SetSolidBkgColorUsed(Bool16 IgnoreTransparency) { Rec.SolidBkgColorUsed = IgnoreTransparency; }
+
+void ucAniGIF::SetSolidBkgColorUsed(Bool16 IgnoreTransparency) {
+    Rec.SolidBkgColorUsed = IgnoreTransparency;
+    if (!Host.UserMode()) Host.Refresh();
+}
 
 }  // namespace quillmere

@@ -1,0 +1,113 @@
+// The one-image GIF that hands a single frame to the picture loader.
+#include "decode/frame_gif.h"
+
+#include <algorithm>
+#include <array>
+
+#include "decode/index_palette.h"
+
+namespace quillmere::decode {
+namespace {
+
+constexpr uint8_t kExtensionIntroducer = 0x21;
+constexpr uint8_t kGraphicControlLabel = 0xF9;
+constexpr uint8_t kGraphicControlSize = 4;
+constexpr uint8_t kTrailer = 0x3B;
+constexpr uint8_t kTransparencyFlag = 0x01;
+constexpr uint8_t kGlobalTable256 = 0x87;  // table present, 2^(7+1) entries
+constexpr size_t kPackedByteOffset = 10;
+constexpr size_t kScreenSizeOffset = 6;
+constexpr size_t kDescriptorBytes = 10;    // +0 separator, +1 left, +3 top, +5 width, +7 height, +9 packed
+
+// Stored bytes of the block starting at the 1-based position start, at most length of them.
+size_t StoredBytes(std::span<const uint8_t> gifBytes, int64_t start, int64_t length) {
+    if (start < 1 || length <= 0 || start > static_cast<int64_t>(gifBytes.size())) return 0;
+    const int64_t available = static_cast<int64_t>(gifBytes.size()) - (start - 1);
+    return static_cast<size_t>(std::min(length, available));
+}
+
+// Closes the data sub-blocks of an image block cut off at its end: the sub-block that runs past
+// the end is shortened to the bytes present and a terminator follows. Returns the block's new
+// length. dataStart is the offset of the first sub-block's length byte.
+size_t CloseCutSubBlocks(std::span<uint8_t> block, size_t copied, size_t dataStart) {
+    size_t at = dataStart;
+    while (at < copied) {
+        const size_t present = copied - at - 1;
+        if (block[at] == 0) return copied;
+        if (block[at] >= present) {
+            block[at] = static_cast<uint8_t>(present);
+            // A length byte with nothing after it has become the terminator itself.
+            if (present == 0) return copied;
+            break;
+        }
+        at += size_t{block[at]} + 1;
+    }
+    block[copied] = 0;
+    return copied + 1;
+}
+
+}  // namespace
+
+size_t FrameBlockRoom(std::span<const uint8_t> gifBytes, const FrameGifSource& frame) {
+    const size_t stored = StoredBytes(gifBytes, frame.StartPos, frame.Length);
+    return std::min(static_cast<size_t>(std::max(frame.Length, 0)), stored + 1);
+}
+
+void WriteFrameGifHead(std::span<uint8_t> buffer, std::span<const uint8_t> gifBytes) {
+    const size_t header = std::min(kFrameGifHeaderBytes, gifBytes.size());
+    std::fill_n(buffer.begin(), kFrameGifHeaderBytes, uint8_t{0});
+    std::copy_n(gifBytes.begin(), header, buffer.begin());
+    buffer[kPackedByteOffset] |= kGlobalTable256;
+    std::copy(IndexPalette.GifTable.begin(), IndexPalette.GifTable.end(),
+              buffer.begin() + kFrameGifHeaderBytes);
+}
+
+std::optional<int32_t> AssembleFrameGif(std::span<uint8_t> buffer, std::span<const uint8_t> gifBytes,
+                                        const FrameGifSource& frame) {
+    size_t pos = kFrameGifHeadBytes;
+    if (frame.ControlPos != 0) {
+        // The payload (packed byte, delay, transparent index) comes from the file; the framing
+        // is written as the fixed four-byte block the parser read it as.
+        std::array<uint8_t, 4> payload{};
+        const int64_t payloadPos = int64_t{frame.ControlPos} + 3;
+        const size_t stored = StoredBytes(gifBytes, payloadPos, 4);
+        if (stored != 0) std::copy_n(gifBytes.begin() + (payloadPos - 1), stored, payload.begin());
+        if (buffer.size() < pos + kGraphicControlBytes) return std::nullopt;
+        const uint8_t control[kGraphicControlBytes] = {
+            kExtensionIntroducer, kGraphicControlLabel, kGraphicControlSize,
+            static_cast<uint8_t>(payload[0] & ~kTransparencyFlag), payload[1], payload[2],
+            payload[3], 0};
+        std::copy_n(control, kGraphicControlBytes, buffer.begin() + pos);
+        pos += kGraphicControlBytes;
+    }
+
+    const size_t stored = StoredBytes(gifBytes, frame.StartPos, frame.Length);
+    if (stored < kDescriptorBytes) return std::nullopt;
+    const bool cut = stored < static_cast<size_t>(frame.Length);
+    // Room for the block, the terminator a cut block gets, and the trailer.
+    if (buffer.size() < pos + stored + (cut ? 1 : 0) + 1) return std::nullopt;
+    const std::span<uint8_t> block = buffer.subspan(pos);
+    std::copy_n(gifBytes.begin() + (frame.StartPos - 1), stored, block.begin());
+
+    std::fill_n(block.begin() + 1, 4, uint8_t{0});
+    std::copy_n(block.begin() + 5, 4, buffer.begin() + kScreenSizeOffset);
+
+    size_t tableBytes = 0;
+    if (frame.HasLocalTable) {
+        tableBytes = 3 * (size_t{2} << (block[9] & 7));
+        if (stored < kDescriptorBytes + tableBytes) return std::nullopt;
+        std::copy_n(IndexPalette.GifTable.begin(), tableBytes, block.begin() + kDescriptorBytes);
+    }
+
+    size_t blockBytes = stored;
+    if (cut) {
+        // Sub-blocks follow the table and the LZW minimum code size.
+        const size_t dataStart = std::min(kDescriptorBytes + tableBytes + 1, stored);
+        blockBytes = CloseCutSubBlocks(block, stored, dataStart);
+    }
+    pos += blockBytes;
+    buffer[pos] = kTrailer;
+    return static_cast<int32_t>(pos + 1);
+}
+
+}  // namespace quillmere::decode

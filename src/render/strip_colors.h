@@ -1,0 +1,25 @@
+// Colour tables loaded into the frame strip for one copy: the mask colours that single out a
+// frame's transparent pixels.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "control/control_record.h"
+#include "platform/gdi.h"
+
+namespace quillmere::render {
+
+constexpr uint32_t kMaskWhite = 0xFFFFFF;
+
+// Colours in the frame's table (entry 256 of it); 0 when the frame names no stored table.
+uint32_t FrameColorCount(const ColorTableStore& store, const FrameRecord& frame);
+
+// Loads the first count entries of maskColorTable into the strip's colour table, with the
+// frame's transparent entry white for this one load when it has one: copying the strip then
+// gives white (transparent) for those pixels and black for all others. The table is all black
+// again on return.
+void LoadMaskColors(platform::HDC framesDC, std::vector<uint32_t>& maskColorTable,
+                    const FrameRecord& frame, uint32_t count);
+
+}  // namespace quillmere::render

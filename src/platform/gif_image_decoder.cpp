@@ -74,7 +74,9 @@ LzwOutcome DecodeLzw(const uint8_t* bits, size_t bitCount, int minCodeSize, uint
     size_t bitPos = 0;
     int width = 0;
     uint32_t mask = 0;
-    uint32_t widthLimit = 0;  // next code at which codes get one bit wider
+    // Codes get one bit wider once the next free code no longer fits. Checked with >= so that
+    // minimum code size 1 works too: its first free code, 4, already needs 3 bits.
+    uint32_t widthLimit = 0;
     uint32_t next = 0;        // next free code; stays at kMaxCodes while the table is full
     uint8_t* pos = out;
     uint8_t* const end = out + capacity;
@@ -116,7 +118,7 @@ LzwOutcome DecodeLzw(const uint8_t* bits, size_t bitCount, int minCodeSize, uint
                 // added until a clear.
                 table[next] = {prevSrc, prevLen + 1};
                 next += next < kMaxCodes ? 1 : 0;
-                if (next == widthLimit) setWidth(width + 1);
+                if (next >= widthLimit) setWidth(width + 1);
                 prevSrc = pos;
                 prevLen = entry.Len;
                 pos += entry.Len;
@@ -130,7 +132,11 @@ LzwOutcome DecodeLzw(const uint8_t* bits, size_t bitCount, int minCodeSize, uint
             continue;
         }
         if (code == endCode) return ended();
-        if (full()) return stop(GifDecodeError::TooMuchData);
+        if (full()) {
+            // Without an end code, the zero bits that pad the last byte read as a code 0.
+            const bool padding = code == 0 && bitPos - static_cast<size_t>(width) + 8 > bitCount;
+            return stop(padding ? GifDecodeError::None : GifDecodeError::TooMuchData);
+        }
         const size_t room = static_cast<size_t>(end - pos);
         if (afterClear) {
             if (code >= clearCode || table[code].Len == 0) return stop(GifDecodeError::BadLzwCode);
@@ -161,7 +167,7 @@ LzwOutcome DecodeLzw(const uint8_t* bits, size_t bitCount, int minCodeSize, uint
         pos[prevLen] = *prevSrc;
         table[next] = {prevSrc, prevLen + 1};
         next += next < kMaxCodes ? 1 : 0;
-        if (next == widthLimit) setWidth(width + 1);
+        if (next >= widthLimit) setWidth(width + 1);
         prevSrc = pos;
         prevLen = static_cast<uint32_t>(len);
         pos += len;
@@ -243,9 +249,10 @@ std::string_view to_string(GifDecodeError error) {
 GifDecodeResult DecodeGifImageData(std::span<const uint8_t> data, bool interlaced,
                                    const IndexTarget& target) {
     if (data.empty()) return {GifDecodeError::Truncated, 0};
-    // Images use 2..8; 1 is written by some encoders for two-colour images and decodes by the
-    // general rule (clear 2, end 3, 2-bit codes). Up to 11 still fits 12-bit codes; literals
-    // above 255 are then bad codes, since an index is one byte.
+    // Images use 2..8. Size 1 occurs for two-colour images and decodes by the general rule
+    // (clear 2, end 3, 2-bit codes at first), not as if it were 2, which would misread every
+    // stream whose encoder honoured the byte. Up to 11 still fits 12-bit codes; a literal above
+    // 255 is then a bad code, since an index is one byte.
     const int minCodeSize = data[0];
     if (minCodeSize < 1 || minCodeSize > 11) return {GifDecodeError::BadMinCodeSize, 0};
     if (target.Base == nullptr || target.Width <= 0 || target.Height <= 0) return {};

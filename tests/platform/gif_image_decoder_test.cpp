@@ -1,0 +1,374 @@
+// Tests the GIF image decoder: agreement with giflib, hand-made code streams (deferred clear,
+// bad codes, odd minimum code sizes), truncation at every byte, and writes confined to the target.
+#include "platform/gif_image_decoder.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "export/lzw_encoder.h"
+#include "support/gif_builder.h"
+#include "support/giflib_oracle.h"
+
+namespace quillmere::platform {
+namespace {
+
+using testing::GifBuilder;
+using testing::GifImage;
+using testing::PictureRows;
+using testing::RgbTable;
+
+std::vector<uint8_t> RandomIndices(size_t count, uint32_t seed, int bits) {
+    std::mt19937 rng(seed);
+    std::vector<uint8_t> indices(count);
+    for (uint8_t& i : indices) i = static_cast<uint8_t>(rng() & ((1u << bits) - 1));
+    return indices;
+}
+
+// The first image's data (minimum code size byte onwards) of a stream made by GifBuilder.
+std::vector<uint8_t> FirstImageData(const std::vector<uint8_t>& gif) {
+    size_t pos = 13;
+    if (gif[10] & 0x80) pos += 3u << ((gif[10] & 7) + 1);
+    while (gif[pos] == 0x21) {
+        pos += 2;
+        while (gif[pos] != 0) pos += 1u + gif[pos];
+        ++pos;
+    }
+    const uint8_t packed = gif[pos + 9];
+    pos += 10;
+    if (packed & 0x80) pos += 3u << ((packed & 7) + 1);
+    return {gif.begin() + static_cast<ptrdiff_t>(pos), gif.end()};
+}
+
+// A target of width x height inside a larger buffer: guard bytes before, after and between the
+// rows (stride > width), all set to kGuard, so stray writes show. Rows run bottom-up when
+// bottomUp is set, as in a DIB.
+class GuardedTarget {
+public:
+    static constexpr uint8_t kGuard = 0xEE;
+    static constexpr int32_t kGap = 5;
+    static constexpr size_t kBand = 64;
+
+    GuardedTarget(int32_t width, int32_t height, bool bottomUp = false)
+        : Width_(width), Height_(height), Stride_(width + kGap),
+          Buffer_(kBand * 2 + static_cast<size_t>(Stride_) * static_cast<size_t>(height), kGuard) {
+        uint8_t* first = Buffer_.data() + kBand;
+        if (bottomUp) {
+            Target_ = {first + static_cast<ptrdiff_t>(Stride_) * (height - 1), -Stride_, width, height};
+        } else {
+            Target_ = {first, Stride_, width, height};
+        }
+    }
+
+    const IndexTarget& Target() const { return Target_; }
+
+    // The target's pixels, top row first; untouched ones read kGuard.
+    std::vector<uint8_t> Pixels() const {
+        std::vector<uint8_t> pixels;
+        for (int32_t y = 0; y < Height_; ++y) {
+            const uint8_t* row = Target_.Base + static_cast<ptrdiff_t>(y) * Target_.StrideBytes;
+            pixels.insert(pixels.end(), row, row + Width_);
+        }
+        return pixels;
+    }
+
+    // Every byte outside the rectangle still holds kGuard.
+    bool GuardsIntact() const {
+        std::vector<bool> inside(Buffer_.size(), false);
+        for (int32_t y = 0; y < Height_; ++y) {
+            const size_t start = static_cast<size_t>(
+                Target_.Base + static_cast<ptrdiff_t>(y) * Target_.StrideBytes - Buffer_.data());
+            for (int32_t x = 0; x < Width_; ++x) inside[start + static_cast<size_t>(x)] = true;
+        }
+        for (size_t i = 0; i < Buffer_.size(); ++i) {
+            if (!inside[i] && Buffer_[i] != kGuard) return false;
+        }
+        return true;
+    }
+
+private:
+    int32_t Width_;
+    int32_t Height_;
+    int32_t Stride_;
+    std::vector<uint8_t> Buffer_;
+    IndexTarget Target_;
+};
+
+// Writes LZW codes at the widths a decoder expects and wraps them in sub-blocks behind the
+// minimum code size byte, for streams no encoder would write.
+class CodeStream {
+public:
+    explicit CodeStream(uint8_t minCodeSize) : MinCodeSize_(minCodeSize) { Restart(); }
+
+    uint32_t ClearCode() const { return 1u << MinCodeSize_; }
+    uint32_t Next() const { return Next_; }
+
+    CodeStream& Clear() {
+        Put(ClearCode());
+        Restart();
+        return *this;
+    }
+    CodeStream& End() {
+        Put(ClearCode() + 1);
+        return *this;
+    }
+    // An end code one bit narrower than a decoder expects after a width change, as our
+    // encoder writes it when the width changes with the last code.
+    CodeStream& NarrowEnd() {
+        --Width_;
+        Put(ClearCode() + 1);
+        ++Width_;
+        return *this;
+    }
+    // A data code: after the first following a clear, each one defines the next table entry.
+    CodeStream& Code(uint32_t code) {
+        Put(code);
+        if (!First_ && Next_ < 4096 && ++Next_ >= (1u << Width_) && Width_ < 12) ++Width_;
+        First_ = false;
+        return *this;
+    }
+
+    std::vector<uint8_t> Bytes() const {
+        std::vector<uint8_t> data = Packed_;
+        if (BitCount_ > 0) data.push_back(static_cast<uint8_t>(Pending_));
+        std::vector<uint8_t> out = {MinCodeSize_};
+        for (size_t pos = 0; pos < data.size(); pos += 255) {
+            const size_t n = std::min<size_t>(255, data.size() - pos);
+            out.push_back(static_cast<uint8_t>(n));
+            out.insert(out.end(), data.begin() + static_cast<ptrdiff_t>(pos),
+                       data.begin() + static_cast<ptrdiff_t>(pos + n));
+        }
+        out.push_back(0);
+        return out;
+    }
+
+private:
+    void Restart() {
+        Width_ = MinCodeSize_ + 1;
+        Next_ = ClearCode() + 2;
+        First_ = true;
+    }
+    void Put(uint32_t code) {
+        Pending_ |= code << BitCount_;
+        BitCount_ += Width_;
+        while (BitCount_ >= 8) {
+            Packed_.push_back(static_cast<uint8_t>(Pending_));
+            Pending_ >>= 8;
+            BitCount_ -= 8;
+        }
+    }
+
+    uint8_t MinCodeSize_;
+    int Width_ = 0;
+    uint32_t Next_ = 0;
+    bool First_ = true;
+    std::vector<uint8_t> Packed_;
+    uint32_t Pending_ = 0;
+    int BitCount_ = 0;
+};
+
+GifDecodeResult DecodeInto(const std::vector<uint8_t>& data, std::vector<uint8_t>& pixels,
+                           int32_t width, int32_t height, bool interlaced = false) {
+    pixels.assign(static_cast<size_t>(width) * static_cast<size_t>(height), GuardedTarget::kGuard);
+    return DecodeGifImageData(data, interlaced, {pixels.data(), width, width, height});
+}
+
+TEST(GifImageDecoderTest, MatchesGiflib) {
+    struct Case {
+        std::string name;
+        uint16_t width;
+        uint16_t height;
+        uint8_t minCodeSize;
+        bool interlaced;
+        std::vector<uint8_t> indices;
+    };
+    std::vector<Case> cases = {
+        {"1x1", 1, 1, 2, false, {3}},
+        {"2x2 interlaced", 2, 2, 2, true, {0, 1, 2, 3}},
+        {"flat 64x64", 64, 64, 8, false, std::vector<uint8_t>(64 * 64, 7)},
+        {"one row of 300", 300, 1, 8, false, RandomIndices(300, 1, 8)},
+        {"one column of 300, interlaced", 1, 300, 4, true, RandomIndices(300, 2, 4)},
+        {"7x3 interlaced", 7, 3, 3, true, RandomIndices(21, 3, 3)},
+        {"9x17 interlaced", 9, 17, 5, true, RandomIndices(153, 4, 5)},
+    };
+    for (uint8_t bits = 2; bits <= 8; ++bits) {
+        cases.push_back({"300x200 random, several clears, min code size " + std::to_string(bits),
+                         300, 200, bits, bits % 2 == 0, RandomIndices(60000, bits, bits)});
+    }
+    std::vector<uint8_t> streaks(120 * 90);
+    std::mt19937 rng(9);
+    for (size_t i = 0; i < streaks.size(); ++i) streaks[i] = rng() % 9 == 0 ? rng() % 256 : streaks[i > 0 ? i - 1 : 0];
+    cases.push_back({"streaks with long strings", 120, 90, 8, false, streaks});
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto gif = GifBuilder(c.width, c.height)
+                             .GlobalTable(RgbTable(size_t{1} << c.minCodeSize))
+                             .Image({.Width = c.width, .Height = c.height, .Indices = c.indices,
+                                     .Interlaced = c.interlaced, .MinCodeSize = c.minCodeSize})
+                             .Trailer()
+                             .Bytes();
+        const auto oracle = testing::DecodeWithGiflib(gif);
+        ASSERT_TRUE(oracle.has_value());
+        ASSERT_EQ(oracle->front().Indices, c.indices);
+
+        GuardedTarget target(c.width, c.height);
+        const GifDecodeResult result = DecodeGifImageData(FirstImageData(gif), c.interlaced, target.Target());
+        EXPECT_EQ(result.Error, GifDecodeError::None) << to_string(result.Error);
+        EXPECT_EQ(result.PixelsWritten, c.indices.size());
+        EXPECT_TRUE(target.Pixels() == oracle->front().Indices);
+        EXPECT_TRUE(target.GuardsIntact());
+    }
+}
+
+TEST(GifImageDecoderTest, DecodesOurEncoderAtEveryLength) {
+    // Ends of stream at every code count, including those where the end code follows a width
+    // change.
+    const std::vector<uint8_t> pool = RandomIndices(2200, 21, 8);
+    for (size_t n = 1; n <= pool.size(); ++n) {
+        const std::vector<uint8_t> indices(pool.begin(), pool.begin() + static_cast<ptrdiff_t>(n));
+        std::vector<uint8_t> data = {8};
+        data.resize(lzw::EncodeImageData(indices, data, 1) + 1);
+        std::vector<uint8_t> pixels;
+        const GifDecodeResult result = DecodeInto(data, pixels, static_cast<int32_t>(n), 1);
+        ASSERT_EQ(result.Error, GifDecodeError::None) << n << " pixels";
+        ASSERT_TRUE(pixels == indices) << n << " pixels";
+    }
+}
+
+TEST(GifImageDecoderTest, KeepsDecodingWhenTheTableIsFullWithoutAClear) {
+    // Literal codes fill the table (each after the first defines an entry: previous literal
+    // plus this one); then codes stay 12 bits wide and define nothing until the end.
+    CodeStream stream(2);
+    stream.Clear();
+    std::vector<uint8_t> literals = RandomIndices(4091 + 105, 5, 2);
+    for (size_t i = 0; i < 4091; ++i) stream.Code(literals[i]);
+    ASSERT_EQ(stream.Next(), 4096u);
+    for (size_t i = 4091; i < literals.size(); ++i) stream.Code(literals[i]);
+    stream.Code(4095).Code(6).End();
+
+    std::vector<uint8_t> expected = literals;
+    expected.insert(expected.end(), {literals[4089], literals[4090], literals[0], literals[1]});
+    ASSERT_EQ(expected.size(), 70u * 60u);
+    std::vector<uint8_t> pixels;
+    const GifDecodeResult result = DecodeInto(stream.Bytes(), pixels, 70, 60);
+    EXPECT_EQ(result.Error, GifDecodeError::None) << to_string(result.Error);
+    EXPECT_TRUE(pixels == expected);
+}
+
+TEST(GifImageDecoderTest, HandMadeStreams) {
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> data;
+        int32_t width;
+        int32_t height;
+        GifDecodeError error;
+        std::vector<uint8_t> pixels;  // the delivered ones; the rest must stay untouched
+    };
+    const Case cases[] = {
+        {"code being defined (KwKwK)", CodeStream(2).Clear().Code(1).Code(6).Code(7).End().Bytes(),
+         6, 1, GifDecodeError::None, {1, 1, 1, 1, 1, 1}},
+        {"no leading clear code", CodeStream(2).Code(2).Code(3).End().Bytes(), 2, 1,
+         GifDecodeError::None, {2, 3}},
+        {"clear in the middle", CodeStream(2).Clear().Code(1).Code(2).Clear().Code(3).Code(6).End().Bytes(),
+         5, 1, GifDecodeError::None, {1, 2, 3, 3, 3}},
+        {"no end code", CodeStream(2).Clear().Code(1).Code(2).Bytes(), 2, 1, GifDecodeError::None,
+         {1, 2}},
+        {"no end code, codes end on a byte boundary",
+         CodeStream(2).Clear().Code(1).Code(2).Code(3).Code(1).Bytes(), 4, 1, GifDecodeError::None,
+         {1, 2, 3, 1}},
+        {"narrow end code ending on a byte boundary", [] {
+             CodeStream stream(2);
+             stream.Clear();
+             for (uint32_t c : {1, 2, 3, 0, 1, 2, 3, 0, 1, 2, 3}) stream.Code(c);
+             EXPECT_EQ(stream.Next(), 16u);
+             return stream.NarrowEnd().Bytes();
+         }(), 11, 1, GifDecodeError::None, {1, 2, 3, 0, 1, 2, 3, 0, 1, 2, 3}},
+        {"no terminator", [] {
+             auto data = CodeStream(2).Clear().Code(1).Code(2).End().Bytes();
+             data.pop_back();
+             return data;
+         }(), 2, 1, GifDecodeError::None, {1, 2}},
+        {"minimum code size 1: clear 2, end 3, 2-bit codes",
+         CodeStream(1).Clear().Code(1).Code(0).Code(4).Code(5).End().Bytes(), 6, 1,
+         GifDecodeError::None, {1, 0, 1, 0, 0, 1}},
+        {"minimum code size 9 with byte-sized literals",
+         CodeStream(9).Clear().Code(255).Code(0).Code(514).End().Bytes(), 4, 1,
+         GifDecodeError::None, {255, 0, 255, 0}},
+        {"literal above 255", CodeStream(9).Clear().Code(7).Code(300).End().Bytes(), 4, 1,
+         GifDecodeError::BadLzwCode, {7}},
+        {"code beyond the next free one", CodeStream(2).Clear().Code(1).Code(7).End().Bytes(), 4, 1,
+         GifDecodeError::BadLzwCode, {1}},
+        {"string code right after a clear", CodeStream(2).Clear().Code(1).Clear().Code(6).End().Bytes(),
+         4, 1, GifDecodeError::BadLzwCode, {1}},
+        {"end code before the image is complete", CodeStream(2).Clear().Code(1).Code(2).End().Bytes(),
+         4, 1, GifDecodeError::Truncated, {1, 2}},
+        {"codes run out on a byte boundary", CodeStream(2).Clear().Code(1).Code(2).Code(3).Code(1).Bytes(),
+         6, 1, GifDecodeError::Truncated, {1, 2, 3, 1}},
+        {"more pixels than the image", CodeStream(2).Clear().Code(1).Code(2).Code(3).End().Bytes(), 2,
+         1, GifDecodeError::TooMuchData, {1, 2}},
+        {"string longer than the rest of the image",
+         CodeStream(2).Clear().Code(1).Code(2).Code(6).End().Bytes(), 3, 1,
+         GifDecodeError::TooMuchData, {1, 2, 1}},
+        {"minimum code size 0", {0, 1, 0x00, 0}, 1, 1, GifDecodeError::BadMinCodeSize, {}},
+        {"minimum code size 12", {12, 2, 0x00, 0x10, 0}, 1, 1, GifDecodeError::BadMinCodeSize, {}},
+        {"no data at all", {}, 1, 1, GifDecodeError::Truncated, {}},
+        {"only the minimum code size", {8}, 1, 1, GifDecodeError::Truncated, {}},
+        {"sub-block longer than the data", {2, 200, 0x0C}, 2, 1, GifDecodeError::Truncated, {1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GuardedTarget target(c.width, c.height);
+        const GifDecodeResult result = DecodeGifImageData(c.data, false, target.Target());
+        EXPECT_EQ(to_string(result.Error), to_string(c.error));
+        EXPECT_EQ(result.PixelsWritten, c.pixels.size());
+        std::vector<uint8_t> want = c.pixels;
+        want.resize(static_cast<size_t>(c.width) * static_cast<size_t>(c.height), GuardedTarget::kGuard);
+        EXPECT_EQ(PictureRows(target.Pixels(), c.width, c.height), PictureRows(want, c.width, c.height));
+        EXPECT_TRUE(target.GuardsIntact());
+    }
+}
+
+TEST(GifImageDecoderTest, TruncatedAtEveryByte) {
+    // Random indices below the guard value, so untouched pixels are told from written ones.
+    constexpr int32_t kWidth = 40;
+    constexpr int32_t kHeight = 21;
+    const std::vector<uint8_t> indices = RandomIndices(kWidth * kHeight, 13, 7);
+    for (bool interlaced : {false, true}) {
+        SCOPED_TRACE(interlaced ? "interlaced" : "progressive");
+        const auto gif = GifBuilder(kWidth, kHeight)
+                             .GlobalTable(RgbTable(128))
+                             .Image({.Width = kWidth, .Height = kHeight, .Indices = indices,
+                                     .Interlaced = interlaced})
+                             .Bytes();
+        const std::vector<uint8_t> data = FirstImageData(gif);
+        ASSERT_GT(data.size(), 3u * 256u) << "the cuts should cross sub-block boundaries";
+        GuardedTarget whole(kWidth, kHeight);
+        ASSERT_EQ(DecodeGifImageData(data, interlaced, whole.Target()).Error, GifDecodeError::None);
+        const std::vector<uint8_t> expected = whole.Pixels();
+
+        for (size_t cut = 0; cut < data.size(); ++cut) {
+            // An exactly sized copy, so that a read past the end is caught by the sanitizer.
+            const std::vector<uint8_t> part(data.begin(), data.begin() + static_cast<ptrdiff_t>(cut));
+            GuardedTarget target(kWidth, kHeight, /*bottomUp=*/cut % 2 == 1);
+            const GifDecodeResult result = DecodeGifImageData(part, interlaced, target.Target());
+            ASSERT_TRUE(target.GuardsIntact()) << "cut at " << cut;
+            const std::vector<uint8_t> pixels = target.Pixels();
+            size_t written = 0;
+            for (size_t i = 0; i < pixels.size(); ++i) {
+                if (pixels[i] == GuardedTarget::kGuard) continue;
+                ++written;
+                ASSERT_EQ(pixels[i], expected[i]) << "cut at " << cut << ", pixel " << i;
+            }
+            ASSERT_EQ(written, result.PixelsWritten) << "cut at " << cut;
+            if (result.PixelsWritten < indices.size()) {
+                ASSERT_NE(result.Error, GifDecodeError::None) << "cut at " << cut;
+            }
+        }
+    }
+}
+
+}  // namespace
+}  // namespace quillmere::platform

@@ -54,7 +54,8 @@ Bool16 ucAniGIF::SetAnimationTimer(int32_t TimerMode) {
     }
     if (Rec.Action == kPlaying) return host::kFalse16;  // playing already, or a decode pending
     Rec.Action = kStopped;
-    if (Rec.CurrentFrame == 0 || !Host.UserMode() ||
+    // A terminated control is past its last reset: nothing may aim a timer at it again.
+    if (Terminated || Rec.CurrentFrame == 0 || !Host.UserMode() ||
         (FrameTotal() < 2 && TimerMode != kTimerDeferredBuild)) {
         return host::kFalse16;
     }
@@ -149,7 +150,8 @@ int32_t ucAniGIF::OnAnimationTimer(platform::HWND, uint32_t, uintptr_t, uint32_t
 int32_t ucAniGIF::Action() const { return Rec.Action; }
 
 void ucAniGIF::SetAction(int32_t Act) {
-    if (Rec.CurrentFrame == 0 || !Host.UserMode() || Act < kActionStop || Act > kActionRestart) return;
+    // A terminated control is past its last reset: nothing may aim a timer at it again.
+    if (Terminated || Rec.CurrentFrame == 0 || !Host.UserMode() || Act < kActionStop || Act > kActionRestart) return;
     // Anything but play would kill a pending decode's timer; the decode runs first and the
     // command then applies to the state its completion leaves.
     if (Act != kActionPlay) {

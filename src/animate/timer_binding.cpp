@@ -32,27 +32,33 @@ uint32_t TimerCallbackEntry::operator()(platform::HWND window, uint32_t message,
     }
 }
 
-platform::TIMERPROC ucAniGIF::CreateCallbackThunk(int32_t CallbackNumber, int32_t ArgumentCount,
-                                                  int32_t nThunkNo) {
+platform::TIMERPROC BindCallbackEntry(std::unique_ptr<TimerCallbackEntry>& entry, ucAniGIF& owner,
+                                      host::HostServices& host, int32_t CallbackNumber,
+                                      int32_t ArgumentCount, int32_t nThunkNo) {
     if (nThunkNo != 0) {
-        Host.MessageBox("nThunkNo doesn't exist.", kErrorBox, kErrorTitle);
+        host.MessageBox("nThunkNo doesn't exist.", kErrorBox, kErrorTitle);
         return nullptr;
     }
     // Both targets take the four timer arguments; any other count names no target.
     if ((CallbackNumber != 1 && CallbackNumber != 2) || ArgumentCount != kTimerArgumentCount) {
-        Host.MessageBox("Callback address not found.", kErrorBox, kErrorTitle);
+        host.MessageBox("Callback address not found.", kErrorBox, kErrorTitle);
         return nullptr;
     }
-    if (!CallbackEntry) {
+    if (!entry) {
         try {
-            CallbackEntry = std::make_unique<TimerCallbackEntry>(*this);
+            entry = std::make_unique<TimerCallbackEntry>(owner);
         } catch (const std::bad_alloc&) {
-            return nullptr;  // the start that asked fails; nothing else is reported
+            return nullptr;
         }
     }
     // Retargeting keeps the address, also from inside a running call of the entry.
-    CallbackEntry->CallbackNumber = CallbackNumber;
-    return CallbackEntry.get();
+    entry->CallbackNumber = CallbackNumber;
+    return entry.get();
+}
+
+platform::TIMERPROC ucAniGIF::CreateCallbackThunk(int32_t CallbackNumber, int32_t ArgumentCount,
+                                                  int32_t nThunkNo) {
+    return BindCallbackEntry(CallbackEntry, *this, Host, CallbackNumber, ArgumentCount, nThunkNo);
 }
 
 void ucAniGIF::ReleaseThunk() { CallbackEntry.reset(); }

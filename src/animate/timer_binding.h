@@ -3,7 +3,9 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
+#include "host/host_services.h"
 #include "platform/timer.h"
 
 namespace quillmere {
@@ -22,5 +24,13 @@ public:
     ucAniGIF& Owner;
     int32_t CallbackNumber = 0;  // 1 OnAnimationTimer, 2 OnDeferredBuildTimer
 };
+
+// Binds entry (made for owner on first use) to callback 1 or 2 and returns it as the platform's
+// callback; null after reporting through host's message box when nThunkNo is not 0 or the
+// callback number or argument count names no target, and null without a report when the entry
+// cannot be allocated. Rebinding keeps the entry's address.
+platform::TIMERPROC BindCallbackEntry(std::unique_ptr<TimerCallbackEntry>& entry, ucAniGIF& owner,
+                                      host::HostServices& host, int32_t CallbackNumber,
+                                      int32_t ArgumentCount, int32_t nThunkNo);
 
 }  // namespace quillmere

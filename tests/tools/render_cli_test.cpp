@@ -1,0 +1,190 @@
+// Runs the quillmere-render program on small GIFs built here and checks what it writes.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "support/gif_builder.h"
+#include "tools/png_reader.h"
+
+namespace quillmere::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+const RgbTable kColours = {0x000000, 0xFF0000, 0x00FF00, 0x0000FF};  // 0 is transparent below
+
+// Three 2x1 frames on a 4x2 screen: red at the left of row 0, green at the right of row 0, blue
+// at the left of row 1; index 0 is transparent. Delays 100 ms, 0 (shown 50 ms) and 70 ms.
+std::vector<uint8_t> ThreeFrames(uint16_t loops) {
+    GifBuilder gif(4, 2);
+    gif.GlobalTable(kColours).Loop(loops);
+    gif.Control({1, 10, 0}).Image({0, 0, 2, 1, Pixels({"10"})});
+    gif.Control({1, 0, 0}).Image({2, 0, 2, 1, Pixels({"02"})});
+    gif.Control({1, 7, 0}).Image({0, 1, 2, 1, Pixels({"30"})});
+    return gif.Trailer().Bytes();
+}
+
+std::vector<uint8_t> OneFrame() {
+    GifBuilder gif(2, 2);
+    gif.GlobalTable(kColours).Control({0, 0, 0}).Image({0, 0, 2, 2, Pixels({"12", "03"})});
+    return gif.Trailer().Bytes();
+}
+
+class RenderCli : public ::testing::Test {
+protected:
+    fs::path Dir;
+    void SetUp() override {
+        Dir = fs::path(::testing::TempDir()) /
+              ("render_cli_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        fs::remove_all(Dir);
+        fs::create_directories(Dir);
+    }
+    void TearDown() override { fs::remove_all(Dir); }
+
+    fs::path Write(const std::string& name, const std::vector<uint8_t>& bytes) {
+        const fs::path path = Dir / name;
+        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                    std::streamsize(bytes.size()));
+        return path;
+    }
+
+    struct Run {
+        int Status = -1;
+        std::string Stderr;
+    };
+    Run Render(const std::string& arguments) {
+        const fs::path errors = Dir / "stderr.txt";
+        const std::string command = std::string(QM_TOOLS_DIR) + "/quillmere-render " + arguments +
+                                    " 2> '" + errors.string() + "'";
+        const int raw = std::system(command.c_str());
+        std::ifstream in(errors);
+        Run run{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1,
+                std::string(std::istreambuf_iterator<char>(in), {})};
+        fs::remove(errors);
+        return run;
+    }
+
+    static std::string Slurp(const fs::path& path) {
+        std::ifstream in(path);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    // Red, green and blue of pixel (x, y) as "RRGGBB".
+    static std::string PixelHex(const RgbaImage& image, int32_t x, int32_t y) {
+        const uint8_t* p = &image.Rgba[(size_t(y) * size_t(image.Width) + size_t(x)) * 4];
+        char text[8];
+        std::snprintf(text, sizeof text, "%02X%02X%02X", p[0], p[1], p[2]);
+        return text;
+    }
+};
+
+TEST_F(RenderCli, WritesOnePngPerFrameOfOnePassAndTheirDisplayTimes) {
+    for (const uint16_t loops : {uint16_t{0}, uint16_t{1}}) {
+        SCOPED_TRACE("loops " + std::to_string(loops));
+        const fs::path gif = Write("three.gif", ThreeFrames(loops));
+        const fs::path out = Dir / ("out" + std::to_string(loops));
+        const Run run = Render("'" + gif.string() + "' --out '" + out.string() + "' --background 112233");
+        ASSERT_EQ(run.Status, 0) << run.Stderr;
+        EXPECT_EQ(Slurp(out / "frames.json"),
+                  "[\n {\"Frame\": 1, \"DisplayMs\": 100},\n {\"Frame\": 2, \"DisplayMs\": 50},\n"
+                  " {\"Frame\": 3, \"DisplayMs\": 70}\n]\n");
+        EXPECT_FALSE(fs::exists(out / "frame-0004.png"));
+        // The frames accumulate (disposal 1); areas no frame covered show the host's background,
+        // red first as given.
+        const std::vector<std::vector<std::string>> want = {
+            {"FF0000", "112233", "112233", "112233", "112233", "112233", "112233", "112233"},
+            {"FF0000", "112233", "112233", "00FF00", "112233", "112233", "112233", "112233"},
+            {"FF0000", "112233", "112233", "00FF00", "0000FF", "112233", "112233", "112233"},
+        };
+        for (int frame = 1; frame <= 3; ++frame) {
+            SCOPED_TRACE("frame " + std::to_string(frame));
+            char name[32];
+            std::snprintf(name, sizeof name, "frame-%04d.png", frame);
+            const auto image = ReadPngRgba((out / name).string());
+            ASSERT_TRUE(image);
+            ASSERT_EQ(image->Width, 4);
+            ASSERT_EQ(image->Height, 2);
+            for (int32_t i = 0; i < 8; ++i) EXPECT_EQ(PixelHex(*image, i % 4, i / 4), want[frame - 1][i]) << i;
+        }
+    }
+}
+
+TEST_F(RenderCli, AppliesTheControlSettings) {
+    const fs::path gif = Write("one.gif", OneFrame());
+    struct Case {
+        const char* Name;
+        std::string Options;
+        int32_t Width, Height;
+        std::vector<std::string> Want;  // row by row
+    };
+    const Case cases[] = {
+        {"plain", "", 2, 2, {"FF0000", "00FF00", "808080", "0000FF"}},
+        {"solid background", "--solid 445566", 2, 2, {"FF0000", "00FF00", "445566", "0000FF"}},
+        {"mirrored left to right", "--mirror 1", 2, 2, {"00FF00", "FF0000", "0000FF", "808080"}},
+        {"offset", "--offset 1,0", 2, 2, {"808080", "FF0000", "808080", "808080"}},
+        {"clipped to the size", "--stretch 0 --size 1x2", 1, 2, {"FF0000", "808080"}},
+        {"actual size whatever the size", "--stretch 4 --size 5x3", 2, 2,
+         {"FF0000", "00FF00", "808080", "0000FF"}},
+        // Scaled copies are smoothed, so only the size is pinned down.
+        {"stretched to fill", "--stretch 2 --size 6x3", 6, 3, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const fs::path out = Dir / "out";
+        fs::remove_all(out);
+        const Run run = Render("'" + gif.string() + "' --out '" + out.string() + "' " + c.Options);
+        ASSERT_EQ(run.Status, 0) << run.Stderr;
+        EXPECT_EQ(Slurp(out / "frames.json"), "[\n {\"Frame\": 1, \"DisplayMs\": 0}\n]\n");
+        const auto image = ReadPngRgba((out / "frame-0001.png").string());
+        ASSERT_TRUE(image);
+        ASSERT_EQ(image->Width, c.Width);
+        ASSERT_EQ(image->Height, c.Height);
+        for (size_t i = 0; i < c.Want.size(); ++i) {
+            EXPECT_EQ(PixelHex(*image, int32_t(i) % c.Width, int32_t(i) / c.Width), c.Want[i]) << i;
+        }
+        EXPECT_FALSE(fs::exists(out / "frame-0002.png"));
+    }
+}
+
+TEST_F(RenderCli, FailsWithOneLineAndLeavesNothingBehind) {
+    const fs::path gif = Write("one.gif", OneFrame());
+    const fs::path png = Write("picture.png", std::vector<uint8_t>{0x89, 'P', 'N', 'G', 13, 10, 26, 10});
+    const fs::path occupied = Dir / "occupied";
+    fs::create_directories(occupied);
+    std::ofstream(occupied / "keep.txt") << "mine";
+    struct Case {
+        const char* Name;
+        std::string Arguments;
+        int Status;
+    };
+    const std::string out = "'" + (Dir / "out").string() + "'";
+    const Case cases[] = {
+        {"missing file", "'" + (Dir / "none.gif").string() + "' --out " + out, 2},
+        {"not a GIF", "'" + png.string() + "' --out " + out, 1},
+        {"mirror out of range", "'" + gif.string() + "' --out " + out + " --mirror 4", 3},
+        {"colour not six hex digits", "'" + gif.string() + "' --out " + out + " --background 12345", 3},
+        {"no output directory", "'" + gif.string() + "'", 3},
+        {"output directory not empty", "'" + gif.string() + "' --out '" + occupied.string() + "'", 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const Run run = Render(c.Arguments);
+        EXPECT_EQ(run.Status, c.Status);
+        EXPECT_EQ(std::count(run.Stderr.begin(), run.Stderr.end(), '\n'), c.Status == 3 ? 2 : 1)
+            << run.Stderr;
+        EXPECT_FALSE(fs::exists(Dir / "out"));
+        EXPECT_EQ(Slurp(occupied / "keep.txt"), "mine");
+        for (const auto& entry : fs::directory_iterator(Dir)) {
+            EXPECT_EQ(entry.path().filename().string().find(".partial"), std::string::npos)
+                << entry.path();
+        }
+    }
+}
+
+}  // namespace
+}  // namespace quillmere::testing

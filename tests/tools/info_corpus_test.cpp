@@ -1,0 +1,543 @@
+// How the control reads every GIF of the corpus, against the corpus's own structure scan and
+// against giflib, and what quillmere-info reports about it.
+#include <gif_lib.h>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "control/ucAniGIF.h"
+#include "decode/gif_parser.h"
+#include "host/headless/headless_host.h"
+#include "platform/file.h"
+#include "platform/gdi.h"
+#include "support/gif_builder.h"
+
+namespace quillmere::testing {
+namespace {
+
+namespace fs = std::filesystem;
+using decode::ParseEnd;
+using decode::ParseOutcome;
+
+const fs::path kCorpus = QM_CORPUS_DIR;
+const fs::path kTools = QM_TOOLS_DIR;
+
+// ---- The corpus tables
+
+using Row = std::map<std::string, std::string>;
+
+std::vector<Row> ReadTsv(const fs::path& path) {
+    std::ifstream in(path);
+    std::vector<Row> rows;
+    std::string line;
+    std::vector<std::string> header;
+    auto split = [](const std::string& text) {
+        std::vector<std::string> cells;
+        std::stringstream s(text);
+        std::string cell;
+        while (std::getline(s, cell, '\t')) cells.push_back(cell);
+        if (!text.empty() && text.back() == '\t') cells.emplace_back();
+        return cells;
+    };
+    if (std::getline(in, line)) header = split(line);
+    while (std::getline(in, line)) {
+        const std::vector<std::string> cells = split(line);
+        Row row;
+        for (size_t i = 0; i < header.size(); ++i) row[header[i]] = i < cells.size() ? cells[i] : "";
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
+int64_t ToInt(std::string_view text) {
+    int64_t value = 0;
+    std::from_chars(text.data(), text.data() + text.size(), value);
+    return value;
+}
+
+// "500,0,500" or a long list cut as "80,80,...(67)": the values written out.
+std::vector<int64_t> ListPrefix(const std::string& text) {
+    std::vector<int64_t> values;
+    std::stringstream s(text);
+    std::string item;
+    while (std::getline(s, item, ',')) {
+        if (item.empty() || item.starts_with("...")) break;
+        values.push_back(ToInt(item));
+    }
+    return values;
+}
+
+// The scan's name for how the walk ended; a stray byte carries its value and 0-based offset.
+std::string ScanEnd(const ParseOutcome& o) {
+    if (o.End != ParseEnd::StrayByte) return std::string(decode::to_string(o.End));
+    char text[64];
+    std::snprintf(text, sizeof text, "stray-byte-0x%02X@%lld", o.EndByte, static_cast<long long>(o.EndPos - 1));
+    return text;
+}
+
+struct CorpusFile {
+    std::string Name;
+    std::string Category;
+    Row Summary;
+    std::vector<uint8_t> Bytes;
+};
+
+const std::vector<CorpusFile>& Corpus() {
+    static const std::vector<CorpusFile> files = [] {
+        std::vector<CorpusFile> all;
+        std::map<std::string, Row> summary;
+        for (Row& r : ReadTsv(kCorpus / "_refs" / "summary.tsv")) summary[r["file"]] = std::move(r);
+        for (Row& m : ReadTsv(kCorpus / "MANIFEST.tsv")) {
+            CorpusFile f{m["file"], m["category"], summary[m["file"]], {}};
+            f.Bytes = platform::ReadWholeFile((kCorpus / f.Name).string()).Bytes;
+            all.push_back(std::move(f));
+        }
+        return all;
+    }();
+    return files;
+}
+
+#define SKIP_WITHOUT_CORPUS()                                                         \
+    if (!fs::exists(kCorpus / "MANIFEST.tsv")) GTEST_SKIP() << "no corpus at " << kCorpus
+
+struct Parsed {
+    ControlRecord Rec;
+    ParseOutcome Outcome;
+};
+
+Parsed ParseBytes(const std::vector<uint8_t>& bytes) {
+    Parsed p;
+    p.Rec.GifBytes = bytes;
+    for (size_t k = 0; k < p.Rec.BitMasks.size(); ++k) p.Rec.BitMasks[k] = 1 << k;
+    p.Rec.BitMasksFilled = true;
+    p.Outcome = decode::ParseGifStream(p.Rec);
+    return p;
+}
+
+// ---- The control's walk against the corpus's structure scan
+
+TEST(CorpusScan, ParserAgreesWithTheStructureScan) {
+    SKIP_WITHOUT_CORPUS();
+    ASSERT_FALSE(Corpus().empty());
+    for (const CorpusFile& f : Corpus()) {
+        SCOPED_TRACE(f.Name);
+        ASSERT_FALSE(f.Summary.empty()) << "no summary row";
+        const Parsed p = ParseBytes(f.Bytes);
+        const Row& s = f.Summary;
+        const int32_t frames = p.Outcome.FrameCount;
+        EXPECT_EQ(frames, ToInt(s.at("scan_frames")));
+        EXPECT_EQ(ScanEnd(p.Outcome), s.at("scan_end"));
+        if (frames == 0) continue;
+        EXPECT_EQ(std::to_string(p.Rec.ScreenWidth) + "x" + std::to_string(p.Rec.ScreenHeight), s.at("union_extent"));
+        EXPECT_EQ(p.Rec.Loops, ToInt(s.at("scan_loops")));
+        const std::vector<int64_t> delays = ListPrefix(s.at("scan_delays_ms"));
+        const std::vector<int64_t> disposals = ListPrefix(s.at("scan_disposals"));
+        ASSERT_LE(delays.size(), size_t(frames));
+        ASSERT_LE(disposals.size(), size_t(frames));
+        for (size_t i = 0; i < delays.size(); ++i) EXPECT_EQ(p.Rec.Frames[i].Delay, delays[i]) << "frame " << i + 1;
+        for (size_t i = 0; i < disposals.size(); ++i) EXPECT_EQ(p.Rec.Frames[i].Disposal, disposals[i]) << "frame " << i + 1;
+    }
+}
+
+// ---- Loading every file through the control
+
+// Surfaces the drawing layer refuses make a load fail although the walk accepted images: an image
+// of no area, or more pixel memory than a surface may have.
+bool SurfaceRefused(const ControlRecord& rec) {
+    int64_t stripWidth = 0, stripHeight = 0;
+    for (const FrameRecord& f : rec.Frames) {
+        stripWidth += f.Width;
+        stripHeight = std::max<int64_t>(stripHeight, f.Height);
+    }
+    const FrameRecord& first = rec.Frames.front();
+    auto tooLarge = [](int64_t width, int64_t height, int64_t bits) {
+        return ((width * bits + 31) / 32) * 4 * height > int64_t(platform::kMaxSurfaceBytes);
+    };
+    return first.Width == 0 || first.Height == 0 || tooLarge(stripWidth, stripHeight, 8) ||
+           tooLarge(rec.ScreenWidth, rec.ScreenHeight, 24);
+}
+
+// Every file, malformed ones included, either loads with the frames the walk accepted or leaves
+// the control empty; painting and stepping through what loaded must hold up too.
+TEST(CorpusScan, EveryFileLoadsOrFailsCleanly) {
+    SKIP_WITHOUT_CORPUS();
+    host::headless::VirtualClockLoop loop;
+    host::headless::HeadlessContainer container(loop, 200, 200);
+    for (const CorpusFile& f : Corpus()) {
+        SCOPED_TRACE(f.Name);
+        const Parsed p = ParseBytes(f.Bytes);
+        auto& gif = container.Place<ucAniGIF>(0, 0, 120, 120);
+        auto& site = container.SiteOf(gif);
+        gif.SetDelayAnimation(0);
+        const bool loaded = bool(gif.LoadAnimatedGIF_Array(f.Bytes));
+        if (loaded) {
+            EXPECT_EQ(gif.FrameCount(), p.Outcome.FrameCount);
+            EXPECT_EQ(gif.Record().ScreenWidth, p.Rec.ScreenWidth);
+            EXPECT_EQ(gif.Record().ScreenHeight, p.Rec.ScreenHeight);
+            site.PaintNow();
+            for (int32_t i = 0; i < std::min(gif.FrameCount(), 64); ++i) {
+                gif.SetAction(3);
+                site.PaintNow();
+            }
+        } else {
+            EXPECT_TRUE(p.Outcome.FrameCount == 0 || SurfaceRefused(p.Rec))
+                << "the walk accepted " << p.Outcome.FrameCount << " images";
+            EXPECT_EQ(gif.CurrentFrame(), 0);
+            EXPECT_TRUE(gif.Record().Frames.empty());
+            EXPECT_FALSE(gif.Record().FramesDC);
+        }
+        container.Remove(gif);
+    }
+}
+
+// ---- The frame records against giflib
+
+// giflib keeps the extension blocks before each image; the walk takes the last graphic control.
+struct GiflibFrame {
+    int32_t Left, Top, Width, Height;
+    bool HasControl = false;
+    int32_t DelayCs = 0;
+    int32_t Disposal = 0;
+    int32_t Transparent = -1;
+};
+
+struct MemorySource {
+    std::span<const uint8_t> Bytes;
+    size_t Pos = 0;
+};
+
+int ReadFromMemory(GifFileType* gif, GifByteType* out, int count) {
+    auto* source = static_cast<MemorySource*>(gif->UserData);
+    const size_t n = std::min(size_t(count), source->Bytes.size() - source->Pos);
+    std::copy_n(source->Bytes.begin() + static_cast<ptrdiff_t>(source->Pos), n, out);
+    source->Pos += n;
+    return static_cast<int>(n);
+}
+
+// The frames of a file giflib reads completely, or nothing when it stops early or a graphic
+// control has a layout the walk does not assume.
+std::optional<std::vector<GiflibFrame>> GiflibFrames(std::span<const uint8_t> bytes) {
+    MemorySource source{bytes};
+    int error = 0;
+    GifFileType* gif = DGifOpen(&source, ReadFromMemory, &error);
+    if (!gif) return std::nullopt;
+    std::optional<std::vector<GiflibFrame>> frames;
+    if (DGifSlurp(gif) == GIF_OK) {
+        frames.emplace();
+        for (int i = 0; i < gif->ImageCount && frames; ++i) {
+            const SavedImage& image = gif->SavedImages[i];
+            GiflibFrame f{image.ImageDesc.Left, image.ImageDesc.Top, image.ImageDesc.Width, image.ImageDesc.Height};
+            for (int e = 0; e < image.ExtensionBlockCount; ++e) {
+                const ExtensionBlock& block = image.ExtensionBlocks[e];
+                if (block.Function != GRAPHICS_EXT_FUNC_CODE) continue;
+                GraphicsControlBlock gcb;
+                if (block.ByteCount != 4 || DGifExtensionToGCB(block.ByteCount, block.Bytes, &gcb) != GIF_OK) {
+                    frames.reset();
+                    break;
+                }
+                f.HasControl = true;
+                f.DelayCs = gcb.DelayTime;
+                f.Disposal = gcb.DisposalMode;
+                f.Transparent = gcb.TransparentColor;
+            }
+            if (frames) frames->push_back(f);
+        }
+    }
+    DGifCloseFile(gif, &error);
+    return frames;
+}
+
+TEST(CorpusScan, FramesAgreeWithGiflib) {
+    SKIP_WITHOUT_CORPUS();
+    int compared = 0;
+    for (const CorpusFile& f : Corpus()) {
+        const Parsed p = ParseBytes(f.Bytes);
+        if (p.Outcome.End != ParseEnd::Trailer || p.Outcome.FrameCount == 0) continue;
+        const auto reference = GiflibFrames(f.Bytes);
+        if (!reference || reference->size() != size_t(p.Outcome.FrameCount)) continue;
+        SCOPED_TRACE(f.Name);
+        ++compared;
+        for (size_t i = 0; i < reference->size(); ++i) {
+            SCOPED_TRACE("frame " + std::to_string(i + 1));
+            const GiflibFrame& want = (*reference)[i];
+            const FrameRecord& have = p.Rec.Frames[i];
+            EXPECT_EQ(have.Left, want.Left);
+            EXPECT_EQ(have.Top, want.Top);
+            EXPECT_EQ(have.Width, want.Width);
+            EXPECT_EQ(have.Height, want.Height);
+            EXPECT_EQ(have.Delay, want.DelayCs * 10);
+            const int32_t disposal = (want.Disposal > 3 || (want.Disposal == 3 && i == 0)) ? 0 : want.Disposal;
+            EXPECT_EQ(have.Disposal, disposal);
+            EXPECT_EQ(have.HasTransparency, want.Transparent >= 0 ? 1 : 0);
+            EXPECT_EQ(have.TransparentIndex, want.Transparent >= 0 ? want.Transparent : 0);
+        }
+    }
+    EXPECT_GT(compared, 0) << "giflib read no corpus file completely";
+}
+
+// ---- quillmere-info
+
+// A minimal JSON reader: objects, arrays, numbers, strings without escapes, booleans.
+struct Json {
+    enum class Kind { Number, Bool, String, Array, Object } Type = Kind::Number;
+    double Number = 0;
+    bool Bool = false;
+    std::string String;
+    std::vector<Json> Items;
+    std::vector<std::pair<std::string, Json>> Members;
+
+    const Json& operator[](std::string_view key) const {
+        for (const auto& [k, v] : Members) {
+            if (k == key) return v;
+        }
+        static const Json missing;
+        ADD_FAILURE() << "no member " << key;
+        return missing;
+    }
+    int64_t Int() const { return static_cast<int64_t>(Number); }
+};
+
+class JsonReader {
+public:
+    explicit JsonReader(std::string_view text) : Text(text) {}
+
+    std::optional<Json> Document() {
+        auto value = Value();
+        Space();
+        if (!value || Pos != Text.size()) return std::nullopt;
+        return value;
+    }
+
+private:
+    std::string_view Text;
+    size_t Pos = 0;
+
+    void Space() {
+        while (Pos < Text.size() && std::isspace(static_cast<unsigned char>(Text[Pos]))) ++Pos;
+    }
+    bool Eat(char c) {
+        Space();
+        if (Pos < Text.size() && Text[Pos] == c) {
+            ++Pos;
+            return true;
+        }
+        return false;
+    }
+    bool Word(std::string_view w) {
+        Space();
+        if (Text.substr(Pos, w.size()) != w) return false;
+        Pos += w.size();
+        return true;
+    }
+    std::optional<std::string> String() {
+        if (!Eat('"')) return std::nullopt;
+        const size_t end = Text.find('"', Pos);
+        if (end == std::string_view::npos) return std::nullopt;
+        std::string s(Text.substr(Pos, end - Pos));
+        Pos = end + 1;
+        return s;
+    }
+    std::optional<Json> Value() {
+        Json v;
+        Space();
+        if (Pos >= Text.size()) return std::nullopt;
+        const char c = Text[Pos];
+        if (c == '{') {
+            ++Pos;
+            v.Type = Json::Kind::Object;
+            if (Eat('}')) return v;
+            do {
+                auto key = String();
+                if (!key || !Eat(':')) return std::nullopt;
+                auto member = Value();
+                if (!member) return std::nullopt;
+                v.Members.emplace_back(*key, std::move(*member));
+            } while (Eat(','));
+            return Eat('}') ? std::optional<Json>(v) : std::nullopt;
+        }
+        if (c == '[') {
+            ++Pos;
+            v.Type = Json::Kind::Array;
+            if (Eat(']')) return v;
+            do {
+                auto item = Value();
+                if (!item) return std::nullopt;
+                v.Items.push_back(std::move(*item));
+            } while (Eat(','));
+            return Eat(']') ? std::optional<Json>(v) : std::nullopt;
+        }
+        if (c == '"') {
+            auto s = String();
+            if (!s) return std::nullopt;
+            v.Type = Json::Kind::String;
+            v.String = *s;
+            return v;
+        }
+        if (Word("true") || Word("false")) {
+            v.Type = Json::Kind::Bool;
+            v.Bool = Text.substr(Pos - 4, 4) == "true";
+            return v;
+        }
+        const char* begin = Text.data() + Pos;
+        const auto [end, error] = std::from_chars(begin, Text.data() + Text.size(), v.Number);
+        if (error != std::errc{}) return std::nullopt;
+        Pos += size_t(end - begin);
+        return v;
+    }
+};
+
+struct ToolRun {
+    int ExitCode = -1;
+    std::string Out;
+    std::string Err;
+};
+
+std::string Quoted(const std::string& text) {
+    std::string q = "'";
+    for (char c : text) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return q + "'";
+}
+
+ToolRun RunInfo(const std::string& arguments) {
+    const fs::path errFile = fs::temp_directory_path() / ("quillmere-info-" + std::to_string(::getpid()) + ".err");
+    const std::string command = Quoted((kTools / "quillmere-info").string()) + " " + arguments + " 2>" + Quoted(errFile.string());
+    ToolRun run;
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (!pipe) return run;
+    char buffer[4096];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) run.Out.append(buffer, n);
+    const int status = ::pclose(pipe);
+    run.ExitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    std::ifstream err(errFile);
+    run.Err.assign(std::istreambuf_iterator<char>(err), std::istreambuf_iterator<char>());
+    fs::remove(errFile);
+    return run;
+}
+
+class TempGif {
+public:
+    explicit TempGif(const std::vector<uint8_t>& bytes)
+        : Path(fs::temp_directory_path() / ("quillmere-info-" + std::to_string(::getpid()) + ".gif")) {
+        std::ofstream(Path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                     static_cast<std::streamsize>(bytes.size()));
+    }
+    ~TempGif() { fs::remove(Path); }
+    fs::path Path;
+};
+
+TEST(InfoTool, JsonReportsTheFrameRecords) {
+    const std::vector<uint8_t> bytes = GifBuilder(10, 10)
+                                           .GlobalTable({0x000000, 0xFFFFFF, 0xFF0000})
+                                           .Loop(4)
+                                           .Control({1, 12, std::nullopt})
+                                           .Image({0, 0, 10, 10, std::vector<uint8_t>(100, 1)})
+                                           .Control({2, 30, 2})
+                                           .Image({3, 4, 8, 9, std::vector<uint8_t>(72, 2), {0x00FF00, 0x0000FF}})
+                                           .Image({1, 2, 2, 2, {0, 1, 1, 0}})
+                                           .Trailer()
+                                           .Bytes();
+    const TempGif file(bytes);
+    const ToolRun run = RunInfo("--json " + Quoted(file.Path.string()));
+    ASSERT_EQ(run.ExitCode, 0) << run.Err;
+    const auto doc = JsonReader(run.Out).Document();
+    ASSERT_TRUE(doc) << run.Out;
+    const Json& j = *doc;
+    EXPECT_TRUE(j["Loaded"].Bool);
+    EXPECT_EQ(j["ScreenWidth"].Int(), 11);
+    EXPECT_EQ(j["ScreenHeight"].Int(), 13);
+    EXPECT_EQ(j["Loops"].Int(), 4);
+    EXPECT_EQ(j["FrameCount"].Int(), 3);
+    ASSERT_EQ(j["Frames"].Items.size(), 3u);
+    struct Want {
+        int64_t Left, Top, Width, Height, Delay, ColorTableIndex, TransparentIndex, HasTransparency, Disposal, Colors;
+    };
+    const Want want[] = {{0, 0, 10, 10, 120, 0, 0, 0, 1, 4}, {3, 4, 8, 9, 300, 1, 2, 1, 2, 2}, {1, 2, 2, 2, 0, 0, 0, 0, 0, 4}};
+    for (size_t i = 0; i < 3; ++i) {
+        SCOPED_TRACE("frame " + std::to_string(i + 1));
+        const Json& f = j["Frames"].Items[i];
+        const Want& w = want[i];
+        EXPECT_EQ(f["Left"].Int(), w.Left);
+        EXPECT_EQ(f["Top"].Int(), w.Top);
+        EXPECT_EQ(f["Width"].Int(), w.Width);
+        EXPECT_EQ(f["Height"].Int(), w.Height);
+        EXPECT_EQ(f["Delay"].Int(), w.Delay);
+        EXPECT_EQ(f["ColorTableIndex"].Int(), w.ColorTableIndex);
+        EXPECT_EQ(f["TransparentIndex"].Int(), w.TransparentIndex);
+        EXPECT_EQ(f["HasTransparency"].Int(), w.HasTransparency);
+        EXPECT_EQ(f["Disposal"].Int(), w.Disposal);
+        EXPECT_EQ(f["Colors"].Int(), w.Colors);
+    }
+
+    const ToolRun text = RunInfo(Quoted(file.Path.string()));
+    EXPECT_EQ(text.ExitCode, 0);
+    EXPECT_NE(text.Out.find("frames  3"), std::string::npos) << text.Out;
+}
+
+TEST(InfoTool, ExitStatus) {
+    const TempGif notGif({'P', 'K', 3, 4, 0, 0, 0, 0});
+    const ToolRun rejected = RunInfo("--json " + Quoted(notGif.Path.string()));
+    EXPECT_EQ(rejected.ExitCode, 1);
+    const auto doc = JsonReader(rejected.Out).Document();
+    ASSERT_TRUE(doc) << rejected.Out;
+    EXPECT_FALSE((*doc)["Loaded"].Bool);
+    EXPECT_EQ((*doc)["FrameCount"].Int(), 0);
+    EXPECT_TRUE((*doc)["Frames"].Items.empty());
+
+    const ToolRun missing = RunInfo("--json /nonexistent/none.gif");
+    EXPECT_EQ(missing.ExitCode, 2);
+    EXPECT_TRUE(missing.Out.empty());
+    EXPECT_EQ(std::count(missing.Err.begin(), missing.Err.end(), '\n'), 1) << missing.Err;
+
+    for (const char* usage : {"", "--json", "--frobnicate x.gif", "a.gif b.gif"}) {
+        SCOPED_TRACE(usage);
+        const ToolRun run = RunInfo(usage);
+        EXPECT_EQ(run.ExitCode, 2);
+        EXPECT_NE(run.Err.find("usage"), std::string::npos);
+    }
+}
+
+// On corpus files the tool reports what the control holds after the same load.
+TEST(InfoTool, AgreesWithTheControlOnCorpusFiles) {
+    SKIP_WITHOUT_CORPUS();
+    // Every 25th file: a spread over the sources and categories.
+    for (size_t k = 0; k < Corpus().size(); k += 25) {
+        const CorpusFile& f = Corpus()[k];
+        SCOPED_TRACE(f.Name);
+        const ToolRun run = RunInfo("--json " + Quoted((kCorpus / f.Name).string()));
+        const Parsed p = ParseBytes(f.Bytes);
+        const auto doc = JsonReader(run.Out).Document();
+        ASSERT_TRUE(doc) << run.Out;
+        const bool loaded = (*doc)["Loaded"].Bool;
+        EXPECT_EQ(run.ExitCode, loaded ? 0 : 1);
+        if (!loaded) continue;
+        EXPECT_EQ((*doc)["FrameCount"].Int(), p.Outcome.FrameCount);
+        EXPECT_EQ((*doc)["ScreenWidth"].Int(), p.Rec.ScreenWidth);
+        EXPECT_EQ((*doc)["ScreenHeight"].Int(), p.Rec.ScreenHeight);
+        EXPECT_EQ((*doc)["Loops"].Int(), p.Rec.Loops);
+        const auto& frames = (*doc)["Frames"].Items;
+        ASSERT_EQ(frames.size(), p.Rec.Frames.size());
+        for (size_t i = 0; i < frames.size(); ++i) {
+            EXPECT_EQ(frames[i]["Delay"].Int(), p.Rec.Frames[i].Delay);
+            EXPECT_EQ(frames[i]["Disposal"].Int(), p.Rec.Frames[i].Disposal);
+            EXPECT_EQ(frames[i]["Width"].Int(), p.Rec.Frames[i].Width);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace quillmere::testing

@@ -1,0 +1,272 @@
+// The picture loader: checks a GIF stream's head, keeps its bytes and renders its first image.
+#include "platform/picture.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <new>
+#include <optional>
+
+#include "platform/gdi.h"
+#include "platform/gif_image_decoder.h"
+
+namespace quillmere::platform {
+namespace {
+
+constexpr int64_t kHimetricPerInch = 2540;
+constexpr int64_t kPixelsPerInch = 96;
+
+// value * numerator / denominator, rounded half away from zero, clamped to int32.
+int32_t ScaleRounded(int32_t value, int64_t numerator, int64_t denominator) {
+    const int64_t magnitude = (std::abs(int64_t{value}) * numerator + denominator / 2) / denominator;
+    const int64_t scaled = value < 0 ? -magnitude : magnitude;
+    return static_cast<int32_t>(std::clamp<int64_t>(scaled, std::numeric_limits<int32_t>::min(),
+                                                    std::numeric_limits<int32_t>::max()));
+}
+
+// Borrowed view over the stream's bytes; never reads past the end.
+class ByteReader {
+public:
+    explicit ByteReader(std::span<const uint8_t> bytes) : Bytes_(bytes) {}
+
+    std::optional<uint8_t> ReadU8() {
+        if (Pos_ >= Bytes_.size()) return std::nullopt;
+        return Bytes_[Pos_++];
+    }
+    std::optional<uint16_t> ReadU16LE() {
+        if (Remaining() < 2) return std::nullopt;
+        const uint16_t value = static_cast<uint16_t>(Bytes_[Pos_] | (Bytes_[Pos_ + 1] << 8));
+        Pos_ += 2;
+        return value;
+    }
+    bool Skip(size_t n) {
+        if (Remaining() < n) return false;
+        Pos_ += n;
+        return true;
+    }
+    size_t Remaining() const { return Bytes_.size() - Pos_; }
+    size_t Position() const { return Pos_; }
+    std::span<const uint8_t> Next(size_t n) const { return Bytes_.subspan(Pos_, n); }
+
+private:
+    std::span<const uint8_t> Bytes_;
+    size_t Pos_ = 0;
+};
+
+bool IsGifSignature(std::span<const uint8_t> head) {
+    constexpr char kVersions[2][4] = {"87A", "89A"};
+    const auto upper = [](uint8_t c) { return static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c); };
+    if (upper(head[0]) != 'G' || upper(head[1]) != 'I' || upper(head[2]) != 'F') return false;
+    for (const char* version : kVersions) {
+        if (upper(head[3]) == version[0] && upper(head[4]) == version[1] && upper(head[5]) == version[2]) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Entries of a colour table announced by a packed byte (flag in bit 7, size in bits 0-2).
+uint32_t TableEntries(uint8_t packed) { return (packed & 0x80) ? 2u << (packed & 7) : 0; }
+
+// A table of RGB triples as blue-low colour-table entries.
+void ReadTable(std::span<const uint8_t> rgb, uint32_t entries, uint32_t* out) {
+    for (uint32_t i = 0; i < entries; ++i) {
+        out[i] = (uint32_t{rgb[3 * i]} << 16) | (uint32_t{rgb[3 * i + 1]} << 8) | rgb[3 * i + 2];
+    }
+}
+
+// Skips an extension's sub-blocks, the introducer and label already read.
+bool SkipSubBlocks(ByteReader& reader) {
+    for (;;) {
+        const std::optional<uint8_t> length = reader.ReadU8();
+        if (!length) return false;
+        if (*length == 0) return true;
+        if (!reader.Skip(*length)) return false;
+    }
+}
+
+// Maps a logical-screen pixel coordinate of the source range [s0, s1] onto the destination
+// range [d0, d0 + dExtent]; a reversed source range mirrors.
+int32_t MapCoordinate(int32_t s, int32_t s0, int32_t s1, int32_t d0, int32_t dExtent) {
+    const double t = static_cast<double>(s - s0) / static_cast<double>(s1 - s0);
+    return d0 + static_cast<int32_t>(std::lround(t * dExtent));
+}
+
+// A temporary 8-bit DIB with the picture's palette, selected into its own memory context.
+class IndexSurface {
+public:
+    IndexSurface(int32_t width, int32_t height, const uint32_t* palette, uint32_t paletteSize) {
+        BITMAPINFO info;
+        info.bmiHeader.biWidth = width;
+        info.bmiHeader.biHeight = height;
+        info.bmiHeader.biBitCount = 8;
+        info.bmiHeader.biClrUsed = 256;
+        std::copy(palette, palette + paletteSize, info.bmiColors);
+        const HDC screen = GetDC(HWND{});
+        Dc_ = CreateCompatibleDC(screen);
+        void* bits = nullptr;
+        if (Dc_) Bitmap_ = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, HandleValue{}, 0);
+        ReleaseDC(HWND{}, screen);
+        if (Bitmap_) Old_ = SelectObject(Dc_, Bitmap_);
+    }
+    ~IndexSurface() {
+        if (Old_) SelectObject(Dc_, Old_);
+        if (Bitmap_) DeleteObject(Bitmap_);
+        if (Dc_) DeleteDC(Dc_);
+    }
+    IndexSurface(const IndexSurface&) = delete;
+    IndexSurface& operator=(const IndexSurface&) = delete;
+
+    bool Valid() const { return static_cast<bool>(Old_); }
+    HDC Dc() const { return Dc_; }
+
+private:
+    HDC Dc_;
+    HBITMAP Bitmap_;
+    HGDIOBJ Old_;
+};
+
+// Decoding target over the rows of an 8-bit bottom-up DIB, for the image placed at (x, y).
+IndexTarget DibTarget(const SelectedDib& dib, int32_t x, int32_t y, int32_t width, int32_t height) {
+    uint8_t* top = dib.Bits + static_cast<ptrdiff_t>(dib.Height - 1 - y) * dib.StrideBytes + x;
+    return {top, -static_cast<ptrdiff_t>(dib.StrideBytes), width, height};
+}
+
+}  // namespace
+
+int32_t PixelsToHimetric(int32_t pixels) {
+    return ScaleRounded(pixels, kHimetricPerInch, kPixelsPerInch);
+}
+
+int32_t HimetricToPixels(int32_t himetric) {
+    return ScaleRounded(himetric, kPixelsPerInch, kHimetricPerInch);
+}
+
+// Stream head: +0 signature and version (6), +6 screen width, +8 screen height, +10 packed
+// (global table flag and size), +11 background index, +12 aspect; then the global table, then
+// extensions (0x21 label sub-blocks) up to the first image descriptor (0x2C).
+std::unique_ptr<Picture> Picture::FromGifBytes(std::vector<uint8_t> bytes) {
+    ByteReader reader(bytes);
+    if (reader.Remaining() < 13 || !IsGifSignature(reader.Next(6))) return nullptr;
+    reader.Skip(6);
+    const uint16_t screenWidth = *reader.ReadU16LE();
+    const uint16_t screenHeight = *reader.ReadU16LE();
+    const uint8_t screenPacked = *reader.ReadU8();
+    reader.Skip(2);
+    const uint32_t globalEntries = TableEntries(screenPacked);
+    const size_t globalOffset = reader.Position();
+    if (!reader.Skip(3 * size_t{globalEntries})) return nullptr;
+
+    for (;;) {
+        const std::optional<uint8_t> introducer = reader.ReadU8();
+        if (!introducer) return nullptr;
+        if (*introducer == 0x2C) break;
+        // A trailer or anything unknown before the first image: no picture.
+        if (*introducer != 0x21 || !reader.ReadU8() || !SkipSubBlocks(reader)) return nullptr;
+    }
+    const size_t imageOffset = reader.Position() - 1;
+    // Image descriptor: +1 left, +3 top, +5 width, +7 height, +9 packed (local table, interlace).
+    if (reader.Remaining() < 9) return nullptr;
+    const uint16_t imageLeft = *reader.ReadU16LE();
+    const uint16_t imageTop = *reader.ReadU16LE();
+    const uint16_t imageWidth = *reader.ReadU16LE();
+    const uint16_t imageHeight = *reader.ReadU16LE();
+    const uint8_t imagePacked = *reader.ReadU8();
+    const uint32_t localEntries = TableEntries(imagePacked);
+    const size_t localOffset = reader.Position();
+    if (!reader.Skip(3 * size_t{localEntries})) return nullptr;
+    if (localEntries == 0 && globalEntries == 0) return nullptr;
+
+    std::unique_ptr<Picture> picture;
+    try {
+        picture.reset(new Picture());
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+    picture->WidthPx_ = screenWidth;
+    picture->HeightPx_ = screenHeight;
+    picture->ImageOffset_ = imageOffset;
+    picture->DataOffset_ = reader.Position();
+    picture->ImageLeft_ = imageLeft;
+    picture->ImageTop_ = imageTop;
+    picture->ImageWidth_ = imageWidth;
+    picture->ImageHeight_ = imageHeight;
+    picture->Interlaced_ = (imagePacked & 0x40) != 0;
+    picture->PaletteSize_ = localEntries != 0 ? localEntries : globalEntries;
+    const size_t tableOffset = localEntries != 0 ? localOffset : globalOffset;
+    ReadTable(std::span(bytes).subspan(tableOffset), picture->PaletteSize_, picture->Palette_);
+    picture->Bytes_ = std::move(bytes);
+    return picture;
+}
+
+int32_t Picture::Width() const { return PixelsToHimetric(WidthPx_); }
+
+int32_t Picture::Height() const { return PixelsToHimetric(HeightPx_); }
+
+bool Picture::Render(HDC dc, int32_t x, int32_t y, int32_t cx, int32_t cy, int32_t xSrc,
+                     int32_t ySrc, int32_t cxSrc, int32_t cySrc, const RECT* bounds) const {
+    (void)bounds;  // only metafile targets use it
+    // The source rectangle in logical-screen pixels; himetric y runs up from the bottom edge.
+    const int32_t sx0 = HimetricToPixels(xSrc);
+    const int32_t sx1 = HimetricToPixels(xSrc + cxSrc);
+    const int32_t sy0 = HeightPx_ - HimetricToPixels(ySrc);
+    const int32_t sy1 = HeightPx_ - HimetricToPixels(ySrc + cySrc);
+    if (cx == 0 || cy == 0 || sx0 == sx1 || sy0 == sy1) return false;
+
+    // The part of the image on the logical screen and inside the source rectangle.
+    const int32_t left = std::max(ImageLeft_, std::min(sx0, sx1));
+    const int32_t right = std::min({ImageLeft_ + ImageWidth_, WidthPx_, std::max(sx0, sx1)});
+    const int32_t top = std::max(ImageTop_, std::min(sy0, sy1));
+    const int32_t bottom = std::min({ImageTop_ + ImageHeight_, HeightPx_, std::max(sy0, sy1)});
+    if (left >= right || top >= bottom) return false;
+    const std::span<const uint8_t> data = std::span(Bytes_).subspan(DataOffset_);
+
+    // Indices go straight into an 8-bit destination whose colour table is our palette, when the
+    // whole picture is drawn upright and unscaled and the image lies wholly inside the DIB.
+    SelectedDib dib;
+    const bool whole = sx0 == 0 && sx1 == WidthPx_ && sy0 == 0 && sy1 == HeightPx_ &&
+                       cx == WidthPx_ && cy == HeightPx_;
+    if (whole && GetSelectedDib(dc, &dib) && dib.BitCount == 8 && dib.ColorCount >= PaletteSize_ &&
+        std::equal(Palette_, Palette_ + PaletteSize_, dib.ColorTable)) {
+        const int64_t imageX = int64_t{x} + ImageLeft_;
+        const int64_t imageY = int64_t{y} + ImageTop_;
+        const bool inside = left == ImageLeft_ && top == ImageTop_ &&
+                            right == ImageLeft_ + ImageWidth_ &&
+                            bottom == ImageTop_ + ImageHeight_ && imageX >= 0 && imageY >= 0 &&
+                            imageX + ImageWidth_ <= dib.Width && imageY + ImageHeight_ <= dib.Height;
+        if (inside) {
+            const GifDecodeResult result = DecodeGifImageData(
+                data, Interlaced_,
+                DibTarget(dib, static_cast<int32_t>(imageX), static_cast<int32_t>(imageY),
+                          ImageWidth_, ImageHeight_));
+            return result.PixelsWritten > 0 || result.Error == GifDecodeError::None;
+        }
+    }
+
+    // Otherwise decode into a surface of our own with our palette and copy it through colours,
+    // which maps each onto the nearest entry of an indexed destination.
+    IndexSurface surface(ImageWidth_, ImageHeight_, Palette_, PaletteSize_);
+    SelectedDib own;
+    if (!surface.Valid() || !GetSelectedDib(surface.Dc(), &own)) return false;
+    const GifDecodeResult result = DecodeGifImageData(
+        data, Interlaced_, DibTarget(own, 0, 0, ImageWidth_, ImageHeight_));
+    if (result.PixelsWritten == 0 && result.Error != GifDecodeError::None) return false;
+    const int32_t dx0 = MapCoordinate(left, sx0, sx1, x, cx);
+    const int32_t dx1 = MapCoordinate(right, sx0, sx1, x, cx);
+    const int32_t dy0 = MapCoordinate(top, sy0, sy1, y, cy);
+    const int32_t dy1 = MapCoordinate(bottom, sy0, sy1, y, cy);
+    return StretchBlt(dc, dx0, dy0, dx1 - dx0, dy1 - dy0, surface.Dc(), left - ImageLeft_,
+                      top - ImageTop_, right - left, bottom - top, SRCCOPY);
+}
+
+std::unique_ptr<Picture> PictureFromBytes(std::span<const uint8_t> bytes, int32_t length) {
+    if (length <= 0 || static_cast<size_t>(length) > bytes.size()) return nullptr;
+    try {
+        return Picture::FromGifBytes(std::vector<uint8_t>(bytes.begin(), bytes.begin() + length));
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+}
+
+}  // namespace quillmere::platform

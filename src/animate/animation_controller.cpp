@@ -5,6 +5,7 @@
 #include <limits>
 #include <optional>
 
+#include "animate/mirroring.h"
 #include "animate/timer_binding.h"
 #include "control/ucAniGIF.h"
 
@@ -89,7 +90,10 @@ bool ucAniGIF::DeferredDecodePending() const {
 }
 
 bool ucAniGIF::CompleteDeferredDecode() {
-    if (!DeferredDecodePending()) return true;
+    // Between the builder's two passes only frame 1 is decoded, and the builder marks it as
+    // mirrored ahead of the rest. That mark, not the timer, tells that the decode is still owed:
+    // it is owed too when the 20 ms tick could not be armed.
+    if (Rec.CurrentFrame == 0 || (Rec.Mirrored & animate::kFirstFrameMirrored) == 0) return true;
     SetAnimationTimer(kTimerStop);
     Bool16 firstPass = host::kFalse16;
     BuildFrames(firstPass);
@@ -152,12 +156,11 @@ int32_t ucAniGIF::Action() const { return Rec.Action; }
 void ucAniGIF::SetAction(int32_t Act) {
     // A terminated control is past its last reset: nothing may aim a timer at it again.
     if (Terminated || Rec.CurrentFrame == 0 || !Host.UserMode() || Act < kActionStop || Act > kActionRestart) return;
-    // Anything but play would kill a pending decode's timer; the decode runs first and the
-    // command then applies to the state its completion leaves.
-    if (Act != kActionPlay) {
-        while (DeferredDecodePending()) {
-            if (!CompleteDeferredDecode()) return;
-        }
+    // Anything but play would kill the decode's tick: the decode runs first and the command
+    // then applies to the state its completion leaves. Play waits for an armed tick, and runs a
+    // decode that has none.
+    if (Act != kActionPlay || !DeferredDecodePending()) {
+        if (!CompleteDeferredDecode()) return;
         if (Rec.CurrentFrame == 0) return;  // a handler emptied the control meanwhile
     }
 

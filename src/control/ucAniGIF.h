@@ -155,9 +155,9 @@ private:
     uint32_t DisplayTimeMs(int32_t frameNumber) const;
     // True while the 20 ms tick that decodes frames 2..N is armed and has not run yet.
     bool DeferredDecodePending() const;
-    // Runs a pending deferred decode now (the builder's completion may start playback), so that
-    // a command or setter that pauses cannot lose it. Call before remembering Action. Returns
-    // false when an event handler terminated the control meanwhile.
+    // Runs a deferred decode that is still owed (armed or not) now; the builder's completion may
+    // start playback. So a command or setter that pauses cannot lose it: call before remembering
+    // Action. Returns false when an event handler terminated the control meanwhile.
     bool CompleteDeferredDecode();
 
     // ---- Timer callback binding (animate/timer_binding.cpp)

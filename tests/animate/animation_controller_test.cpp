@@ -547,6 +547,32 @@ TEST_F(DecodeWindow, StretchWhilePendingDecodesAndKeepsPlaying) {
     EXPECT_EQ(ArmedMs(), 100u);
 }
 
+TEST_F(DecodeWindow, ADecodeWhoseTickWasRefusedRunsAtTheNextCommand) {
+    struct Case {
+        const char* Name;
+        int32_t DelayAnimation;
+        int32_t Act;
+        int32_t WantAction;
+        int32_t WantFrame;
+    };
+    const Case cases[] = {
+        {"PlayStartsAfterTheDecode", 1, 1, 1, 1},
+        {"StepWithoutAutomaticStart", 2, 3, 2, 2},
+        {"PlayWithoutAutomaticStart", 3, 1, 1, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Loop.RefuseNextArms(1);  // the probe of the 20 ms tick
+        Load(AnimationGif({10, 10}), c.DelayAnimation);
+        ASSERT_EQ(Gif->Action(), 0);
+        ASSERT_FALSE(AllFramesDecoded(*Gif));
+        Gif->SetAction(c.Act);
+        EXPECT_TRUE(AllFramesDecoded(*Gif));
+        EXPECT_EQ(Gif->Action(), c.WantAction);
+        EXPECT_EQ(Gif->CurrentFrame(), c.WantFrame);
+    }
+}
+
 TEST_F(DecodeWindow, ALoadDuringTheWindowMirrorsTheNewFirstFrame) {
     Gif->SetMirrored(1);
     Load(AnimationGif({10, 10}), 1);

@@ -35,6 +35,8 @@ public:
     }
 
     void Run(int steps, size_t maxControls) {
+        while (Live.size() < maxControls) PlaceAndLoad(Pick(10) == 0);
+        CheckTimers();
         for (int step = 0; step < steps; ++step) {
             SCOPED_TRACE("step " + std::to_string(step));
             const int op = Pick(100);

@@ -1,0 +1,188 @@
+// Decoding one noisy GIF frame: our decoder and picture loader beside giflib and stb_image.
+#include <benchmark/benchmark.h>
+#include <gif_lib.h>
+
+#include <algorithm>
+#include <cstring>
+#include <map>
+#include <tuple>
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "export/lzw_encoder.h"
+#include "platform/gdi.h"
+#include "platform/gif_image_decoder.h"
+#include "platform/picture.h"
+#include "support/noise_image.h"
+
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wshadow"
+#pragma GCC diagnostic ignored "-Wunused-function"
+#pragma GCC diagnostic ignored "-Wunused-parameter"
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+#define STB_IMAGE_IMPLEMENTATION
+#define STBI_ONLY_GIF
+#include <stb_image.h>
+#pragma GCC diagnostic pop
+
+namespace {
+
+using namespace quillmere;
+
+// One-image GIF89a of a noise frame. With indexPalette the colour table is the frame strip's
+// (entry i is blue i), as the frame builder hands frames to the picture loader.
+struct Frame {
+    int32_t Width = 0;
+    int32_t Height = 0;
+    std::vector<uint8_t> Gif;
+    size_t DataOffset = 0;  // the LZW minimum code size byte
+    double BytesPerPixel = 0;
+};
+
+void PutU16(std::vector<uint8_t>& out, int32_t value) {
+    out.push_back(static_cast<uint8_t>(value & 0xFF));
+    out.push_back(static_cast<uint8_t>(value >> 8));
+}
+
+Frame MakeFrame(int32_t width, int32_t height, bool indexPalette) {
+    const bench::NoiseImage image = bench::MakeNoiseImage(width, height, 20240101);
+    Frame frame{width, height, {'G', 'I', 'F', '8', '9', 'a'}, 0, 0};
+    std::vector<uint8_t>& gif = frame.Gif;
+    PutU16(gif, width);
+    PutU16(gif, height);
+    gif.insert(gif.end(), {0xF7, 0, 0});
+    for (uint32_t i = 0; i < 256; ++i) {
+        const uint32_t rgb = indexPalette ? i : image.Palette[i];
+        gif.insert(gif.end(), {uint8_t(rgb >> 16), uint8_t(rgb >> 8), uint8_t(rgb)});
+    }
+    gif.push_back(0x2C);
+    PutU16(gif, 0);
+    PutU16(gif, 0);
+    PutU16(gif, width);
+    PutU16(gif, height);
+    gif.push_back(0);
+    frame.DataOffset = gif.size();
+    gif.push_back(lzw::kMinCodeSize);
+    gif.resize(lzw::EncodeImageData(image.Indices, gif, gif.size()));
+    frame.BytesPerPixel = double(gif.size() - frame.DataOffset) / (double(width) * height);
+    gif.insert(gif.end(), {0, 0x3B});
+    return frame;
+}
+
+const Frame& CachedFrame(int32_t width, int32_t height, bool indexPalette = false) {
+    static std::map<std::tuple<int32_t, int32_t, bool>, Frame> frames;
+    auto [it, inserted] = frames.try_emplace({width, height, indexPalette});
+    if (inserted) it->second = MakeFrame(width, height, indexPalette);
+    return it->second;
+}
+
+void SetCounters(benchmark::State& state, const Frame& frame) {
+    const double pixels = double(frame.Width) * frame.Height;
+    state.counters["time_per_px"] = benchmark::Counter(
+        pixels, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters["gif_bytes_per_px"] = frame.BytesPerPixel;
+    state.SetItemsProcessed(state.iterations() * int64_t(pixels));
+}
+
+void BM_Quillmere_DecodeGifImageData(benchmark::State& state) {
+    const Frame& frame = CachedFrame(int32_t(state.range(0)), int32_t(state.range(1)));
+    std::vector<uint8_t> pixels(size_t(frame.Width) * size_t(frame.Height));
+    const platform::IndexTarget target{pixels.data(), frame.Width, frame.Width, frame.Height};
+    const std::span<const uint8_t> data = std::span(frame.Gif).subspan(frame.DataOffset);
+    for (auto _ : state) {
+        const platform::GifDecodeResult result = platform::DecodeGifImageData(data, false, target);
+        benchmark::DoNotOptimize(result);
+        benchmark::ClobberMemory();
+    }
+    SetCounters(state, frame);
+}
+
+// What the frame builder does per frame: bytes to picture, picture rendered into the 8-bit strip.
+void BM_Quillmere_PictureRenderToIndices(benchmark::State& state) {
+    using namespace quillmere::platform;
+    const Frame& frame = CachedFrame(int32_t(state.range(0)), int32_t(state.range(1)), true);
+    BITMAPINFO info;
+    info.bmiHeader.biWidth = frame.Width;
+    info.bmiHeader.biHeight = frame.Height;
+    info.bmiHeader.biBitCount = 8;
+    info.bmiHeader.biClrUsed = 256;
+    for (uint32_t i = 0; i < 256; ++i) info.bmiColors[i] = i;
+    const HDC screen = GetDC(HWND{});
+    const HDC strip = CreateCompatibleDC(screen);
+    void* bits = nullptr;
+    const HBITMAP bitmap = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, HandleValue{}, 0);
+    ReleaseDC(HWND{}, screen);
+    const HGDIOBJ old = SelectObject(strip, bitmap);
+    for (auto _ : state) {
+        const auto picture = PictureFromBytes(frame.Gif, int32_t(frame.Gif.size()));
+        const bool drawn = picture->Render(strip, 0, 0, frame.Width, frame.Height, 0, picture->Height(),
+                                           picture->Width(), -picture->Height(), nullptr);
+        benchmark::DoNotOptimize(drawn);
+        benchmark::ClobberMemory();
+    }
+    SelectObject(strip, old);
+    DeleteObject(bitmap);
+    DeleteDC(strip);
+    SetCounters(state, frame);
+}
+
+struct MemoryStream {
+    const std::vector<uint8_t>* Bytes;
+    size_t Position;
+};
+
+int ReadFromMemory(GifFileType* file, GifByteType* buffer, int wanted) {
+    auto* stream = static_cast<MemoryStream*>(file->UserData);
+    const size_t count = std::min(size_t(wanted), stream->Bytes->size() - stream->Position);
+    std::memcpy(buffer, stream->Bytes->data() + stream->Position, count);
+    stream->Position += count;
+    return int(count);
+}
+
+void BM_Giflib_DGifGetLine(benchmark::State& state) {
+    const Frame& frame = CachedFrame(int32_t(state.range(0)), int32_t(state.range(1)));
+    std::vector<uint8_t> pixels(size_t(frame.Width) * size_t(frame.Height));
+    for (auto _ : state) {
+        MemoryStream stream{&frame.Gif, 0};
+        int error = 0;
+        GifFileType* file = DGifOpen(&stream, ReadFromMemory, &error);
+        GifRecordType record;
+        DGifGetRecordType(file, &record);
+        DGifGetImageDesc(file);
+        for (int32_t y = 0; y < frame.Height; ++y) {
+            DGifGetLine(file, pixels.data() + size_t(y) * size_t(frame.Width), frame.Width);
+        }
+        DGifCloseFile(file, &error);
+        benchmark::ClobberMemory();
+    }
+    SetCounters(state, frame);
+}
+
+// stb_image gives RGBA pixels, so it does a little more than the others.
+void BM_StbImage_LoadGif(benchmark::State& state) {
+    const Frame& frame = CachedFrame(int32_t(state.range(0)), int32_t(state.range(1)));
+    for (auto _ : state) {
+        int width = 0;
+        int height = 0;
+        int channels = 0;
+        stbi_uc* rgba = stbi_load_from_memory(frame.Gif.data(), int(frame.Gif.size()), &width, &height,
+                                              &channels, 4);
+        benchmark::DoNotOptimize(rgba);
+        stbi_image_free(rgba);
+    }
+    SetCounters(state, frame);
+}
+
+void FrameSizes(benchmark::internal::Benchmark* b) {
+    b->Args({1920, 1080})->Args({480, 270})->Args({32, 32});
+}
+
+BENCHMARK(BM_Quillmere_DecodeGifImageData)->Apply(FrameSizes);
+BENCHMARK(BM_Quillmere_PictureRenderToIndices)->Apply(FrameSizes);
+BENCHMARK(BM_Giflib_DGifGetLine)->Apply(FrameSizes);
+BENCHMARK(BM_StbImage_LoadGif)->Apply(FrameSizes);
+
+}  // namespace
+
+BENCHMARK_MAIN();

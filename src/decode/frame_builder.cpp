@@ -161,8 +161,6 @@ Bool16 ucAniGIF::BuildFrames(Bool16& FirstPass) {
         }
 
         if (frameCount < 1 || Rec.DataBlocks.size() < size_t(frameCount)) return host::kFalse16;
-        // Freshly decoded frames are unmirrored, whatever an interrupted earlier build left marked.
-        Rec.Mirrored &= ~animate::kFirstFrameMirrored;
         const FrameSurvey survey = SurveyFrames(Rec);
         const FrameRecord& first = Frame(1);
 

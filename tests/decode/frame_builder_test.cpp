@@ -1,0 +1,383 @@
+// The frame builder: row sizes, the one-image GIF handed to the picture loader, the choice of
+// composition surfaces, the strip's layout and contents, and the end of building.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <limits>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "decode/frame_gif.h"
+#include "decode/gif_parser.h"
+#include "decode/index_palette.h"
+#include "decode/scanline_bytes.h"
+#include "render/control_stage.h"
+#include "support/giflib_oracle.h"
+
+namespace quillmere::testing {
+namespace {
+
+using decode::FrameGifSource;
+
+// ---- Row sizes
+
+TEST(ScanlineBytes, PadsRowsToFourBytesAndRefusesOverflow) {
+    struct Case {
+        uint8_t bitsPerPixel;
+        int32_t width;
+        std::optional<int32_t> bytes;
+    };
+    const Case cases[] = {
+        {1, 1, 4},   {1, 32, 4},   {1, 33, 8},  {8, 3, 4}, {8, 4, 4},  {8, 5, 8},
+        {24, 1, 4},  {24, 5, 16},  {24, 0, 0},  {8, 268435452, 268435452},
+        {8, 268435453, std::nullopt}, {24, std::numeric_limits<int32_t>::max(), std::nullopt},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(decode::ScanlineBytes(c.bitsPerPixel, c.width), c.bytes)
+            << int(c.bitsPerPixel) << " bits x " << c.width;
+    }
+}
+
+// ---- The one-image GIF
+
+// The parsed frame table of a file, as the builder finds it before building.
+ControlRecord Parsed(const std::vector<uint8_t>& bytes) {
+    ControlRecord rec;
+    rec.GifBytes = bytes;
+    for (size_t k = 0; k < rec.BitMasks.size(); ++k) rec.BitMasks[k] = int32_t{1} << k;
+    rec.BitMasksFilled = true;
+    decode::ParseGifStream(rec);
+    return rec;
+}
+
+FrameGifSource SourceOf(const ControlRecord& rec, size_t frameIndex) {
+    const FrameRecord& frame = rec.Frames[frameIndex];
+    const DataBlock& block = rec.DataBlocks[frameIndex];
+    return {block.StartPos != frame.DataPos ? frame.DataPos : 0, block.StartPos, block.Length,
+            frame.ColorTableIndex != 0};
+}
+
+std::vector<uint8_t> Assemble(const ControlRecord& rec, size_t frameIndex, int32_t& length) {
+    const FrameGifSource source = SourceOf(rec, frameIndex);
+    std::vector<uint8_t> buffer(decode::FrameBlockRoom(rec.GifBytes, source) + decode::kFrameGifOverheadBytes);
+    decode::WriteFrameGifHead(buffer, rec.GifBytes);
+    const std::optional<int32_t> assembled = decode::AssembleFrameGif(buffer, rec.GifBytes, source);
+    length = assembled.value_or(0);
+    buffer.resize(size_t(length));
+    return buffer;
+}
+
+std::vector<uint8_t> Bytes(const std::vector<uint8_t>& from, size_t first, size_t count) {
+    return {from.begin() + ptrdiff_t(first), from.begin() + ptrdiff_t(first + count)};
+}
+
+TEST(FrameGif, HoldsHeaderIndexPaletteControlAndBlockByteForByte) {
+    struct Case {
+        std::string name;
+        std::vector<uint8_t> gif;
+        size_t frameIndex;
+        std::optional<std::vector<uint8_t>> control;  // the 8 bytes expected at 781
+    };
+    const std::vector<uint8_t> mixed = FixtureGif(
+        8, 6,
+        {{0, 0, 4, 2, Pixels({"0123", "3210"}), GraphicControl{2, 0x0102, 3}},
+         {3, 1, 2, 2, Pixels({"01", "10"}), std::nullopt, {0x112233, 0x445566}},
+         {1, 2, 5, 4, Pixels({"01234", "12345", "23456", "34567"}), Gce(1), {0, 1, 2, 3, 4, 5, 6, 7}, true}});
+    // A control block announcing 5 bytes: the parser reads its fixed fields, and so does the
+    // loader once the block is written as the 4-byte form.
+    GifBuilder odd(2, 1);
+    odd.GlobalTable(kPalette).Raw({0x21, 0xF9, 5, 0x09, 7, 0, 2, 0, 0});
+    odd.Image(GifImage{0, 0, 2, 1, Pixels({"12"})}).Trailer();
+
+    const Case cases[] = {
+        {"control with transparency flag, global table", mixed, 0,
+         std::vector<uint8_t>{0x21, 0xF9, 4, 2 << 2, 0x02, 0x01, 3, 0}},
+        {"no control, two-entry local table, offset image", mixed, 1, std::nullopt},
+        {"interlaced image with an eight-entry local table", mixed, 2,
+         std::vector<uint8_t>{0x21, 0xF9, 4, 1 << 2, 10, 0, 0, 0}},
+        {"GIF87a without any control", FixtureGif(3, 2, {{0, 0, 3, 2, Pixels({"123", "456"}), std::nullopt}}, "GIF87a"),
+         0, std::nullopt},
+        {"control of odd declared size", odd.Bytes(), 0, std::vector<uint8_t>{0x21, 0xF9, 4, 0x08, 7, 0, 2, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ControlRecord rec = Parsed(c.gif);
+        ASSERT_GT(rec.Frames.size(), c.frameIndex);
+        const FrameRecord& frame = rec.Frames[c.frameIndex];
+        const DataBlock& block = rec.DataBlocks[c.frameIndex];
+        int32_t length = 0;
+        const std::vector<uint8_t> out = Assemble(rec, c.frameIndex, length);
+        ASSERT_GT(length, 0);
+
+        EXPECT_EQ(Bytes(out, 0, 6), Bytes(c.gif, 0, 6)) << "signature and version";
+        EXPECT_EQ(Bytes(out, 6, 4), (std::vector<uint8_t>{uint8_t(frame.Width), uint8_t(frame.Width >> 8),
+                                                           uint8_t(frame.Height), uint8_t(frame.Height >> 8)}));
+        EXPECT_EQ(out[10], c.gif[10] | 0x87);
+        EXPECT_EQ(Bytes(out, 11, 2), Bytes(c.gif, 11, 2));
+        EXPECT_EQ(Bytes(out, 13, 768),
+                  std::vector<uint8_t>(decode::IndexPalette.GifTable.begin(), decode::IndexPalette.GifTable.end()));
+
+        size_t at = 781;
+        if (c.control) {
+            EXPECT_EQ(Bytes(out, at, 8), *c.control);
+            at += 8;
+        }
+        const std::vector<uint8_t> fileBlock = Bytes(c.gif, size_t(block.StartPos - 1), size_t(block.Length));
+        std::vector<uint8_t> want = fileBlock;
+        std::fill_n(want.begin() + 1, 4, uint8_t{0});
+        if (frame.ColorTableIndex != 0) {
+            const size_t entries = size_t{2} << (want[9] & 7);
+            std::copy_n(decode::IndexPalette.GifTable.begin(), 3 * entries, want.begin() + 10);
+        }
+        EXPECT_EQ(Bytes(out, at, want.size()), want) << "image block";
+        EXPECT_EQ(size_t(length), at + want.size() + 1);
+        EXPECT_EQ(out.back(), 0x3B);
+
+        // A GIF decoder reads it back as the frame's own indices.
+        const auto decoded = DecodeWithGiflib(out);
+        ASSERT_TRUE(decoded.has_value());
+        const auto original = DecodeWithGiflib(c.gif);
+        ASSERT_TRUE(original.has_value());
+        EXPECT_EQ((*decoded)[0].Indices, (*original)[c.frameIndex].Indices);
+        EXPECT_EQ((*decoded)[0].Left, 0);
+        EXPECT_EQ((*decoded)[0].Top, 0);
+    }
+}
+
+// Every cut through the second image's data: the stored part is copied, the cut sub-block is
+// closed, the trailer follows, and no byte past the stored ones is read (the file is copied to
+// an exact-size buffer, so a read past it is caught by the address sanitizer).
+TEST(FrameGif, BlockCutByTheEndOfTheFileIsClosedWithinItsRoom) {
+    std::vector<uint8_t> noise(30 * 20);
+    for (size_t i = 0; i < noise.size(); ++i) noise[i] = uint8_t((i * 7 + i / 13) % 8);
+    const std::vector<uint8_t> whole =
+        FixtureGif(30, 20, {{0, 0, 2, 2, Pixels({"12", "34"})}, {0, 0, 30, 20, noise}});
+    const ControlRecord full = Parsed(whole);
+    ASSERT_EQ(full.Frames.size(), 2u);
+    const size_t dataStart = size_t(full.DataBlocks[1].StartPos - 1) + 11;  // after the code size
+
+    for (size_t cut = dataStart; cut < size_t(full.DataBlocks[1].StartPos - 1 + full.DataBlocks[1].Length); ++cut) {
+        SCOPED_TRACE("cut at " + std::to_string(cut));
+        const ControlRecord rec = Parsed(std::vector<uint8_t>(whole.begin(), whole.begin() + ptrdiff_t(cut)));
+        ASSERT_EQ(rec.Frames.size(), 2u);
+        const FrameGifSource source = SourceOf(rec, 1);
+        EXPECT_LE(decode::FrameBlockRoom(rec.GifBytes, source), size_t(source.Length));
+        int32_t length = 0;
+        const std::vector<uint8_t> out = Assemble(rec, 1, length);
+        ASSERT_GT(length, 0);
+        const size_t blockAt = 781 + 8;
+        const size_t stored = cut - size_t(source.StartPos - 1);
+        EXPECT_EQ(Bytes(out, blockAt + 5, 6), Bytes(whole, size_t(source.StartPos - 1) + 5, 6));
+        // The sub-block chain ends with its terminator right before the trailer.
+        size_t at = blockAt + 11;
+        while (at < out.size() && out[at] != 0) at += size_t(out[at]) + 1;
+        EXPECT_EQ(at, out.size() - 2);
+        EXPECT_EQ(out.back(), 0x3B);
+        EXPECT_LE(out.size() - blockAt - 1, stored + 1);
+    }
+}
+
+// ---- Surfaces
+
+struct SurfaceCase {
+    std::string name;
+    std::vector<FrameSpec> frames;
+    bool runMode;
+    bool canvas;
+    bool mask;
+    bool maskColorTable;
+    SurfaceSize strip;
+};
+
+TEST(FrameBuilderSurfaces, ModeAndMaskFollowDisposalsTransparencyAndCoverage) {
+    const auto solid = [](uint16_t left, uint16_t top, uint16_t w, uint16_t h, uint8_t disposal,
+                          std::optional<uint8_t> transparent = std::nullopt) {
+        return FrameSpec{left, top, w, h, std::vector<uint8_t>(size_t(w) * h, 1), Gce(disposal, transparent)};
+    };
+    const SurfaceCase cases[] = {
+        {"one frame at run time", {solid(0, 0, 4, 3, 1)}, true, false, false, false, {4, 3, 8}},
+        {"design mode holds frame 1 alone", {solid(0, 0, 4, 3, 1), solid(0, 0, 2, 5, 1, 0), solid(0, 0, 3, 2, 3)},
+         false, false, false, true, {4, 3, 8}},
+        {"every frame restores the background", {solid(0, 0, 4, 4, 2), solid(1, 1, 2, 2, 2, 0)}, true, false,
+         false, true, {6, 4, 8}},
+        {"frame 1 transparent", {solid(0, 0, 4, 4, 1, 0), solid(0, 0, 2, 2, 1)}, true, true, true, true, {6, 4, 8}},
+        {"frame 1 smaller, nothing transparent", {solid(0, 0, 2, 2, 1), solid(0, 0, 4, 4, 0)}, true, true, false,
+         false, {6, 4, 8}},
+        {"later frame transparent over a full opaque frame 1", {solid(0, 0, 4, 4, 0), solid(1, 1, 2, 2, 1, 0)},
+         true, true, false, true, {6, 4, 8}},
+        {"later frame transparent, frame 1 shorter", {solid(0, 0, 4, 2, 0), solid(0, 0, 4, 4, 1, 0)}, true, true,
+         true, true, {8, 4, 8}},
+        {"a later frame restores the previous image", {solid(0, 0, 4, 4, 0), solid(1, 1, 2, 2, 3)}, true, true,
+         true, true, {6, 4, 8}},
+    };
+    for (const SurfaceCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        Stage stage(16, 16, c.runMode);
+        const std::vector<uint8_t> gif = FixtureGif(4, 4, c.frames);
+        ASSERT_TRUE(stage.Load(gif));
+        const ControlRecord& rec = stage.Rec();
+        EXPECT_EQ(SizeOf(rec.FramesDC), c.strip);
+        EXPECT_EQ(bool(rec.CanvasBitmap), c.canvas);
+        EXPECT_EQ(bool(rec.MaskBitmap), c.mask);
+        EXPECT_EQ(rec.MaskColorTable.size(), c.maskColorTable ? 256u : 0u);
+        if (c.canvas) {
+            EXPECT_EQ(SizeOf(rec.CanvasDC), (SurfaceSize{rec.ScreenWidth, rec.ScreenHeight, 24}));
+        }
+        EXPECT_EQ(rec.GifBytes.size(), c.runMode ? 0u : gif.size()) << "run mode releases the file bytes";
+    }
+}
+
+// ---- The strip
+
+struct StripCase {
+    std::string name;
+    std::vector<uint8_t> gif;
+    std::vector<int32_t> dataPos;
+    std::vector<std::string> strip;
+};
+
+TEST(FrameBuilderStrip, HoldsEveryFramesIndicesInItsOwnColumns) {
+    std::vector<uint8_t> undecodable = FixtureGif(3, 2, {{0, 0, 3, 2, Pixels({"123", "321"})}});
+    undecodable.pop_back();  // the trailer
+    // An image whose LZW minimum code size no decoder accepts.
+    const uint8_t badImage[] = {0x2C, 0, 0, 0, 0, 2, 0, 2, 0, 0, 12, 2, 0x55, 0xAA, 0, 0x3B};
+    undecodable.insert(undecodable.end(), std::begin(badImage), std::end(badImage));
+
+    const StripCase cases[] = {
+        {"frames side by side, top-aligned, the rest 0",
+         FixtureGif(5, 4,
+                    {{0, 0, 2, 3, Pixels({"12", "34", "56"})},
+                     {1, 1, 4, 1, Pixels({"7654"}), Gce(1)},
+                     {0, 0, 3, 4, Pixels({"123", "456", "712", "345"}), Gce(1), {}, true}}),
+         {0, 2, 6},
+         {"127654123", "340000456", "560000712", "000000345"}},
+        {"GIF87a without graphic controls",
+         FixtureGif(2, 2, {{0, 0, 2, 2, Pixels({"12", "21"}), std::nullopt}, {0, 0, 1, 1, Pixels({"3"}), std::nullopt}},
+                    "GIF87a"),
+         {0, 2},
+         {"123", "210"}},
+        {"two-entry local table gives indices 0 and 1",
+         FixtureGif(3, 1, {{0, 0, 3, 1, Pixels({"777"})}, {0, 0, 3, 1, Pixels({"101"}), Gce(1), {0xABCDEF, 0x123456}}}),
+         {0, 3},
+         {"777101"}},
+        {"transparent index stays an index", FixtureGif(3, 1, {{0, 0, 3, 1, Pixels({"151"}), Gce(1, 5)}, {0, 0, 1, 1, Pixels({"5"}), Gce(1, 5)}}),
+         {0, 3},
+         {"1515"}},
+        {"undecodable frame keeps zeros", undecodable, {0, 3}, {"12300", "32100"}},
+    };
+    for (const StripCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        Stage stage;
+        ASSERT_TRUE(stage.Load(c.gif));
+        std::vector<int32_t> dataPos;
+        for (const FrameRecord& frame : stage.Rec().Frames) dataPos.push_back(frame.DataPos);
+        EXPECT_EQ(dataPos, c.dataPos);
+        EXPECT_EQ(stage.Strip(), c.strip);
+    }
+}
+
+TEST(FrameBuilderStrip, WidthsTenTwentyThirtyGiveColumnsZeroTenThirty) {
+    Stage stage;
+    ASSERT_TRUE(stage.Load(FixtureGif(30, 2,
+                                      {{0, 0, 10, 1, std::vector<uint8_t>(10, 1)},
+                                       {0, 0, 20, 2, std::vector<uint8_t>(40, 2), Gce(1)},
+                                       {0, 0, 30, 1, std::vector<uint8_t>(30, 3), Gce(1)}})));
+    const ControlRecord& rec = stage.Rec();
+    EXPECT_EQ(rec.Frames[0].DataPos, 0);
+    EXPECT_EQ(rec.Frames[1].DataPos, 10);
+    EXPECT_EQ(rec.Frames[2].DataPos, 30);
+    EXPECT_EQ(SizeOf(rec.FramesDC), (SurfaceSize{60, 2, 8}));
+}
+
+// A file cut inside frame 2's image data still loads: frame 1 whole, frame 2 as far as its
+// data goes, nothing read past the stored bytes.
+TEST(FrameBuilderStrip, FileCutInsideAFrameLoadsTheStoredPart) {
+    std::vector<uint8_t> rows(6 * 4);
+    for (size_t i = 0; i < rows.size(); ++i) rows[i] = uint8_t(1 + i % 7);
+    const std::vector<uint8_t> whole = FixtureGif(6, 4, {{0, 0, 2, 1, Pixels({"34"})}, {0, 0, 6, 4, rows, Gce(1)}});
+    const ControlRecord full = Parsed(whole);
+    const size_t end = size_t(full.DataBlocks[1].StartPos - 1 + full.DataBlocks[1].Length);
+    for (size_t cut = end - 4; cut < end; ++cut) {
+        SCOPED_TRACE("cut at " + std::to_string(cut));
+        Stage stage;
+        ASSERT_TRUE(stage.Load(std::vector<uint8_t>(whole.begin(), whole.begin() + ptrdiff_t(cut))));
+        const std::vector<std::string> strip = stage.Strip();
+        ASSERT_EQ(strip.size(), 4u);
+        EXPECT_EQ(strip[0].substr(0, 2), "34");
+        EXPECT_EQ(stage.Rec().Frames[1].DataPos, 2);
+    }
+}
+
+// ---- The end of building
+
+TEST(FrameBuilderCompletion, ReleasesWorkBuffersThenStartsOrAnnounces) {
+    struct Case {
+        std::string name;
+        bool runMode;
+        int32_t delayAnimation;
+        int frames;
+        bool deferred;          // frames 2..N wait for the 20 ms tick
+        int32_t actionAfter;
+        std::vector<std::string> events;
+    };
+    const Case cases[] = {
+        {"nested second pass starts playback", true, 0, 3, false, 1, {}},
+        {"deferred decode then playback", true, 1, 3, true, 1, {}},
+        {"deferred decode then FrameChanged, stopped", true, 2, 3, true, 0, {"FrameChanged(1,false)"}},
+        {"one frame, builder and loader both announce", true, 3, 1, false, 0,
+         {"FrameChanged(1,false)", "FrameChanged(1,false)"}},
+        {"design mode builds frame 1 and keeps the bytes", false, 0, 3, false, 0, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<FrameSpec> frames;
+        for (int k = 0; k < c.frames; ++k) frames.push_back({0, 0, 2, 1, {uint8_t(k + 1), uint8_t(k + 1)}, Gce(1)});
+        const std::vector<uint8_t> gif = FixtureGif(2, 1, frames);
+        Stage stage(16, 16, c.runMode);
+        ASSERT_TRUE(stage.Load(gif, c.delayAnimation));
+        const ControlRecord& rec = stage.Rec();
+        if (c.deferred) {
+            EXPECT_EQ(stage.Strip(), (std::vector<std::string>{"11" + std::string(2 * size_t(c.frames - 1), '0')}));
+            EXPECT_FALSE(rec.FrameGifBuffer.empty()) << "held until the deferred pass";
+            stage.Loop.Advance(20);
+        }
+        std::string want;
+        for (int k = 0; k < (c.runMode ? c.frames : 1); ++k) want += std::string(2, char('1' + k));
+        EXPECT_EQ(stage.Strip(), (std::vector<std::string>{want}));
+        EXPECT_EQ(rec.FrameGifBuffer.capacity(), 0u);
+        EXPECT_EQ(rec.DataBlocks.capacity(), 0u);
+        EXPECT_EQ(rec.BitMasks, (std::array<int32_t, 9>{}));
+        if (c.runMode) {
+            EXPECT_EQ(rec.GifBytes.capacity(), 0u);
+        } else {
+            EXPECT_EQ(rec.GifBytes.size(), gif.size());
+        }
+        EXPECT_EQ(rec.Mirrored, 0);
+        EXPECT_EQ(stage.Gif.Action(), c.actionAfter);
+        std::vector<std::string> events;
+        for (const host::ControlEvent& event : stage.Site.Events) {
+            const auto& args = std::get<host::FrameChangedArgs>(event.Args);
+            events.push_back("FrameChanged(" + std::to_string(args.FrameIndex) + "," +
+                             (args.viaTimer ? "true" : "false") + ")");
+        }
+        EXPECT_EQ(events, c.events);
+    }
+}
+
+// A handler that removes the control while the builder announces frame 1 ends the build there.
+TEST(FrameBuilderCompletion, ControlRemovedFromTheAnnouncementIsLeftAlone) {
+    Stage stage;
+    bool removed = false;
+    stage.Site.OnEvent = [&](host::ControlEvent&) {
+        removed = true;
+        stage.Container.Remove(stage.Gif);
+    };
+    ASSERT_TRUE(stage.Load(FixtureGif(2, 1, {{0, 0, 2, 1, Pixels({"12"})}, {0, 0, 2, 1, Pixels({"21"}), Gce(1)}}), 2));
+    stage.Loop.Advance(20);
+    EXPECT_TRUE(removed);
+    EXPECT_EQ(stage.Loop.ArmedTimerCount(), 0u);
+}
+
+}  // namespace
+}  // namespace quillmere::testing

@@ -116,8 +116,9 @@ void BM_Quillmere_PictureRenderToIndices(benchmark::State& state) {
     const HGDIOBJ old = SelectObject(strip, bitmap);
     for (auto _ : state) {
         const auto picture = PictureFromBytes(frame.Gif, int32_t(frame.Gif.size()));
-        const bool drawn = picture->Render(strip, 0, 0, frame.Width, frame.Height, 0, picture->Height(),
-                                           picture->Width(), -picture->Height(), nullptr);
+        const bool drawn =
+            picture->Render(strip, 0, 0, frame.Width, frame.Height, 0, picture->Height(),
+                            picture->Width(), -picture->Height(), nullptr);
         benchmark::DoNotOptimize(drawn);
         benchmark::ClobberMemory();
     }
@@ -166,8 +167,8 @@ void BM_StbImage_LoadGif(benchmark::State& state) {
         int width = 0;
         int height = 0;
         int channels = 0;
-        stbi_uc* rgba = stbi_load_from_memory(frame.Gif.data(), int(frame.Gif.size()), &width, &height,
-                                              &channels, 4);
+        stbi_uc* rgba = stbi_load_from_memory(frame.Gif.data(), int(frame.Gif.size()), &width,
+                                              &height, &channels, 4);
         benchmark::DoNotOptimize(rgba);
         stbi_image_free(rgba);
     }

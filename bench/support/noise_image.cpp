@@ -36,7 +36,8 @@ private:
     static double Smooth(double t) { return t * t * (3 - 2 * t); }
     static double Lerp(double a, double b, double t) { return a + (b - a) * t; }
     double Cell(int32_t cx, int32_t cy) const {
-        return Lattice_[static_cast<size_t>(cy) * static_cast<size_t>(Columns_) + static_cast<size_t>(cx)];
+        return Lattice_[static_cast<size_t>(cy) * static_cast<size_t>(Columns_) +
+                        static_cast<size_t>(cx)];
     }
 
     double CellPx_;
@@ -77,7 +78,8 @@ NoiseImage MakeNoiseImage(int32_t width, int32_t height, uint32_t seed, double g
             uint32_t index = 0;
             for (int c = 0; c < 3; ++c) {
                 double v = 0;
-                for (size_t o = 0; o < octaves[c].size(); ++o) v += kWeights[o] * octaves[c][o].At(x, y);
+                for (size_t o = 0; o < octaves[c].size(); ++o)
+                    v += kWeights[o] * octaves[c][o].At(x, y);
                 const double value = std::clamp(127.5 + 127.5 * v + grainDist(rng), 0.0, 255.0);
                 const double scaled = value / 255.0 * (kLevels[c] - 1);
                 auto level = static_cast<uint32_t>(scaled);
@@ -85,8 +87,8 @@ NoiseImage MakeNoiseImage(int32_t width, int32_t height, uint32_t seed, double g
                 level = std::min<uint32_t>(level, kLevels[c] - 1);
                 index = index * static_cast<uint32_t>(kLevels[c]) + level;
             }
-            image.Indices[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)] =
-                static_cast<uint8_t>(index);
+            image.Indices[static_cast<size_t>(y) * static_cast<size_t>(width) +
+                          static_cast<size_t>(x)] = static_cast<uint8_t>(index);
         }
     }
     return image;

@@ -8,17 +8,18 @@
 namespace quillmere::lzw {
 namespace {
 
-constexpr int32_t kHashSlots = 5003;    // prime, so the secondary probe visits every slot
-constexpr int32_t kHashShift = 4;       // 5003 doubled 4 times passes 65536: multiplier 2^(8-4)
-constexpr int32_t kCodeLimit = 4096;    // assigning this code forces a clear
+constexpr int32_t kHashSlots = 5003;  // prime, so the secondary probe visits every slot
+constexpr int32_t kHashShift = 4;     // 5003 doubled 4 times passes 65536: multiplier 2^(8-4)
+constexpr int32_t kCodeLimit = 4096;  // assigning this code forces a clear
 constexpr int32_t kMaxCodeWidth = 12;
-constexpr size_t kFullBlockBytes = 254; // data bytes per full sub-block (length byte 254)
+constexpr size_t kFullBlockBytes = 254;  // data bytes per full sub-block (length byte 254)
 
 // Packs codes least-significant bit first into a 255-byte block buffer and appends whole
 // sub-blocks to the output, so the output is touched once per block.
 class CodeWriter {
 public:
-    CodeWriter(std::vector<uint8_t>& output, size_t position) : Output_(output), Position_(position) {}
+    CodeWriter(std::vector<uint8_t>& output, size_t position)
+        : Output_(output), Position_(position) {}
 
     void Write(uint32_t code, int32_t codeWidth) {
         BitBuffer_ |= code << BitCount_;
@@ -61,8 +62,8 @@ private:
     std::vector<uint8_t>& Output_;
     size_t Position_;
     std::array<uint8_t, kFullBlockBytes + 1> Block_{};
-    size_t Fill_ = 1;          // 1..254 between writes; 1 means the block is empty
-    uint32_t BitBuffer_ = 0;   // fewer than 8 pending bits between writes
+    size_t Fill_ = 1;         // 1..254 between writes; 1 means the block is empty
+    uint32_t BitBuffer_ = 0;  // fewer than 8 pending bits between writes
     int32_t BitCount_ = 0;
 };
 

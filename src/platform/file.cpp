@@ -62,7 +62,8 @@ std::string_view to_string(FileReadOutcome outcome) {
 FileReadResult ReadWholeFile(const std::string& utf8Name) {
     std::error_code error;
     const std::filesystem::path path = PathFromUtf8(utf8Name);
-    if (utf8Name.empty() || !std::filesystem::exists(path, error)) return {FileReadOutcome::Missing, {}};
+    if (utf8Name.empty() || !std::filesystem::exists(path, error))
+        return {FileReadOutcome::Missing, {}};
 
     // Non-blocking, so that a FIFO cannot hang the open; only regular files are read.
     const FileDescriptor file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
@@ -80,7 +81,8 @@ FileReadResult ReadWholeFile(const std::string& utf8Name) {
     } catch (const std::bad_alloc&) {
         return {FileReadOutcome::TooLarge, {}};
     }
-    if (ReadFully(file.Get(), result.Bytes.data(), size) != size) return {FileReadOutcome::ShortRead, {}};
+    if (ReadFully(file.Get(), result.Bytes.data(), size) != size)
+        return {FileReadOutcome::ShortRead, {}};
     return result;
 }
 

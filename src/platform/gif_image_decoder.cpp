@@ -13,8 +13,8 @@ namespace {
 
 constexpr uint32_t kMaxCodes = 4096;  // 12-bit codes
 constexpr int kMaxCodeWidth = 12;
-constexpr size_t kCopySlack = 16;     // strings are copied in 16-byte steps past their end
-constexpr size_t kReadSlack = 8;      // codes are read with one 8-byte load
+constexpr size_t kCopySlack = 16;  // strings are copied in 16-byte steps past their end
+constexpr size_t kReadSlack = 8;   // codes are read with one 8-byte load
 
 // The string of literal code c is the byte c; padded so a 16-byte copy from any of them stays
 // inside the table.
@@ -77,7 +77,7 @@ LzwOutcome DecodeLzw(const uint8_t* bits, size_t bitCount, int minCodeSize, uint
     // Codes get one bit wider once the next free code no longer fits. Checked with >= so that
     // minimum code size 1 works too: its first free code, 4, already needs 3 bits.
     uint32_t widthLimit = 0;
-    uint32_t next = 0;        // next free code; stays at kMaxCodes while the table is full
+    uint32_t next = 0;  // next free code; stays at kMaxCodes while the table is full
     uint8_t* pos = out;
     uint8_t* const end = out + capacity;
     const uint8_t* prevSrc = nullptr;  // string of the previous code, in the output
@@ -101,7 +101,9 @@ LzwOutcome DecodeLzw(const uint8_t* bits, size_t bitCount, int minCodeSize, uint
         return LzwOutcome{error, static_cast<size_t>(pos - out)};
     };
     // A stream that delivers every pixel but lacks its end code is common and harmless.
-    const auto ended = [&] { return stop(full() ? GifDecodeError::None : GifDecodeError::Truncated); };
+    const auto ended = [&] {
+        return stop(full() ? GifDecodeError::None : GifDecodeError::Truncated);
+    };
 
     bool afterClear = true;  // the first code after a clear (or at the start) adds no entry
     next = clearCode + 2;
@@ -174,25 +176,38 @@ LzwOutcome DecodeLzw(const uint8_t* bits, size_t bitCount, int minCodeSize, uint
     }
 }
 
-// The data sub-blocks as one contiguous stream, padded for the 8-byte code reads. A chain cut
-// short by the end of data keeps the bytes that are there.
+// The data sub-blocks as one contiguous stream, padded for the 8-byte code reads (Bytes is null
+// when memory runs out). A chain cut short by the end of data keeps the bytes that are there.
 struct BitStream {
     std::unique_ptr<uint8_t[]> Bytes;
     size_t Size = 0;
 };
 
-BitStream JoinSubBlocks(std::span<const uint8_t> blocks) {
-    BitStream stream;
-    stream.Bytes.reset(new uint8_t[blocks.size() + kReadSlack]);
+// Calls visit(offset, length) for each sub-block's data in blocks, up to the terminator or the
+// end of the bytes.
+template <class Visit>
+void ForEachSubBlock(std::span<const uint8_t> blocks, Visit visit) {
     size_t pos = 0;
     while (pos < blocks.size()) {
         const size_t length = blocks[pos++];
-        if (length == 0) break;
+        if (length == 0) return;
         const size_t available = std::min(length, blocks.size() - pos);
-        std::memcpy(stream.Bytes.get() + stream.Size, blocks.data() + pos, available);
-        stream.Size += available;
+        visit(pos, available);
         pos += available;
     }
+}
+
+BitStream JoinSubBlocks(std::span<const uint8_t> blocks) {
+    // Sized to the chain, not to the bytes, which may hold the rest of a whole file.
+    size_t total = 0;
+    ForEachSubBlock(blocks, [&](size_t, size_t length) { total += length; });
+    BitStream stream;
+    stream.Bytes.reset(new (std::nothrow) uint8_t[total + kReadSlack]);
+    if (!stream.Bytes) return stream;
+    ForEachSubBlock(blocks, [&](size_t offset, size_t length) {
+        std::memcpy(stream.Bytes.get() + stream.Size, blocks.data() + offset, length);
+        stream.Size += length;
+    });
     std::memset(stream.Bytes.get() + stream.Size, 0, kReadSlack);
     return stream;
 }
@@ -208,7 +223,9 @@ public:
         constexpr int32_t kStart[4] = {0, 4, 2, 1};
         constexpr int32_t kStep[4] = {8, 8, 4, 2};
         for (int pass = 0; pass < 4; ++pass) {
-            const int32_t rows = Height_ > kStart[pass] ? (Height_ - kStart[pass] + kStep[pass] - 1) / kStep[pass] : 0;
+            const int32_t rows = Height_ > kStart[pass]
+                                     ? (Height_ - kStart[pass] + kStep[pass] - 1) / kStep[pass]
+                                     : 0;
             if (stored < rows) return kStart[pass] + stored * kStep[pass];
             stored -= rows;
         }
@@ -258,6 +275,7 @@ GifDecodeResult DecodeGifImageData(std::span<const uint8_t> data, bool interlace
     if (target.Base == nullptr || target.Width <= 0 || target.Height <= 0) return {};
 
     const BitStream stream = JoinSubBlocks(data.subspan(1));
+    if (!stream.Bytes) return {GifDecodeError::NoMemory, 0};
     const uint64_t bitCount = uint64_t{stream.Size} * 8;
     const uint64_t wanted = uint64_t(target.Width) * uint64_t(target.Height);
     const uint64_t capacity =

@@ -19,7 +19,8 @@ constexpr int64_t kPixelsPerInch = 96;
 
 // value * numerator / denominator, rounded half away from zero, clamped to int32.
 int32_t ScaleRounded(int32_t value, int64_t numerator, int64_t denominator) {
-    const int64_t magnitude = (std::abs(int64_t{value}) * numerator + denominator / 2) / denominator;
+    const int64_t magnitude =
+        (std::abs(int64_t{value}) * numerator + denominator / 2) / denominator;
     const int64_t scaled = value < 0 ? -magnitude : magnitude;
     return static_cast<int32_t>(std::clamp<int64_t>(scaled, std::numeric_limits<int32_t>::min(),
                                                     std::numeric_limits<int32_t>::max()));
@@ -56,10 +57,13 @@ private:
 
 bool IsGifSignature(std::span<const uint8_t> head) {
     constexpr char kVersions[2][4] = {"87A", "89A"};
-    const auto upper = [](uint8_t c) { return static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c); };
+    const auto upper = [](uint8_t c) {
+        return static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c);
+    };
     if (upper(head[0]) != 'G' || upper(head[1]) != 'I' || upper(head[2]) != 'F') return false;
     for (const char* version : kVersions) {
-        if (upper(head[3]) == version[0] && upper(head[4]) == version[1] && upper(head[5]) == version[2]) {
+        if (upper(head[3]) == version[0] && upper(head[4]) == version[1] &&
+            upper(head[5]) == version[2]) {
             return true;
         }
     }
@@ -67,7 +71,9 @@ bool IsGifSignature(std::span<const uint8_t> head) {
 }
 
 // Entries of a colour table announced by a packed byte (flag in bit 7, size in bits 0-2).
-uint32_t TableEntries(uint8_t packed) { return (packed & 0x80) ? 2u << (packed & 7) : 0; }
+uint32_t TableEntries(uint8_t packed) {
+    return (packed & 0x80) ? 2u << (packed & 7) : 0;
+}
 
 // A table of RGB triples as blue-low colour-table entries.
 void ReadTable(std::span<const uint8_t> rgb, uint32_t entries, uint32_t* out) {
@@ -200,9 +206,13 @@ std::unique_ptr<Picture> Picture::FromGifBytes(std::vector<uint8_t> bytes) {
     return picture;
 }
 
-int32_t Picture::Width() const { return PixelsToHimetric(WidthPx_); }
+int32_t Picture::Width() const {
+    return PixelsToHimetric(WidthPx_);
+}
 
-int32_t Picture::Height() const { return PixelsToHimetric(HeightPx_); }
+int32_t Picture::Height() const {
+    return PixelsToHimetric(HeightPx_);
+}
 
 bool Picture::Render(HDC dc, int32_t x, int32_t y, int32_t cx, int32_t cy, int32_t xSrc,
                      int32_t ySrc, int32_t cxSrc, int32_t cySrc, const RECT* bounds) const {
@@ -231,10 +241,10 @@ bool Picture::Render(HDC dc, int32_t x, int32_t y, int32_t cx, int32_t cy, int32
         std::equal(Palette_, Palette_ + PaletteSize_, dib.ColorTable)) {
         const int64_t imageX = int64_t{x} + ImageLeft_;
         const int64_t imageY = int64_t{y} + ImageTop_;
-        const bool inside = left == ImageLeft_ && top == ImageTop_ &&
-                            right == ImageLeft_ + ImageWidth_ &&
-                            bottom == ImageTop_ + ImageHeight_ && imageX >= 0 && imageY >= 0 &&
-                            imageX + ImageWidth_ <= dib.Width && imageY + ImageHeight_ <= dib.Height;
+        const bool inside =
+            left == ImageLeft_ && top == ImageTop_ && right == ImageLeft_ + ImageWidth_ &&
+            bottom == ImageTop_ + ImageHeight_ && imageX >= 0 && imageY >= 0 &&
+            imageX + ImageWidth_ <= dib.Width && imageY + ImageHeight_ <= dib.Height;
         if (inside) {
             const GifDecodeResult result = DecodeGifImageData(
                 data, Interlaced_,
@@ -249,8 +259,8 @@ bool Picture::Render(HDC dc, int32_t x, int32_t y, int32_t cx, int32_t cy, int32
     IndexSurface surface(ImageWidth_, ImageHeight_, Palette_, PaletteSize_);
     SelectedDib own;
     if (!surface.Valid() || !GetSelectedDib(surface.Dc(), &own)) return false;
-    const GifDecodeResult result = DecodeGifImageData(
-        data, Interlaced_, DibTarget(own, 0, 0, ImageWidth_, ImageHeight_));
+    const GifDecodeResult result =
+        DecodeGifImageData(data, Interlaced_, DibTarget(own, 0, 0, ImageWidth_, ImageHeight_));
     if (result.PixelsWritten == 0 && result.Error != GifDecodeError::None) return false;
     const int32_t dx0 = MapCoordinate(left, sx0, sx1, x, cx);
     const int32_t dx1 = MapCoordinate(right, sx0, sx1, x, cx);

@@ -86,7 +86,9 @@ TEST(LzwEncoderTest, SmallInputsGiveExactBytes) {
     const Case cases[] = {
         {"one pixel 0: clear, 0, end", {0}, 8, {0x04, 0x00, 0x01, 0x04, 0x04}},
         {"0 1 1 0", {0, 1, 1, 0}, 8, {0x07, 0x00, 0x01, 0x04, 0x08, 0x00, 0x20, 0x20}},
-        {"eight times 1", {1, 1, 1, 1, 1, 1, 1, 1}, 8,
+        {"eight times 1",
+         {1, 1, 1, 1, 1, 1, 1, 1},
+         8,
          {0x07, 0x00, 0x03, 0x08, 0x1C, 0x28, 0x30, 0x20}},
         {"one pixel 0 at 3-bit codes", {0}, 2, {0x02, 0x44, 0x01}},
     };
@@ -193,7 +195,9 @@ TEST(LzwEncoderTest, RoundTripsThroughGiflib) {
         SCOPED_TRACE(c.name);
         const auto gif = testing::GifBuilder(c.width, c.height)
                              .GlobalTable(testing::RgbTable(size_t{1} << c.minCodeSize))
-                             .Image({.Width = c.width, .Height = c.height, .Indices = c.pixels,
+                             .Image({.Width = c.width,
+                                     .Height = c.height,
+                                     .Indices = c.pixels,
                                      .MinCodeSize = c.minCodeSize})
                              .Trailer()
                              .Bytes();

@@ -39,7 +39,8 @@ protected:
 };
 
 TEST_F(FileTest, ReadsTheWholeFileUnderAnyName) {
-    for (const std::string name : {"plain.gif", "Bild \xC3\xBC \xE6\x97\xA5\xE6\x9C\xAC.gif", "\xF0\x9F\x8E\x9E.gif"}) {
+    for (const std::string name :
+         {"plain.gif", "Bild \xC3\xBC \xE6\x97\xA5\xE6\x9C\xAC.gif", "\xF0\x9F\x8E\x9E.gif"}) {
         SCOPED_TRACE(name);
         std::string content("GIF89a\0\x01\xFF", 9);
         const FileReadResult result = ReadWholeFile(Write(name, content));

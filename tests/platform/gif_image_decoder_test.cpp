@@ -56,7 +56,8 @@ public:
           Buffer_(kBand * 2 + static_cast<size_t>(Stride_) * static_cast<size_t>(height), kGuard) {
         uint8_t* first = Buffer_.data() + kBand;
         if (bottomUp) {
-            Target_ = {first + static_cast<ptrdiff_t>(Stride_) * (height - 1), -Stride_, width, height};
+            uint8_t* bottom = first + static_cast<ptrdiff_t>(Stride_) * (height - 1);
+            Target_ = {bottom, -Stride_, width, height};
         } else {
             Target_ = {first, Stride_, width, height};
         }
@@ -199,7 +200,9 @@ TEST(GifImageDecoderTest, MatchesGiflib) {
     }
     std::vector<uint8_t> streaks(120 * 90);
     std::mt19937 rng(9);
-    for (size_t i = 0; i < streaks.size(); ++i) streaks[i] = rng() % 9 == 0 ? rng() % 256 : streaks[i > 0 ? i - 1 : 0];
+    for (size_t i = 1; i < streaks.size(); ++i) {
+        streaks[i] = rng() % 9 == 0 ? static_cast<uint8_t>(rng()) : streaks[i - 1];
+    }
     cases.push_back({"streaks with long strings", 120, 90, 8, false, streaks});
 
     for (const Case& c : cases) {
@@ -215,7 +218,8 @@ TEST(GifImageDecoderTest, MatchesGiflib) {
         ASSERT_EQ(oracle->front().Indices, c.indices);
 
         GuardedTarget target(c.width, c.height);
-        const GifDecodeResult result = DecodeGifImageData(FirstImageData(gif), c.interlaced, target.Target());
+        const GifDecodeResult result =
+            DecodeGifImageData(FirstImageData(gif), c.interlaced, target.Target());
         EXPECT_EQ(result.Error, GifDecodeError::None) << to_string(result.Error);
         EXPECT_EQ(result.PixelsWritten, c.indices.size());
         EXPECT_TRUE(target.Pixels() == oracle->front().Indices);
@@ -259,74 +263,76 @@ TEST(GifImageDecoderTest, KeepsDecodingWhenTheTableIsFullWithoutAClear) {
 }
 
 TEST(GifImageDecoderTest, HandMadeStreams) {
+    // One-row images; pixels are the delivered ones, the rest must stay untouched.
     struct Case {
         const char* name;
         std::vector<uint8_t> data;
         int32_t width;
-        int32_t height;
         GifDecodeError error;
-        std::vector<uint8_t> pixels;  // the delivered ones; the rest must stay untouched
+        std::vector<uint8_t> pixels;
     };
+    using E = GifDecodeError;
+    const auto codes = [](uint8_t minCodeSize) { return CodeStream(minCodeSize); };
     const Case cases[] = {
-        {"code being defined (KwKwK)", CodeStream(2).Clear().Code(1).Code(6).Code(7).End().Bytes(),
-         6, 1, GifDecodeError::None, {1, 1, 1, 1, 1, 1}},
-        {"no leading clear code", CodeStream(2).Code(2).Code(3).End().Bytes(), 2, 1,
-         GifDecodeError::None, {2, 3}},
-        {"clear in the middle", CodeStream(2).Clear().Code(1).Code(2).Clear().Code(3).Code(6).End().Bytes(),
-         5, 1, GifDecodeError::None, {1, 2, 3, 3, 3}},
-        {"no end code", CodeStream(2).Clear().Code(1).Code(2).Bytes(), 2, 1, GifDecodeError::None,
-         {1, 2}},
+        {"code being defined (KwKwK)", codes(2).Clear().Code(1).Code(6).Code(7).End().Bytes(), 6,
+         E::None, {1, 1, 1, 1, 1, 1}},
+        {"no leading clear code", codes(2).Code(2).Code(3).End().Bytes(), 2, E::None, {2, 3}},
+        {"clear in the middle",
+         codes(2).Clear().Code(1).Code(2).Clear().Code(3).Code(6).End().Bytes(), 5, E::None,
+         {1, 2, 3, 3, 3}},
+        {"no end code", codes(2).Clear().Code(1).Code(2).Bytes(), 2, E::None, {1, 2}},
         {"no end code, codes end on a byte boundary",
-         CodeStream(2).Clear().Code(1).Code(2).Code(3).Code(1).Bytes(), 4, 1, GifDecodeError::None,
-         {1, 2, 3, 1}},
-        {"narrow end code ending on a byte boundary", [] {
+         codes(2).Clear().Code(1).Code(2).Code(3).Code(1).Bytes(), 4, E::None, {1, 2, 3, 1}},
+        {"narrow end code ending on a byte boundary",
+         [] {
              CodeStream stream(2);
              stream.Clear();
              for (uint32_t c : {1, 2, 3, 0, 1, 2, 3, 0, 1, 2, 3}) stream.Code(c);
              EXPECT_EQ(stream.Next(), 16u);
              return stream.NarrowEnd().Bytes();
-         }(), 11, 1, GifDecodeError::None, {1, 2, 3, 0, 1, 2, 3, 0, 1, 2, 3}},
-        {"no terminator", [] {
+         }(),
+         11, E::None, {1, 2, 3, 0, 1, 2, 3, 0, 1, 2, 3}},
+        {"no terminator",
+         [] {
              auto data = CodeStream(2).Clear().Code(1).Code(2).End().Bytes();
              data.pop_back();
              return data;
-         }(), 2, 1, GifDecodeError::None, {1, 2}},
+         }(),
+         2, E::None, {1, 2}},
         {"minimum code size 1: clear 2, end 3, 2-bit codes",
-         CodeStream(1).Clear().Code(1).Code(0).Code(4).Code(5).End().Bytes(), 6, 1,
-         GifDecodeError::None, {1, 0, 1, 0, 0, 1}},
+         codes(1).Clear().Code(1).Code(0).Code(4).Code(5).End().Bytes(), 6, E::None,
+         {1, 0, 1, 0, 0, 1}},
         {"minimum code size 9 with byte-sized literals",
-         CodeStream(9).Clear().Code(255).Code(0).Code(514).End().Bytes(), 4, 1,
-         GifDecodeError::None, {255, 0, 255, 0}},
-        {"literal above 255", CodeStream(9).Clear().Code(7).Code(300).End().Bytes(), 4, 1,
-         GifDecodeError::BadLzwCode, {7}},
-        {"code beyond the next free one", CodeStream(2).Clear().Code(1).Code(7).End().Bytes(), 4, 1,
-         GifDecodeError::BadLzwCode, {1}},
-        {"string code right after a clear", CodeStream(2).Clear().Code(1).Clear().Code(6).End().Bytes(),
-         4, 1, GifDecodeError::BadLzwCode, {1}},
-        {"end code before the image is complete", CodeStream(2).Clear().Code(1).Code(2).End().Bytes(),
-         4, 1, GifDecodeError::Truncated, {1, 2}},
-        {"codes run out on a byte boundary", CodeStream(2).Clear().Code(1).Code(2).Code(3).Code(1).Bytes(),
-         6, 1, GifDecodeError::Truncated, {1, 2, 3, 1}},
-        {"more pixels than the image", CodeStream(2).Clear().Code(1).Code(2).Code(3).End().Bytes(), 2,
-         1, GifDecodeError::TooMuchData, {1, 2}},
+         codes(9).Clear().Code(255).Code(0).Code(514).End().Bytes(), 4, E::None, {255, 0, 255, 0}},
+        {"literal above 255", codes(9).Clear().Code(7).Code(300).End().Bytes(), 4, E::BadLzwCode,
+         {7}},
+        {"code beyond the next free one", codes(2).Clear().Code(1).Code(7).End().Bytes(), 4,
+         E::BadLzwCode, {1}},
+        {"string code right after a clear", codes(2).Clear().Code(1).Clear().Code(6).End().Bytes(),
+         4, E::BadLzwCode, {1}},
+        {"end code before the image is complete", codes(2).Clear().Code(1).Code(2).End().Bytes(),
+         4, E::Truncated, {1, 2}},
+        {"codes run out on a byte boundary",
+         codes(2).Clear().Code(1).Code(2).Code(3).Code(1).Bytes(), 6, E::Truncated, {1, 2, 3, 1}},
+        {"more pixels than the image", codes(2).Clear().Code(1).Code(2).Code(3).End().Bytes(), 2,
+         E::TooMuchData, {1, 2}},
         {"string longer than the rest of the image",
-         CodeStream(2).Clear().Code(1).Code(2).Code(6).End().Bytes(), 3, 1,
-         GifDecodeError::TooMuchData, {1, 2, 1}},
-        {"minimum code size 0", {0, 1, 0x00, 0}, 1, 1, GifDecodeError::BadMinCodeSize, {}},
-        {"minimum code size 12", {12, 2, 0x00, 0x10, 0}, 1, 1, GifDecodeError::BadMinCodeSize, {}},
-        {"no data at all", {}, 1, 1, GifDecodeError::Truncated, {}},
-        {"only the minimum code size", {8}, 1, 1, GifDecodeError::Truncated, {}},
-        {"sub-block longer than the data", {2, 200, 0x0C}, 2, 1, GifDecodeError::Truncated, {1}},
+         codes(2).Clear().Code(1).Code(2).Code(6).End().Bytes(), 3, E::TooMuchData, {1, 2, 1}},
+        {"minimum code size 0", {0, 1, 0x00, 0}, 1, E::BadMinCodeSize, {}},
+        {"minimum code size 12", {12, 2, 0x00, 0x10, 0}, 1, E::BadMinCodeSize, {}},
+        {"no data at all", {}, 1, E::Truncated, {}},
+        {"only the minimum code size", {8}, 1, E::Truncated, {}},
+        {"sub-block longer than the data", {2, 200, 0x0C}, 2, E::Truncated, {1}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        GuardedTarget target(c.width, c.height);
+        GuardedTarget target(c.width, 1);
         const GifDecodeResult result = DecodeGifImageData(c.data, false, target.Target());
         EXPECT_EQ(to_string(result.Error), to_string(c.error));
         EXPECT_EQ(result.PixelsWritten, c.pixels.size());
         std::vector<uint8_t> want = c.pixels;
-        want.resize(static_cast<size_t>(c.width) * static_cast<size_t>(c.height), GuardedTarget::kGuard);
-        EXPECT_EQ(PictureRows(target.Pixels(), c.width, c.height), PictureRows(want, c.width, c.height));
+        want.resize(static_cast<size_t>(c.width), GuardedTarget::kGuard);
+        EXPECT_EQ(PictureRows(target.Pixels(), c.width, 1), PictureRows(want, c.width, 1));
         EXPECT_TRUE(target.GuardsIntact());
     }
 }
@@ -351,7 +357,8 @@ TEST(GifImageDecoderTest, TruncatedAtEveryByte) {
 
         for (size_t cut = 0; cut < data.size(); ++cut) {
             // An exactly sized copy, so that a read past the end is caught by the sanitizer.
-            const std::vector<uint8_t> part(data.begin(), data.begin() + static_cast<ptrdiff_t>(cut));
+            const std::vector<uint8_t> part(data.begin(),
+                                            data.begin() + static_cast<ptrdiff_t>(cut));
             GuardedTarget target(kWidth, kHeight, /*bottomUp=*/cut % 2 == 1);
             const GifDecodeResult result = DecodeGifImageData(part, interlaced, target.Target());
             ASSERT_TRUE(target.GuardsIntact()) << "cut at " << cut;

@@ -54,11 +54,12 @@ public:
 
     HDC Dc() const { return Dc_; }
 
-    // 8-bit pixels of display row y.
-    std::vector<uint8_t> Row(int32_t y) const {
-        const uint8_t* row = Dib_.Bits + static_cast<ptrdiff_t>(Dib_.Height - 1 - y) * Dib_.StrideBytes;
-        return {row, row + Dib_.Width};
+    // Display row y, bottom-up in memory.
+    const uint8_t* RowBits(int32_t y) const {
+        return Dib_.Bits + static_cast<ptrdiff_t>(Dib_.Height - 1 - y) * Dib_.StrideBytes;
     }
+    // 8-bit pixels of display row y.
+    std::vector<uint8_t> Row(int32_t y) const { return {RowBits(y), RowBits(y) + Dib_.Width}; }
     std::vector<uint8_t> Indices() const {
         std::vector<uint8_t> all;
         for (int32_t y = 0; y < Dib_.Height; ++y) {
@@ -67,11 +68,13 @@ public:
         }
         return all;
     }
-    std::vector<std::string> Picture() const { return PictureRows(Indices(), Dib_.Width, Dib_.Height); }
+    std::vector<std::string> Picture() const {
+        return PictureRows(Indices(), Dib_.Width, Dib_.Height);
+    }
 
     // 32-bit pixel at (x, y) as 0xRRGGBB.
     uint32_t Colour(int32_t x, int32_t y) const {
-        const uint8_t* row = Dib_.Bits + static_cast<ptrdiff_t>(Dib_.Height - 1 - y) * Dib_.StrideBytes;
+        const uint8_t* row = RowBits(y);
         return (uint32_t{row[4 * x + 2]} << 16) | (uint32_t{row[4 * x + 1]} << 8) | row[4 * x];
     }
 
@@ -82,8 +85,9 @@ private:
     SelectedDib Dib_;
 };
 
-std::vector<uint8_t> OneImageGif(uint16_t width, uint16_t height, const std::vector<uint8_t>& indices,
-                                 const RgbTable& global, bool interlaced = false) {
+std::vector<uint8_t> OneImageGif(uint16_t width, uint16_t height,
+                                 const std::vector<uint8_t>& indices, const RgbTable& global,
+                                 bool interlaced = false) {
     return GifBuilder(width, height)
         .GlobalTable(global)
         .Image({.Width = width, .Height = height, .Indices = indices, .Interlaced = interlaced})
@@ -114,8 +118,12 @@ TEST(PictureTest, HimetricConversionsRoundTripAndRound) {
 TEST(PictureTest, AcceptsGifHeadsAndRejectsOthers) {
     const RgbTable four = {0x000000, 0xFF0000, 0x00FF00, 0x0000FF};
     const GifImage image{.Width = 2, .Height = 1, .Indices = {1, 2}};
-    const auto valid = GifBuilder(3, 5).GlobalTable(four).Image(image).Trailer().Bytes();
-    auto cut = [](std::vector<uint8_t> bytes, size_t size) {
+    const GifImage localOnly{.Width = 1, .Height = 1, .Indices = {1}, .LocalTable = four};
+    const auto gif = [&](std::string_view signature = "GIF89a") {
+        return GifBuilder(3, 5, signature).GlobalTable(four);
+    };
+    const auto valid = gif().Image(image).Trailer().Bytes();
+    const auto cut = [](std::vector<uint8_t> bytes, size_t size) {
         bytes.resize(size);
         return bytes;
     };
@@ -126,26 +134,22 @@ TEST(PictureTest, AcceptsGifHeadsAndRejectsOthers) {
     };
     const Case cases[] = {
         {"GIF89a", valid, true},
-        {"GIF87a", GifBuilder(3, 5, "GIF87a").GlobalTable(four).Image(image).Bytes(), true},
-        {"lower-case signature", GifBuilder(3, 5, "gif89a").GlobalTable(four).Image(image).Bytes(), true},
+        {"GIF87a", gif("GIF87a").Image(image).Bytes(), true},
+        {"lower-case signature", gif("gif89a").Image(image).Bytes(), true},
         {"extensions before the image",
-         GifBuilder(3, 5).GlobalTable(four).Loop(0).Comment("hi").Control({.DelayCs = 5}).Image(image).Bytes(),
-         true},
-        {"local table only", GifBuilder(3, 5).Image({.Width = 1, .Height = 1, .Indices = {1}, .LocalTable = four}).Bytes(),
-         true},
+         gif().Loop(0).Comment("hi").Control({.DelayCs = 5}).Image(image).Bytes(), true},
+        {"local table only", GifBuilder(3, 5).Image(localOnly).Bytes(), true},
         {"image data cut off (decoded as far as it goes)", cut(valid, valid.size() - 4), true},
-        {"unknown version", GifBuilder(3, 5, "GIF88a").GlobalTable(four).Image(image).Bytes(), false},
+        {"unknown version", gif("GIF88a").Image(image).Bytes(), false},
         {"not a GIF", std::vector<uint8_t>(64, 0), false},
         {"shorter than a screen descriptor", cut(valid, 12), false},
         {"global table cut off", cut(valid, 13 + 11), false},
         {"no colour table at all", GifBuilder(3, 5).Image(image).Bytes(), false},
-        {"trailer before any image", GifBuilder(3, 5).GlobalTable(four).Trailer().Image(image).Bytes(), false},
-        {"unknown block", GifBuilder(3, 5).GlobalTable(four).Raw({0x99}).Image(image).Bytes(), false},
-        {"extension cut off", GifBuilder(3, 5).GlobalTable(four).Raw({0x21, 0xFE, 10, 'a'}).Bytes(), false},
+        {"trailer before any image", gif().Trailer().Image(image).Bytes(), false},
+        {"unknown block", gif().Raw({0x99}).Image(image).Bytes(), false},
+        {"extension cut off", gif().Raw({0x21, 0xFE, 10, 'a'}).Bytes(), false},
         {"descriptor cut off", cut(valid, 13 + 12 + 6), false},
-        {"local table cut off",
-         cut(GifBuilder(3, 5).Image({.Width = 1, .Height = 1, .Indices = {1}, .LocalTable = four}).Bytes(), 13 + 10 + 5),
-         false},
+        {"local table cut off", cut(GifBuilder(3, 5).Image(localOnly).Bytes(), 13 + 10 + 5), false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -198,8 +202,10 @@ TEST(PictureTest, WritesIndicesVerbatimIntoAnIndexedSurfaceWithItsPalette) {
         {"repeated colours", OneImageGif(4, 3, indices, repeated), repeated},
         {"interlaced", OneImageGif(4, 3, indices, IndexPaletteRgb(), true), IndexPaletteRgb()},
         {"local table of the first four entries",
-         GifBuilder(4, 3).GlobalTable({0xFFFFFF, 0xFFFFFF}).Image({.Width = 4, .Height = 3, .Indices = indices,
-                                                                   .LocalTable = IndexPaletteRgb(4)}).Bytes(),
+         GifBuilder(4, 3)
+             .GlobalTable({0xFFFFFF, 0xFFFFFF})
+             .Image({.Width = 4, .Height = 3, .Indices = indices, .LocalTable = IndexPaletteRgb(4)})
+             .Bytes(),
          IndexPaletteRgb()},
     };
     for (const Case& c : cases) {
@@ -209,14 +215,19 @@ TEST(PictureTest, WritesIndicesVerbatimIntoAnIndexedSurfaceWithItsPalette) {
         // A strip wider and taller than the frame, the frame at column 3.
         Surface strip(9, 4, 8, c.stripTable);
         EXPECT_TRUE(RenderWhole(*picture, strip.Dc(), 3, 0));
-        EXPECT_EQ(strip.Picture(), (std::vector<std::string>{"000012300", "000321000", "000113300", "000000000"}));
+        EXPECT_EQ(strip.Picture(), (std::vector<std::string>{"000012300", "000321000",
+                                                             "000113300", "000000000"}));
     }
 }
 
 TEST(PictureTest, PlacesTheImageAtItsPositionOnTheLogicalScreen) {
     const auto gif = GifBuilder(5, 4)
                          .GlobalTable(IndexPaletteRgb())
-                         .Image({.Left = 2, .Top = 1, .Width = 2, .Height = 2, .Indices = Pixels({"12", "34"})})
+                         .Image({.Left = 2,
+                                 .Top = 1,
+                                 .Width = 2,
+                                 .Height = 2,
+                                 .Indices = Pixels({"12", "34"})})
                          .Bytes();
     const auto picture = PictureFromBytes(gif, static_cast<int32_t>(gif.size()));
     ASSERT_TRUE(picture);
@@ -240,9 +251,9 @@ TEST(PictureTest, DrawsWhatATruncatedImageDelivers) {
     while (delivered < drawn.size() && drawn[delivered] != 0) ++delivered;
     EXPECT_GT(delivered, 100u);
     EXPECT_LT(delivered, indices.size());
-    EXPECT_TRUE(std::equal(drawn.begin(), drawn.begin() + static_cast<ptrdiff_t>(delivered), indices.begin()));
-    EXPECT_TRUE(std::all_of(drawn.begin() + static_cast<ptrdiff_t>(delivered), drawn.end(),
-                            [](uint8_t i) { return i == 0; }));
+    const auto end = drawn.begin() + static_cast<ptrdiff_t>(delivered);
+    EXPECT_TRUE(std::equal(drawn.begin(), end, indices.begin()));
+    EXPECT_TRUE(std::all_of(end, drawn.end(), [](uint8_t i) { return i == 0; }));
 }
 
 TEST(PictureTest, OtherSurfacesReceiveColours) {

@@ -104,8 +104,8 @@ GifBuilder& GifBuilder::Loop(uint16_t count) {
 GifBuilder& GifBuilder::Control(const GraphicControl& gce) {
     WriteHeaderOnce();
     Raw({0x21, 0xF9, 4});
-    Bytes_.push_back(static_cast<uint8_t>(((gce.Disposal & 7) << 2) |
-                                          (gce.TransparentIndex ? 1 : 0)));
+    Bytes_.push_back(
+        static_cast<uint8_t>(((gce.Disposal & 7) << 2) | (gce.TransparentIndex ? 1 : 0)));
     PutU16(Bytes_, gce.DelayCs);
     Bytes_.push_back(gce.TransparentIndex.value_or(0));
     Bytes_.push_back(0);
@@ -143,8 +143,8 @@ GifBuilder& GifBuilder::Image(const GifImage& image) {
         Bytes_.push_back(static_cast<uint8_t>(byteCount));
         for (uint32_t i = 0; i < byteCount; ++i, bits >>= 8) Bytes_.push_back(bits & 0xFF);
     } else {
-        const bool reorder = image.Interlaced &&
-                             image.Indices.size() == size_t{image.Width} * image.Height;
+        const bool reorder =
+            image.Interlaced && image.Indices.size() == size_t{image.Width} * image.Height;
         const std::vector<uint8_t> stored = reorder ? InterlacedOrder(image) : image.Indices;
         std::vector<uint8_t> data;
         const size_t end = lzw::EncodeImageData(stored, data, 0, minCodeSize);
@@ -202,7 +202,8 @@ std::vector<std::string> PictureRows(std::span<const uint8_t> indices, int32_t w
     for (int32_t y = 0; y < height; ++y) {
         std::string row;
         for (int32_t x = 0; x < width; ++x) {
-            const size_t i = static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x);
+            const size_t i =
+                static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x);
             if (i >= indices.size()) {
                 row += '?';
             } else {

@@ -35,9 +35,11 @@ std::optional<std::vector<OracleImage>> DecodeWithGiflib(std::span<const uint8_t
         images.emplace();
         for (int i = 0; i < file->ImageCount; ++i) {
             const SavedImage& saved = file->SavedImages[i];
-            OracleImage image{saved.ImageDesc.Left, saved.ImageDesc.Top, saved.ImageDesc.Width,
-                              saved.ImageDesc.Height, saved.ImageDesc.Interlace != 0, {}};
-            const size_t count = static_cast<size_t>(image.Width) * static_cast<size_t>(image.Height);
+            OracleImage image{saved.ImageDesc.Left,           saved.ImageDesc.Top,
+                              saved.ImageDesc.Width,          saved.ImageDesc.Height,
+                              saved.ImageDesc.Interlace != 0, {}};
+            const size_t count =
+                static_cast<size_t>(image.Width) * static_cast<size_t>(image.Height);
             image.Indices.assign(saved.RasterBits, saved.RasterBits + count);
             images->push_back(std::move(image));
         }

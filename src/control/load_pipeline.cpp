@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <new>
 
+#include "animate/mirroring.h"
 #include "control/ucAniGIF.h"
 #include "platform/file.h"
 #include "platform/gdi.h"
@@ -91,6 +92,8 @@ void ucAniGIF::ResetGIF() {
     Rec.Action = 0;
     Rec.CurrentFrame = 0;
     Rec.ReadPos = 0;
+    // A reset inside the deferred-decode window drops the mark that frame 1 is mirrored already.
+    Rec.Mirrored &= ~animate::kFirstFrameMirrored;
 
     ReleaseSurface(Rec.FramesDC, Rec.FramesBitmap, Rec.FramesOldBitmap, Rec.FramesBits);
     if (Rec.FramesDC) {

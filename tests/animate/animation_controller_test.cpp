@@ -573,6 +573,15 @@ TEST_F(DecodeWindow, ADecodeWhoseTickWasRefusedRunsAtTheNextCommand) {
     }
 }
 
+TEST_F(DecodeWindow, AResetDuringTheWindowKeepsOnlyTheStyle) {
+    Gif->SetMirrored(3);
+    Load(AnimationGif({10, 10}), 1);
+    ASSERT_EQ(Gif->Mirrored(), 35);
+    EXPECT_FALSE(Gif->LoadAnimatedGIF_Array(std::vector<uint8_t>{'n', 'o', 't', 'G', 'I', 'F'}));
+    EXPECT_EQ(Gif->Mirrored(), 3);
+    EXPECT_FALSE(Armed());
+}
+
 TEST_F(DecodeWindow, ALoadDuringTheWindowMirrorsTheNewFirstFrame) {
     Gif->SetMirrored(1);
     Load(AnimationGif({10, 10}), 1);

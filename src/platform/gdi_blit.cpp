@@ -2,6 +2,7 @@
 #include "platform/gdi_blit.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <memory>
 #include <type_traits>
@@ -126,9 +127,26 @@ void EightTo32Row(const uint8_t* s, uint32_t* d, int32_t count, const uint32_t* 
     for (int32_t k = 0; k < count; ++k) d[k] = Combine32<Op>(d[k], prepared[s[k]]);
 }
 
+// Four pixels at a time through whole words (little-endian byte order, as the DIB formats are).
 template <RasterOp Op>
 void TwentyFourTo32Row(const uint8_t* s, uint32_t* d, int32_t count) {
-    for (int32_t k = 0; k < count; ++k, s += 3) {
+    static_assert(std::endian::native == std::endian::little);
+    int32_t k = 0;
+    for (; count - k >= 4; k += 4, s += 12) {
+        uint64_t low;
+        uint32_t high;
+        std::memcpy(&low, s, 8);
+        std::memcpy(&high, s + 8, 4);
+        const auto p0 = static_cast<uint32_t>(low) & kColorBits;
+        const auto p1 = static_cast<uint32_t>(low >> 24) & kColorBits;
+        const auto p2 = static_cast<uint32_t>((low >> 48) | (uint64_t{high} << 16)) & kColorBits;
+        const uint32_t p3 = high >> 8;
+        d[k] = Combine32<Op>(d[k], Prepared32<Op>(p0));
+        d[k + 1] = Combine32<Op>(d[k + 1], Prepared32<Op>(p1));
+        d[k + 2] = Combine32<Op>(d[k + 2], Prepared32<Op>(p2));
+        d[k + 3] = Combine32<Op>(d[k + 3], Prepared32<Op>(p3));
+    }
+    for (; k < count; ++k, s += 3) {
         const uint32_t color = static_cast<uint32_t>(s[0]) | (static_cast<uint32_t>(s[1]) << 8) |
                                (static_cast<uint32_t>(s[2]) << 16);
         d[k] = Combine32<Op>(d[k], Prepared32<Op>(color));
@@ -137,13 +155,68 @@ void TwentyFourTo32Row(const uint8_t* s, uint32_t* d, int32_t count) {
 
 template <RasterOp Op>
 void EightTo24Row(const uint8_t* s, uint8_t* d, int32_t count, const uint32_t* colors) {
-    for (int32_t k = 0; k < count; ++k, d += 3) {
+    int32_t k = 0;
+    for (; count - k >= 4; k += 4, d += 12) {
+        const uint32_t c0 = colors[s[k]];
+        const uint32_t c1 = colors[s[k + 1]];
+        const uint32_t c2 = colors[s[k + 2]];
+        const uint32_t c3 = colors[s[k + 3]];
+        // Built in registers and stored whole: a staging array would make the stores forward
+        // badly into wider loads.
+        uint64_t low = (c0 | (uint64_t{c1} << 24) | (uint64_t{c2} << 48));
+        uint32_t high = (c2 >> 16) | (c3 << 8);
+        if constexpr (Op != RasterOp::Copy) {
+            uint64_t oldLow;
+            uint32_t oldHigh;
+            std::memcpy(&oldLow, d, 8);
+            std::memcpy(&oldHigh, d + 8, 4);
+            low = Op == RasterOp::And ? (oldLow & low) : (oldLow | low);
+            high = Op == RasterOp::And ? (oldHigh & high) : (oldHigh | high);
+        }
+        std::memcpy(d, &low, 8);
+        std::memcpy(d + 8, &high, 4);
+    }
+    for (; k < count; ++k, d += 3) {
         const uint32_t color = colors[s[k]];
         CombineByte<Op>(d[0], static_cast<uint8_t>(color));
         CombineByte<Op>(d[1], static_cast<uint8_t>(color >> 8));
         CombineByte<Op>(d[2], static_cast<uint8_t>(color >> 16));
     }
 }
+
+// 8 bits to 1: each index's bit comes from a table built once; eight pixels make one byte.
+template <RasterOp Op>
+class EightTo1 {
+public:
+    explicit EightTo1(const std::array<uint32_t, 256>& bits) {
+        for (int j = 0; j < 8; ++j) {
+            for (size_t i = 0; i < 256; ++i) Placed_[j][i] = static_cast<uint8_t>((bits[i] & 1u) << (7 - j));
+        }
+    }
+
+    void Row(const uint8_t* s, uint8_t* d, int32_t dx, int32_t count) const {
+        int32_t k = 0;
+        for (; k < count && ((dx + k) & 7) != 0; ++k) Put(d, dx + k, s[k]);
+        for (; count - k >= 8; k += 8) {
+            uint8_t byte = 0;
+            for (int j = 0; j < 8; ++j) byte |= Placed_[j][s[k + j]];
+            CombineByte<Op>(d[(dx + k) >> 3], byte);
+        }
+        for (; k < count; ++k) Put(d, dx + k, s[k]);
+    }
+
+private:
+    void Put(uint8_t* d, int32_t x, uint8_t index) const {
+        const auto mask = static_cast<uint8_t>(0x80u >> (x & 7));
+        const bool set = Placed_[0][index] != 0;
+        uint8_t& byte = d[x >> 3];
+        if constexpr (Op == RasterOp::Copy) byte = static_cast<uint8_t>(set ? byte | mask : byte & ~mask);
+        if constexpr (Op == RasterOp::And) byte = static_cast<uint8_t>(set ? byte : byte & ~mask);
+        if constexpr (Op == RasterOp::Paint) byte = static_cast<uint8_t>(set ? byte | mask : byte);
+    }
+
+    uint8_t Placed_[8][256];
+};
 
 // Same format and, for indices, equal tables: the raster op works on the bytes themselves.
 template <RasterOp Op>
@@ -193,6 +266,9 @@ bool CopyRowsFast(const PixelView& dst, const PixelView& src, const AxisMap& xs,
                 TwentyFourTo32Row<Op>(s + 3 * static_cast<ptrdiff_t>(sx),
                                       reinterpret_cast<uint32_t*>(d) + dx, n);
             });
+        } else if (dst.BitCount == 1 && src.BitCount == 8) {
+            const auto kernel = std::make_unique<EightTo1<Op>>(mapper.Lookup());
+            ForEachRow(dst, src, ys, [&](const uint8_t* s, uint8_t* d) { kernel->Row(s + sx, d, dx, n); });
         } else if (dst.BitCount == 24 && src.BitCount == 8) {
             ForEachRow(dst, src, ys, [&](const uint8_t* s, uint8_t* d) {
                 EightTo24Row<Op>(s + sx, d + 3 * static_cast<ptrdiff_t>(dx), n, mapper.Lookup().data());

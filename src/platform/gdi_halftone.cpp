@@ -1,5 +1,6 @@
 // The smoothing filter of halftone stretching: an exact area average, and a binary rule for AND.
 #include <algorithm>
+#include <array>
 #include <vector>
 
 #include "platform/gdi_blit.h"
@@ -58,6 +59,79 @@ void BuildFilterAxis(const AxisSpan& d, int32_t clipLow, int32_t clipHigh, const
     if (!out.TapBegin.empty()) out.TapBegin.push_back(static_cast<int32_t>(out.TapSource.size()));
 }
 
+// Source rows filtered along x onto the destination columns: per column three channel sums with
+// 8 fractional bits (average) or one colour / kMixed (AND rule). Consecutive destination rows
+// share source rows, so the last few filtered rows are kept.
+class FilteredRows {
+public:
+    FilteredRows(const PixelView& source, const FilterAxis& xs, int32_t columnLow, int32_t width,
+                 bool andRule)
+        : Source_(source), Xs_(xs), ColumnLow_(columnLow), AndRule_(andRule),
+          ToColors_(ValueMapper::ToColors(source)), Colors_(static_cast<size_t>(width)) {
+        for (Slot& slot : Slots_) slot.Values.resize(static_cast<size_t>(xs.Count()) * (andRule ? 1 : 3));
+    }
+
+    const uint32_t* Row(int32_t y) {
+        for (Slot& slot : Slots_) {
+            if (slot.SourceRow == y) return slot.Values.data();
+        }
+        Slot& slot = Slots_[Next_];
+        Next_ = (Next_ + 1) % Slots_.size();
+        slot.SourceRow = y;
+        Filter(y, slot.Values.data());
+        return slot.Values.data();
+    }
+
+private:
+    void Filter(int32_t y, uint32_t* out) {
+        const auto width = static_cast<int32_t>(Colors_.size());
+        ReadRowRaw(Source_, Source_.Row(y), ColumnLow_, width, Colors_.data());
+        ToColors_.Apply(Colors_.data(), width);
+        const uint32_t* colors = Colors_.data() - ColumnLow_;
+        for (int32_t j = 0; j < Xs_.Count(); ++j) {
+            const int32_t begin = Xs_.TapBegin[j];
+            const int32_t end = Xs_.TapBegin[j + 1];
+            if (AndRule_) {
+                uint32_t only = colors[Xs_.TapSource[begin]];
+                for (int32_t t = begin + 1; t < end && only != kMixed; ++t) {
+                    if (colors[Xs_.TapSource[t]] != only) only = kMixed;
+                }
+                out[j] = only;
+                continue;
+            }
+            uint32_t sums[3] = {0, 0, 0};
+            for (int32_t t = begin; t < end; ++t) {
+                const uint32_t weight = Xs_.TapWeight[t];
+                const uint32_t color = colors[Xs_.TapSource[t]];
+                sums[0] += weight * (color & 0xFF);
+                sums[1] += weight * ((color >> 8) & 0xFF);
+                sums[2] += weight * ((color >> 16) & 0xFF);
+            }
+            // Down to 8 fractional bits, so that the vertical sums fit 32 bits.
+            for (int c = 0; c < 3; ++c) out[3 * j + c] = (sums[c] + 128) >> 8;
+        }
+    }
+
+    struct Slot {
+        int32_t SourceRow = -1;
+        std::vector<uint32_t> Values;
+    };
+    const PixelView& Source_;
+    const FilterAxis& Xs_;
+    int32_t ColumnLow_;
+    bool AndRule_;
+    ValueMapper ToColors_;
+    std::vector<uint32_t> Colors_;
+    std::array<Slot, 3> Slots_;
+    size_t Next_ = 0;
+};
+
+// The filtered rows and the sums never overlap; saying so lets the compiler vectorise the loop.
+void AddWeighted(const uint32_t* __restrict row, uint32_t weight, uint32_t* __restrict sums,
+                 size_t lanes) {
+    for (size_t lane = 0; lane < lanes; ++lane) sums[lane] += weight * row[lane];
+}
+
 }  // namespace
 
 // SRCCOPY and SRCPAINT take the weighted average of the footprint. SRCAND takes the footprint's
@@ -92,63 +166,39 @@ void HalftoneBlit(const PixelView& dst, const BlitRect& to, const PixelView& src
         source = &snapshot.View;
     }
 
-    const ValueMapper toColors = ValueMapper::ToColors(*source);
     const bool andRule = op == RasterOp::And;
-    std::vector<uint32_t> colors(static_cast<size_t>(width));
-    std::vector<uint32_t> column(static_cast<size_t>(width) * (andRule ? 1 : 3));
-    std::vector<uint32_t> out(static_cast<size_t>(xs.Count()));
+    FilteredRows rows(*source, xs, columnLow, width, andRule);
+    const auto count = static_cast<size_t>(xs.Count());
+    std::vector<uint32_t> sums(andRule ? count : 3 * count);
+    std::vector<uint32_t> out(count);
 
     for (int32_t k = 0; k < ys.Count(); ++k) {
-        std::fill(column.begin(), column.end(), 0u);
-        for (int32_t t = ys.TapBegin[k]; t < ys.TapBegin[k + 1]; ++t) {
-            const uint32_t weight = ys.TapWeight[t];
-            if (!andRule && weight == 0) continue;
-            ReadRowRaw(*source, source->Row(ys.TapSource[t]), columnLow, width, colors.data());
-            toColors.Apply(colors.data(), width);
-            if (andRule) {
-                const bool firstTap = t == ys.TapBegin[k];
-                for (int32_t c = 0; c < width; ++c) {
-                    if (firstTap) {
-                        column[c] = colors[c];
-                    } else if (column[c] != colors[c]) {
-                        column[c] = kMixed;
-                    }
-                }
-            } else {
-                for (int32_t c = 0; c < width; ++c) {
-                    const uint32_t color = colors[c];
-                    column[3 * c] += weight * (color & 0xFF);
-                    column[3 * c + 1] += weight * ((color >> 8) & 0xFF);
-                    column[3 * c + 2] += weight * ((color >> 16) & 0xFF);
+        const int32_t begin = ys.TapBegin[k];
+        const int32_t end = ys.TapBegin[k + 1];
+        if (andRule) {
+            std::copy_n(rows.Row(ys.TapSource[begin]), count, sums.begin());
+            for (int32_t t = begin + 1; t < end; ++t) {
+                const uint32_t* row = rows.Row(ys.TapSource[t]);
+                for (size_t j = 0; j < count; ++j) {
+                    if (row[j] != sums[j]) sums[j] = kMixed;
                 }
             }
-        }
-        if (!andRule) {
-            // Down to 8 fractional bits, so the horizontal sums fit 32 bits.
-            for (uint32_t& sum : column) sum = (sum + 128) >> 8;
-        }
-        for (int32_t j = 0; j < xs.Count(); ++j) {
-            uint32_t color = 0;
-            if (andRule) {
-                uint32_t only = column[xs.TapSource[xs.TapBegin[j]] - columnLow];
-                for (int32_t t = xs.TapBegin[j] + 1; t < xs.TapBegin[j + 1] && only != kMixed; ++t) {
-                    if (column[xs.TapSource[t] - columnLow] != only) only = kMixed;
-                }
-                color = only == kMixed ? 0 : only;
-            } else {
-                uint32_t sums[3] = {0, 0, 0};
-                for (int32_t t = xs.TapBegin[j]; t < xs.TapBegin[j + 1]; ++t) {
-                    const uint32_t weight = xs.TapWeight[t];
-                    const size_t c = 3 * static_cast<size_t>(xs.TapSource[t] - columnLow);
-                    sums[0] += weight * column[c];
-                    sums[1] += weight * column[c + 1];
-                    sums[2] += weight * column[c + 2];
-                }
-                constexpr uint32_t kHalf = 1u << 23;
-                color = ((sums[0] + kHalf) >> 24) | (((sums[1] + kHalf) >> 24) << 8) |
-                        (((sums[2] + kHalf) >> 24) << 16);
+            for (size_t j = 0; j < count; ++j) out[j] = sums[j] == kMixed ? 0 : sums[j];
+        } else {
+            std::fill(sums.begin(), sums.end(), 0u);
+            for (int32_t t = begin; t < end; ++t) {
+                const uint32_t weight = ys.TapWeight[t];
+                if (weight == 0) continue;
+                AddWeighted(rows.Row(ys.TapSource[t]), weight, sums.data(), sums.size());
             }
-            out[j] = dst.Paletted() ? DestinationValueOf(dst, color) : color;
+            constexpr uint32_t kHalf = 1u << 23;
+            for (size_t j = 0; j < count; ++j) {
+                out[j] = ((sums[3 * j] + kHalf) >> 24) | (((sums[3 * j + 1] + kHalf) >> 24) << 8) |
+                         (((sums[3 * j + 2] + kHalf) >> 24) << 16);
+            }
+        }
+        if (dst.Paletted()) {
+            for (uint32_t& value : out) value = DestinationValueOf(dst, value);
         }
         WriteRow(dst, dst.Row(ys.First + k), xs.First, xs.Count(), out.data(), op);
     }

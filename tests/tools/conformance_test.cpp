@@ -49,9 +49,11 @@ enum class Departure {
     SuiteExpectsNothing,
     ControlRejects,
     SurfaceTooLarge,
+    HostBufferTooLarge,
     EmptyScreen,
     ReferenceFrameCount,
     PillowGreyPalette,
+    ImageMagickGreyLevels,
     NoReference,
 };
 
@@ -88,13 +90,21 @@ const char* Describe(Departure departure) {
             return "the control accepts no image (by its parse rules) where a reference shows frames";
         case Departure::SurfaceTooLarge:
             return "surfaces beyond the size limit: the control refuses the file";
+        case Departure::HostBufferTooLarge:
+            return "the control loads the file, but its screen needs a back-buffer beyond the "
+                   "headless host's limit: not rendered";
         case Departure::EmptyScreen:
-            return "the union extent has no area: nothing to compare";
+            return "the images have no area: the control cannot make its frame strip and refuses "
+                   "the file";
         case Departure::ReferenceFrameCount:
             return "the references cover a different number of frames than the control shows: only "
                    "frames with a reference compared";
         case Departure::PillowGreyPalette:
-            return "Pillow reads all-grey palettes as luminance: its frames not used";
+            return "Pillow reads all-grey palettes other than the identity as luminance: its frames "
+                   "not used";
+        case Departure::ImageMagickGreyLevels:
+            return "ImageMagick re-encodes the levels of all-grey images as if they were linear: "
+                   "intermediate greys not compared with it (Pillow preferred for identity greys)";
         case Departure::NoReference:
             return "no reference rendering: load outcome and display times checked only";
     }
@@ -160,7 +170,10 @@ uint64_t RowBytes(uint64_t bitsPerPixel, uint64_t widthPx) {
 }
 
 // Whether the control's surfaces and the host's back-buffer stay within the surface limit.
-bool SurfacesFit(const GifReading& reading) {
+enum class Fit { Fits, NoArea, SurfaceTooLarge, HostBufferTooLarge };
+
+// Whether the control can make its surfaces (strip, canvas, mask), and the host its back-buffer.
+Fit SurfacesFit(const GifReading& reading) {
     uint64_t sumWidth = 0;
     uint64_t maxHeight = 0;
     for (const ReadImage& image : reading.Images) {
@@ -168,27 +181,40 @@ bool SurfacesFit(const GifReading& reading) {
         maxHeight = std::max(maxHeight, uint64_t(image.Height));
     }
     const ReadImage& first = reading.Images.front();
-    const bool direct = ChooseControlMode(reading) == ControlMode::Direct;
-    const uint64_t strip = reading.Images.size() == 1
-                               ? RowBytes(8, uint64_t(first.Width)) * uint64_t(first.Height)
-                               : RowBytes(8, sumWidth) * maxHeight;
+    const bool oneImage = reading.Images.size() == 1;
+    const uint64_t stripWidth = oneImage ? uint64_t(first.Width) : sumWidth;
+    const uint64_t stripHeight = oneImage ? uint64_t(first.Height) : maxHeight;
+    if (stripWidth == 0 || stripHeight == 0) return Fit::NoArea;
     const uint64_t screenW = uint64_t(reading.ScreenWidth);
     const uint64_t screenH = uint64_t(reading.ScreenHeight);
+    const bool direct = ChooseControlMode(reading) == ControlMode::Direct;
     const uint64_t canvas = direct ? 0 : RowBytes(24, screenW) * screenH;
-    const uint64_t hostBuffer = screenW * screenH * 4;
-    return std::max({strip, canvas, hostBuffer}) <= platform::kMaxSurfaceBytes &&
-           sumWidth <= uint64_t(INT32_MAX);
+    if (std::max(RowBytes(8, stripWidth) * stripHeight, canvas) > platform::kMaxSurfaceBytes ||
+        stripWidth > uint64_t(INT32_MAX)) {
+        return Fit::SurfaceTooLarge;
+    }
+    if (screenW * screenH * 4 > platform::kMaxSurfaceBytes) return Fit::HostBufferTooLarge;
+    return Fit::Fits;
 }
 
-bool AllTablesGrey(const GifReading& reading) {
+bool IsGrey(uint32_t rgb) {
+    return (rgb >> 16 & 0xFF) == (rgb >> 8 & 0xFF) && (rgb >> 8 & 0xFF) == (rgb & 0xFF);
+}
+
+enum class Greys { None, Identity, Other };
+
+// Whether every table the images use holds only greys, and whether each is then the identity
+// (entry i is grey level i).
+Greys GreyPalettes(const GifReading& reading) {
+    bool identity = true;
     for (const ReadImage& image : reading.Images) {
         const ReadTable& table = reading.Tables[image.Table];
         for (uint32_t i = 0; i < table.Count; ++i) {
-            const uint32_t c = table.Rgb[i];
-            if ((c >> 16 & 0xFF) != (c >> 8 & 0xFF) || (c >> 8 & 0xFF) != (c & 0xFF)) return false;
+            if (!IsGrey(table.Rgb[i])) return Greys::None;
+            identity = identity && table.Rgb[i] == i * 0x010101u;
         }
     }
-    return true;
+    return identity ? Greys::Identity : Greys::Other;
 }
 
 struct Rgb {
@@ -263,8 +289,8 @@ private:
 
     void CompareFrame(const std::string& file, const GifReading& reading, int32_t frameNumber,
                       const ProvenanceFrame& controlModel, const ProvenanceFrame& referenceModel,
-                      const ReferenceFrame& reference, const CapturedFrame& onA,
-                      const CapturedFrame& onB);
+                      const ReferenceFrame& reference, const RgbaImage& image, Greys greys,
+                      const CapturedFrame& onA, const CapturedFrame& onB);
 };
 
 void CorpusComparison::CheckFile(const ManifestRow& row) {
@@ -276,24 +302,32 @@ void CorpusComparison::CheckFile(const ManifestRow& row) {
     const int32_t imageCount = int32_t(reading.Images.size());
     EXPECT_EQ(imageCount, row.FrameCount) << "the tests' reading disagrees with the corpus scan";
     const FileReferences refs = FindReferences(Corpus_.string(), row.File, reading);
-    EXPECT_FALSE(refs.Unreadable) << "a reference file could not be read";
-    const bool anyReference = !refs.Suite.empty() || !refs.ImageMagick.empty() || !refs.Pillow.empty();
+    const bool framesExpected =
+        refs.SuiteFrameCount > 0 || !refs.ImageMagick.empty() || !refs.Pillow.empty();
+    const bool anyReference = framesExpected || refs.SuiteExpectsNothing;
     if (!anyReference) Log_.Note(Departure::NoReference, row.File);
 
     const Rendering onA = Render(file.Bytes, kBackgroundA);
     if (imageCount == 0) {
         EXPECT_EQ(onA.Outcome, RecordOutcome::NotLoaded) << "the control must accept no image";
-        if (anyReference) Log_.Note(Departure::ControlRejects, row.File);
+        if (framesExpected) Log_.Note(Departure::ControlRejects, row.File);
+        if (refs.SuiteExpectsNothing) ++FilesCompared_;
         return;
     }
-    if (reading.ScreenWidth == 0 || reading.ScreenHeight == 0) {
-        Log_.Note(Departure::EmptyScreen, row.File);
-        return;
-    }
-    if (!SurfacesFit(reading)) {
-        EXPECT_NE(onA.Outcome, RecordOutcome::Recorded) << "surfaces beyond the limit were made";
-        Log_.Note(Departure::SurfaceTooLarge, row.File);
-        return;
+    switch (SurfacesFit(reading)) {
+        case Fit::Fits: break;
+        case Fit::NoArea:
+            EXPECT_EQ(onA.Outcome, RecordOutcome::NotLoaded) << "a surface of no area was made";
+            Log_.Note(Departure::EmptyScreen, row.File);
+            return;
+        case Fit::SurfaceTooLarge:
+            EXPECT_EQ(onA.Outcome, RecordOutcome::NotLoaded) << "surfaces beyond the limit were made";
+            Log_.Note(Departure::SurfaceTooLarge, row.File);
+            return;
+        case Fit::HostBufferTooLarge:
+            EXPECT_EQ(onA.Outcome, RecordOutcome::TooLarge);
+            Log_.Note(Departure::HostBufferTooLarge, row.File);
+            return;
     }
     ASSERT_EQ(onA.Outcome, RecordOutcome::Recorded) << to_string(onA.Outcome);
     ASSERT_EQ(int32_t(onA.Frames.size()), imageCount);
@@ -313,10 +347,12 @@ void CorpusComparison::CheckFile(const ManifestRow& row) {
 
     if (refs.SuiteExpectsNothing) Log_.Note(Departure::SuiteExpectsNothing, row.File);
     if (refs.SuiteMergesImages) Log_.Note(Departure::SuiteMergesImages, row.File);
-    const bool usePillow = !AllTablesGrey(reading);
-    if (!usePillow && !refs.Pillow.empty()) Log_.Note(Departure::PillowGreyPalette, row.File);
-    const size_t toolFrames = std::max(refs.ImageMagick.size(), usePillow ? refs.Pillow.size() : 0);
-    if (refs.Suite.empty() && toolFrames != size_t(imageCount)) {
+    const Greys greys = GreyPalettes(reading);
+    const auto* pillow = greys != Greys::Other ? &refs.Pillow : nullptr;
+    const bool pillowFirst = greys == Greys::Identity;
+    const std::map<int32_t, ReferenceFrame>* order[] = {
+        &refs.Suite, pillowFirst ? pillow : &refs.ImageMagick, pillowFirst ? &refs.ImageMagick : pillow};
+    if (std::max(refs.ImageMagick.size(), refs.Pillow.size()) > size_t(imageCount)) {
         Log_.Note(Departure::ReferenceFrameCount, row.File);
     }
 
@@ -325,16 +361,22 @@ void CorpusComparison::CheckFile(const ManifestRow& row) {
     bool compared = false;
     for (int32_t number = 1; number <= imageCount; ++number) {
         const ReferenceFrame* reference = nullptr;
-        for (const auto* frames : {&refs.Suite, &refs.ImageMagick, usePillow ? &refs.Pillow : nullptr}) {
+        for (const auto* frames : order) {
             if (!reference && frames && frames->count(number)) reference = &frames->at(number);
         }
-        if (!reference) continue;
-        const RgbaImage& image = reference->Image;
-        auto& model = referenceModels[{image.Width, image.Height}];
-        if (model.empty()) model = ReferenceFrames(reading, image.Width, image.Height);
+        if (!reference) {
+            Log_.Note(refs.Pillow.count(number) ? Departure::PillowGreyPalette
+                                                : Departure::ReferenceFrameCount,
+                      row.File);
+            continue;
+        }
+        const std::optional<RgbaImage> image = LoadReference(*reference);
+        ASSERT_TRUE(image) << "cannot read " << reference->Path;
+        auto& model = referenceModels[{image->Width, image->Height}];
+        if (model.empty()) model = ReferenceFrames(reading, image->Width, image->Height);
         CompareFrame(row.File, reading, number, controlModel[size_t(number - 1)],
-                     model[size_t(number - 1)], *reference, onA.Frames[size_t(number - 1)],
-                     onB.Frames[size_t(number - 1)]);
+                     model[size_t(number - 1)], *reference, *image, greys,
+                     onA.Frames[size_t(number - 1)], onB.Frames[size_t(number - 1)]);
         compared = true;
     }
     if (compared) ++FilesCompared_;
@@ -343,9 +385,9 @@ void CorpusComparison::CheckFile(const ManifestRow& row) {
 void CorpusComparison::CompareFrame(const std::string& file, const GifReading& reading,
                                     int32_t frameNumber, const ProvenanceFrame& controlModel,
                                     const ProvenanceFrame& referenceModel,
-                                    const ReferenceFrame& reference, const CapturedFrame& onA,
+                                    const ReferenceFrame& reference, const RgbaImage& image,
+                                    Greys greys, const CapturedFrame& onA,
                                     const CapturedFrame& onB) {
-    const RgbaImage& image = reference.Image;
     if (image.Width < reading.ScreenWidth || image.Height < reading.ScreenHeight) {
         Log_.Note(Departure::ImagesBeyondReferenceCanvas, file);
     }
@@ -366,6 +408,16 @@ void CorpusComparison::CompareFrame(const std::string& file, const GifReading& r
                                               reference.Kind, firstImageDisposal3);
             if (rule.Why) Log_.Note(*rule.Why, file);
             if (rule.How == Judgement::Skip) continue;
+            if (rule.How == Judgement::Opaque && reference.Kind == ReferenceKind::ImageMagick &&
+                greys != Greys::None) {
+                const Provenance& source = controlModel.At(x, y);
+                const ReadImage& from = reading.Images[size_t(source.ImageNumber - 1)];
+                const uint32_t level = reading.Tables[from.Table].Rgb[source.Index] & 0xFF;
+                if (level != 0 && level != 0xFF) {
+                    Log_.Note(Departure::ImageMagickGreyLevels, file);
+                    continue;
+                }
+            }
             const uint8_t* want = &image.Rgba[(size_t(y) * size_t(image.Width) + size_t(x)) * 4];
             const Rgb haveA = PixelOf(onA, x, y);
             const Rgb haveB = PixelOf(onB, x, y);

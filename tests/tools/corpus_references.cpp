@@ -62,23 +62,17 @@ std::optional<RgbaImage> ReadRawRgba(const fs::path& path, int32_t width, int32_
 }
 
 void Add(std::map<int32_t, ReferenceFrame>& frames, int32_t frameNumber, ReferenceKind kind,
-         const fs::path& path, std::optional<RgbaImage> image, FileReferences& refs) {
-    if (!image) {
-        refs.Unreadable = true;
-        return;
-    }
-    frames[frameNumber] = ReferenceFrame{kind, path.string(), std::move(*image)};
+         const fs::path& path, int32_t rawWidth = 0, int32_t rawHeight = 0) {
+    frames[frameNumber] = ReferenceFrame{kind, path.string(), rawWidth, rawHeight};
 }
 
-// The number of the last image of each frame the suite shows.
+// The number of the last image of each frame the suite shows: a frame is shown after each image
+// that has a graphic control extension, the images without one before it included.
 std::vector<int32_t> SuiteFrameEnds(const GifReading& reading, bool imageByImage) {
     std::vector<int32_t> ends;
     for (size_t i = 0; i < reading.Images.size(); ++i) {
-        const bool startsFrame = i == 0 || imageByImage || reading.Images[i].HasControl;
-        if (startsFrame) {
+        if (imageByImage || reading.Images[i].HasControl || i + 1 == reading.Images.size()) {
             ends.push_back(int32_t(i) + 1);
-        } else {
-            ends.back() = int32_t(i) + 1;
         }
     }
     return ends;
@@ -90,6 +84,7 @@ void FindAncellFrames(const fs::path& folder, const std::string& name, const Gif
     if (!fs::exists(confPath)) return;
     IniFile conf = ReadIni(confPath);
     const std::vector<std::string> frames = SplitList(conf["config"]["frames"]);
+    refs.SuiteFrameCount = frames.size();
     if (frames.empty()) {
         refs.SuiteExpectsNothing = true;
         return;
@@ -101,25 +96,22 @@ void FindAncellFrames(const fs::path& folder, const std::string& name, const Gif
     for (size_t e = 0; e < frames.size() && e < ends.size(); ++e) {
         auto& section = conf[frames[e]];
         if (section.count("pixels")) {
-            const fs::path path = folder / section["pixels"];
-            Add(refs.Suite, ends[e], ReferenceKind::Suite, path, ReadRawRgba(path, width, height), refs);
+            Add(refs.Suite, ends[e], ReferenceKind::Suite, folder / section["pixels"], width, height);
         } else if (section.count("image")) {
-            const fs::path path = folder / section["image"];
-            Add(refs.Suite, ends[e], ReferenceKind::Suite, path, ReadPngRgba(path.string()), refs);
+            Add(refs.Suite, ends[e], ReferenceKind::Suite, folder / section["image"]);
         }
     }
 }
 
 // dir/<prefix><n>.png for n = 0, 1, ... until one is missing; n is zero-padded to `digits`.
 void FindNumberedPngs(const fs::path& dir, const std::string& prefix, int digits,
-                      ReferenceKind kind, std::map<int32_t, ReferenceFrame>& frames,
-                      FileReferences& refs) {
+                      ReferenceKind kind, std::map<int32_t, ReferenceFrame>& frames) {
     for (int32_t n = 0;; ++n) {
         char number[16];
         std::snprintf(number, sizeof number, "%0*d", digits, n);
         const fs::path path = dir / (prefix + number + ".png");
         if (!fs::exists(path)) return;
-        Add(frames, n + 1, kind, path, ReadPngRgba(path.string()), refs);
+        Add(frames, n + 1, kind, path);
     }
 }
 
@@ -134,13 +126,16 @@ void FindPillowExpected(const fs::path& folder, const std::string& name, FileRef
             continue;
         }
         if (file != name + ".gif") continue;
-        const fs::path path = folder / Trim(png);
-        Add(refs.Suite, std::atoi(index.c_str()) + 1, ReferenceKind::Suite, path,
-            ReadPngRgba(path.string()), refs);
+        Add(refs.Suite, std::atoi(index.c_str()) + 1, ReferenceKind::Suite, folder / Trim(png));
     }
 }
 
 }  // namespace
+
+std::optional<RgbaImage> LoadReference(const ReferenceFrame& frame) {
+    if (frame.RawWidth > 0) return ReadRawRgba(frame.Path, frame.RawWidth, frame.RawHeight);
+    return ReadPngRgba(frame.Path);
+}
 
 const char* to_string(ReferenceKind kind) {
     switch (kind) {
@@ -160,13 +155,13 @@ FileReferences FindReferences(const std::string& corpusDir, const std::string& g
     const fs::path sourceDir = fs::path(corpusDir) / source;
     if (source == "ancell-suite") FindAncellFrames(sourceDir, name, reading, refs);
     if (source == "peterdn-suite") {
-        FindNumberedPngs(sourceDir / "frames", name + "-", 1, ReferenceKind::Suite, refs.Suite,
-                         refs);
+        FindNumberedPngs(sourceDir / "frames", name + "-", 1, ReferenceKind::Suite, refs.Suite);
     }
     if (source == "pillow") FindPillowExpected(sourceDir, name, refs);
+    if (source != "ancell-suite") refs.SuiteFrameCount = refs.Suite.size();
     const fs::path refDir = fs::path(corpusDir) / "_refs" / source / name;
-    FindNumberedPngs(refDir, "im-", 3, ReferenceKind::ImageMagick, refs.ImageMagick, refs);
-    FindNumberedPngs(refDir, "pil-", 3, ReferenceKind::Pillow, refs.Pillow, refs);
+    FindNumberedPngs(refDir, "im-", 3, ReferenceKind::ImageMagick, refs.ImageMagick);
+    FindNumberedPngs(refDir, "pil-", 3, ReferenceKind::Pillow, refs.Pillow);
     return refs;
 }
 

@@ -297,12 +297,12 @@ struct Json {
     double Number = 0;
     bool Bool = false;
     std::string String;
-    std::vector<Json> Items;
-    std::vector<std::pair<std::string, Json>> Members;
+    std::vector<Json> Items;             // array items, or member values of an object
+    std::vector<std::string> MemberKeys;  // the object's keys, beside their values in Items
 
     const Json& operator[](std::string_view key) const {
-        for (const auto& [k, v] : Members) {
-            if (k == key) return v;
+        for (size_t i = 0; i < MemberKeys.size(); ++i) {
+            if (MemberKeys[i] == key) return Items[i];
         }
         static const Json missing;
         ADD_FAILURE() << "no member " << key;
@@ -365,7 +365,8 @@ private:
                 if (!key || !Eat(':')) return std::nullopt;
                 auto member = Value();
                 if (!member) return std::nullopt;
-                v.Members.emplace_back(*key, std::move(*member));
+                v.MemberKeys.push_back(*key);
+                v.Items.push_back(std::move(*member));
             } while (Eat(','));
             return Eat('}') ? std::optional<Json>(v) : std::nullopt;
         }

@@ -18,6 +18,7 @@ struct AxisMap {
     int32_t First = 0;             // destination view coordinate of Source[0]'s pixel
     std::vector<int32_t> Source;   // source view coordinate of each written pixel
     bool Contiguous = false;       // Source[k] == Source[0] + k
+    bool Reversed = false;         // Source[k] == Source[0] - k (a mirror at equal size)
     int32_t Count() const { return static_cast<int32_t>(Source.size()); }
 };
 
@@ -33,6 +34,7 @@ void MapAxis(const AxisSpan& d, int32_t clipLow, int32_t clipHigh, const AxisSpa
     const bool mirror = d.Reversed != s.Reversed;
     const bool sameSize = d.Size == s.Size;
     out.Contiguous = sameSize && !mirror;
+    out.Reversed = sameSize && mirror;
     out.Source.reserve(static_cast<size_t>(high - low));
     for (int64_t i = low; i < high; ++i) {
         int64_t offset = sameSize ? i : ((2 * i + 1) * s.Size) / (2 * d.Size);
@@ -228,23 +230,51 @@ void SameBytesRow(const uint8_t* s, uint8_t* d, size_t bytes) {
     }
 }
 
+// The same for a mirrored run: s is the first source pixel, the run goes left from it. Indices
+// are copied eight at a time with their byte order reversed.
+template <RasterOp Op, size_t Bpp>
+void SameBytesReversedRow(const uint8_t* s, uint8_t* d, int32_t count) {
+    int32_t k = 0;
+    if constexpr (Bpp == 1 && Op == RasterOp::Copy) {
+        for (; count - k >= 8; k += 8) {
+            uint64_t eight;
+            std::memcpy(&eight, s - k - 7, 8);
+            eight = __builtin_bswap64(eight);
+            std::memcpy(d + k, &eight, 8);
+        }
+    }
+    for (; k < count; ++k) {
+        for (size_t b = 0; b < Bpp; ++b) CombineByte<Op>(d[Bpp * k + b], s[static_cast<ptrdiff_t>(b) - static_cast<ptrdiff_t>(Bpp) * k]);
+    }
+}
+
 template <class RowFn>
 void ForEachRow(const PixelView& dst, const PixelView& src, const AxisMap& ys, RowFn&& row) {
     for (int32_t k = 0; k < ys.Count(); ++k) row(src.Row(ys.Source[k]), dst.Row(ys.First + k));
 }
 
-// The specialised loops for an unmirrored, unscaled run of columns; false when none fits.
+// The specialised loops for an unscaled run of columns (mirrored ones only between equal byte
+// formats); false when none fits.
 bool CopyRowsFast(const PixelView& dst, const PixelView& src, const AxisMap& xs, const AxisMap& ys,
                   const ValueMapper& mapper, RasterOp op) {
     const int32_t n = xs.Count();
     const int32_t sx = xs.Source[0];
     const int32_t dx = xs.First;
+    const bool sameBytes = src.BitCount == dst.BitCount &&
+                           (src.BitCount == 24 || (src.BitCount == 8 && ColorTablesEqual(src, dst)));
+    if (xs.Reversed && !sameBytes) return false;
     bool done = true;
     WithOp(op, [&](auto tag) {
         constexpr RasterOp Op = decltype(tag)::value;
-        const bool sameBytes = src.BitCount == dst.BitCount &&
-                               (src.BitCount == 24 || (src.BitCount == 8 && ColorTablesEqual(src, dst)));
-        if (sameBytes) {
+        if (sameBytes && xs.Reversed && src.BitCount == 8) {
+            ForEachRow(dst, src, ys, [&](const uint8_t* s, uint8_t* d) {
+                SameBytesReversedRow<Op, 1>(s + sx, d + dx, n);
+            });
+        } else if (sameBytes && xs.Reversed) {
+            ForEachRow(dst, src, ys, [&](const uint8_t* s, uint8_t* d) {
+                SameBytesReversedRow<Op, 3>(s + 3 * static_cast<ptrdiff_t>(sx), d + 3 * static_cast<ptrdiff_t>(dx), n);
+            });
+        } else if (sameBytes) {
             const size_t bpp = static_cast<size_t>(src.BitCount / 8);
             ForEachRow(dst, src, ys, [&](const uint8_t* s, uint8_t* d) {
                 SameBytesRow<Op>(s + bpp * static_cast<size_t>(sx), d + bpp * static_cast<size_t>(dx),
@@ -283,7 +313,7 @@ bool CopyRowsFast(const PixelView& dst, const PixelView& src, const AxisMap& xs,
 void CopyRows(const PixelView& dst, const PixelView& src, const AxisMap& xs, const AxisMap& ys,
               RasterOp op) {
     const ValueMapper mapper = ValueMapper::ToDestination(src, dst);
-    if (xs.Contiguous && CopyRowsFast(dst, src, xs, ys, mapper, op)) return;
+    if ((xs.Contiguous || xs.Reversed) && CopyRowsFast(dst, src, xs, ys, mapper, op)) return;
     const int32_t n = xs.Count();
     std::vector<uint32_t> values(static_cast<size_t>(n));
     ForEachRow(dst, src, ys, [&](const uint8_t* s, uint8_t* d) {

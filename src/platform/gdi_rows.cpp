@@ -211,15 +211,15 @@ void TakeSnapshot(const PixelView& src, int32_t x0, int32_t x1, int32_t y0, int3
     const int64_t endByte = (int64_t{x1 + 1} * src.BitCount + 7) / 8;
     const auto rowBytes = static_cast<int32_t>(endByte - firstByte);
     const int32_t rows = y1 - y0 + 1;
-    out.Bytes.assign(static_cast<size_t>(rowBytes) * static_cast<size_t>(rows), 0);
+    out.Bytes.reset(new uint8_t[static_cast<size_t>(rowBytes) * static_cast<size_t>(rows)]);
     for (int32_t r = 0; r < rows; ++r) {
-        std::memcpy(out.Bytes.data() + static_cast<size_t>(r) * static_cast<size_t>(rowBytes),
+        std::memcpy(out.Bytes.get() + static_cast<size_t>(r) * static_cast<size_t>(rowBytes),
                     src.Row(y0 + r) + firstByte, static_cast<size_t>(rowBytes));
     }
     out.ColumnBase = static_cast<int32_t>(firstByte * 8 / src.BitCount);
     out.RowBase = y0;
     out.View = src;
-    out.View.Top = out.Bytes.data();
+    out.View.Top = out.Bytes.get();
     out.View.RowStep = rowBytes;
     out.View.RowBytes = rowBytes;
     out.View.Width = x1 - out.ColumnBase + 1;

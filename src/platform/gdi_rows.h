@@ -3,7 +3,7 @@
 
 #include <array>
 #include <cstdint>
-#include <vector>
+#include <memory>
 
 #include "platform/gdi_pixel_view.h"
 
@@ -43,7 +43,7 @@ private:
 // A copy of the part of a source that a copy reads, for a copy whose source and destination share
 // memory (an in-place flip): reading from it never sees pixels the copy has already written.
 struct SourceSnapshot {
-    std::vector<uint8_t> Bytes;
+    std::unique_ptr<uint8_t[]> Bytes;  // every byte is copied in, so none is zeroed first
     PixelView View;
     int32_t ColumnBase = 0;  // source column of snapshot column 0
     int32_t RowBase = 0;     // source row of snapshot row 0

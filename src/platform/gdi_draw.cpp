@@ -58,35 +58,77 @@ void PutPixel(const PixelView& view, int64_t x, int64_t y, uint32_t value) {
 }
 
 // On/off run lengths of the styled one-pixel pens, repeated along the outline.
-struct DashPattern {
-    int32_t Runs[6] = {};
-    int32_t RunCount = 0;
+class DashPattern {
+public:
+    explicit DashPattern(int32_t style) {
+        switch (style) {
+            case PS_DOT: Runs_ = {1, 1}; break;
+            case PS_DASH: Runs_ = {18, 6}; break;
+            case 3: Runs_ = {9, 6, 3, 6}; break;        // dash-dot
+            case 4: Runs_ = {9, 3, 3, 3, 3, 3}; break;  // dash-dot-dot
+            default: Runs_ = {1}; break;                // solid
+        }
+        for (int32_t run : Runs_) Period_ += run;
+    }
+    // Whether the pen draws the pixel at this distance along the outline.
+    bool On(int64_t distance) const {
+        int64_t into = distance % Period_;
+        for (size_t i = 0; i < Runs_.size(); ++i) {
+            if (into < Runs_[i]) return i % 2 == 0;
+            into -= Runs_[i];
+        }
+        return false;
+    }
+
+private:
+    std::vector<int32_t> Runs_;
+    int64_t Period_ = 0;
 };
 
-DashPattern PatternOf(int32_t style) {
-    switch (style) {
-        case PS_DOT: return {{1, 1}, 2};
-        case PS_DASH: return {{18, 6}, 2};
-        case 3: return {{9, 6, 3, 6}, 4};           // dash-dot
-        case 4: return {{9, 3, 3, 3, 3, 3}, 6};     // dash-dot-dot
-        default: return {{1}, 1};                   // solid
-    }
-}
+struct Bounds {
+    int64_t Left, Top, Right, Bottom;
+};
 
-// Walks the outline clockwise from the top-left corner, each pixel once, so that a dotted pen
-// alternates evenly across the corners.
+// Visits the outline pixels of left..right-1 x top..bottom-1 that lie inside the clip (context
+// coordinates), each with its distance along the outline. The distance runs clockwise from the
+// top-left corner, so a dotted pen alternates evenly across the corners; only clipped spans are
+// walked, so a huge rectangle costs no more than the clip.
 template <class Visit>
-void WalkOutline(int64_t left, int64_t top, int64_t right, int64_t bottom, Visit&& visit) {
-    if (right - left == 1 || bottom - top == 1) {
-        for (int64_t y = top; y < bottom; ++y) {
-            for (int64_t x = left; x < right; ++x) visit(x, y);
+void WalkOutline(int64_t left, int64_t top, int64_t right, int64_t bottom, const Bounds& clip,
+                 Visit&& visit) {
+    const auto from = [](int64_t low, int64_t clipLow) { return std::max(low, clipLow); };
+    const auto to = [](int64_t high, int64_t clipHigh) { return std::min(high, clipHigh); };
+    const auto rowIn = [&](int64_t y) { return y >= clip.Top && y < clip.Bottom; };
+    const auto columnIn = [&](int64_t x) { return x >= clip.Left && x < clip.Right; };
+    const int64_t w = right - left;
+    const int64_t h = bottom - top;
+    if (w == 1 || h == 1) {
+        for (int64_t y = from(top, clip.Top); y < to(bottom, clip.Bottom); ++y) {
+            for (int64_t x = from(left, clip.Left); x < to(right, clip.Right); ++x) {
+                visit(x, y, (y - top) * w + (x - left));
+            }
         }
         return;
     }
-    for (int64_t x = left; x < right; ++x) visit(x, top);
-    for (int64_t y = top + 1; y < bottom; ++y) visit(right - 1, y);
-    for (int64_t x = right - 2; x >= left; --x) visit(x, bottom - 1);
-    for (int64_t y = bottom - 2; y > top; --y) visit(left, y);
+    // Top left to right, right side down, bottom right to left, left side up.
+    if (rowIn(top)) {
+        for (int64_t x = from(left, clip.Left); x < to(right, clip.Right); ++x) visit(x, top, x - left);
+    }
+    if (columnIn(right - 1)) {
+        for (int64_t y = from(top + 1, clip.Top); y < to(bottom, clip.Bottom); ++y) {
+            visit(right - 1, y, w + (y - top - 1));
+        }
+    }
+    if (rowIn(bottom - 1)) {
+        for (int64_t x = from(left, clip.Left); x < to(right - 1, clip.Right); ++x) {
+            visit(x, bottom - 1, w + (h - 1) + (right - 2 - x));
+        }
+    }
+    if (columnIn(left)) {
+        for (int64_t y = from(top + 1, clip.Top); y < to(bottom - 1, clip.Bottom); ++y) {
+            visit(left, y, 2 * w + h - 2 + (bottom - 2 - y));
+        }
+    }
 }
 
 }  // namespace
@@ -197,22 +239,28 @@ bool Rectangle(HDC dc, int32_t left, int32_t top, int32_t right, int32_t bottom)
     if (!outlined) return true;
 
     const uint32_t value = gdi_detail::DestinationValueOf(*view, pen->Color);
-    if (pen->WidthPx > 1) {
-        for (int64_t ring = 0; ring < band && l + ring < r - ring && t + ring < b - ring; ++ring) {
-            WalkOutline(l + ring, t + ring, r - ring, b - ring,
-                        [&](int64_t x, int64_t y) { PutPixel(*view, x, y, value); });
+    try {
+        if (pen->WidthPx > 1) {
+            const auto fill = [&](int64_t x0, int64_t y0, int64_t x1, int64_t y1) {
+                FillValue(*view, RECT{static_cast<int32_t>(x0), static_cast<int32_t>(y0),
+                                      static_cast<int32_t>(x1), static_cast<int32_t>(y1)},
+                          value);
+            };
+            fill(l, t, r, std::min(b, t + band));
+            fill(l, std::max(t, b - band), r, b);
+            fill(l, t, std::min(r, l + band), b);
+            fill(std::max(l, r - band), t, r, b);
+            return true;
         }
-        return true;
+    } catch (const std::bad_alloc&) {
+        return false;
     }
-    const DashPattern pattern = PatternOf(pen->Style);
-    int32_t run = 0;
-    int32_t leftInRun = pattern.Runs[0];
-    WalkOutline(l, t, r, b, [&](int64_t x, int64_t y) {
-        if (run % 2 == 0) PutPixel(*view, x, y, value);
-        if (--leftInRun == 0) {
-            run = (run + 1) % pattern.RunCount;
-            leftInRun = pattern.Runs[run];
-        }
+    const DashPattern pattern(pen->Style);
+    const Bounds clip{int64_t{view->Clip.left} - view->Origin.x, int64_t{view->Clip.top} - view->Origin.y,
+                      int64_t{view->Clip.right} - view->Origin.x,
+                      int64_t{view->Clip.bottom} - view->Origin.y};
+    WalkOutline(l, t, r, b, clip, [&](int64_t x, int64_t y, int64_t distance) {
+        if (pattern.On(distance)) PutPixel(*view, x, y, value);
     });
     return true;
 }

@@ -76,9 +76,10 @@ std::optional<PixelView> ViewOf(HDC dc, bool writable) {
 
 }  // namespace
 
+// Never destroyed, so that objects released from other static destructors still find it.
 ObjectRegistry& ObjectRegistry::Instance() {
-    static ObjectRegistry registry;
-    return registry;
+    static ObjectRegistry* const registry = new ObjectRegistry();
+    return *registry;
 }
 
 ObjectRegistry::ObjectRegistry() {

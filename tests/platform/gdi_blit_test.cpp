@@ -1,6 +1,7 @@
 // Tests of the block copies: formats and raster ops, mirroring, clipping, stretching and halftone.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -307,6 +308,20 @@ TEST(GdiStretch, NearestPixelMapsEachTargetPixelToTheCentreOfItsFootprint) {
     StretchBlt(narrow.Dc, 0, 0, 2, 1, src.Dc, 4, 0, -5, 1, SRCCOPY);
     EXPECT_EQ(narrow.Row(0), (std::vector<uint32_t>{13, 11})) << "mirrored while shrinking";
     EXPECT_FALSE(StretchBlt(narrow.Dc, 0, 0, 2, 1, src.Dc, 0, 0, 0, 1, SRCCOPY)) << "empty source";
+}
+
+TEST(GdiStretch, ExtremeExtentsNeitherOverflowNorWalkTheWholeRectangle) {
+    Dib src(24, 5, 1);
+    for (int32_t x = 0; x < 5; ++x) src.Set(x, 0, 0x000100u * static_cast<uint32_t>(x + 1));
+    for (int32_t mode : {COLORONCOLOR, HALFTONE}) {
+        SCOPED_TRACE(mode);
+        HostBuffer host(4, 1, 0);
+        SetStretchBltMode(host.Dc, mode);
+        EXPECT_TRUE(StretchBlt(host.Dc, 0, 0, INT32_MAX, 1, src.Dc, 0, 0, 5, 1, SRCCOPY));
+        EXPECT_EQ(host.Get(3, 0), 0x000100u) << "the first column spans far beyond the buffer";
+        EXPECT_TRUE(StretchBlt(host.Dc, 3, 0, INT32_MIN, 1, src.Dc, 0, 0, INT32_MAX, 1, SRCCOPY));
+        EXPECT_TRUE(StretchBlt(host.Dc, -2, 0, 4, 1, src.Dc, INT32_MAX, 0, INT32_MIN, 1, SRCCOPY));
+    }
 }
 
 TEST(GdiHalftone, AveragesTheFootprintAndGivesOneColourBackExactly) {

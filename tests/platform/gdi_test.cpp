@@ -280,6 +280,19 @@ TEST(GdiOutline, DottedRectangleDrawsEveryOtherOutlinePixelAndLeavesTheInside) {
                                       "........",
                                   }));
     SelectObject(host.Dc, old);
+
+    // Clipped, and far larger than the buffer: the same dots where the clip lets them through.
+    HostBuffer clipped(8, 6, 0xFF000000, POINT{}, RECT{2, 2, 7, 5});
+    SelectObject(clipped.Dc, pen);
+    EXPECT_TRUE(Rectangle(clipped.Dc, 1, 1, 7, 5));
+    for (int32_t y = 0; y < 6; ++y) {
+        for (int32_t x = 0; x < 8; ++x) {
+            const bool inClip = x >= 2 && x < 7 && y >= 2 && y < 5;
+            ASSERT_EQ(clipped.Get(x, y), inClip ? host.Get(x, y) : 0xFF000000u) << x << "," << y;
+        }
+    }
+    EXPECT_TRUE(Rectangle(clipped.Dc, INT32_MIN, 3, INT32_MAX, INT32_MAX)) << "top edge on row 3";
+    SelectObject(clipped.Dc, old);
     DeleteObject(pen);
 
     HostBuffer solid(4, 3, 0xFF000000);
@@ -290,6 +303,16 @@ TEST(GdiOutline, DottedRectangleDrawsEveryOtherOutlinePixelAndLeavesTheInside) {
     EXPECT_EQ(Picture(4, 3, red), (std::vector<std::string>{"####", "#..#", "####"}));
     SelectObject(solid.Dc, GetStockObject(BLACK_PEN));
     DeleteObject(solidPen);
+
+    HostBuffer thick(6, 5, 0xFF000000);
+    const HPEN thickPen = CreatePen(PS_DOT, 2, RGB(0, 0, 255));
+    SelectObject(thick.Dc, thickPen);
+    EXPECT_TRUE(Rectangle(thick.Dc, 0, 0, 6, 5));
+    const auto blue = [&](int32_t x, int32_t y) { return thick.Get(x, y) == 0xFF0000FFu; };
+    EXPECT_EQ(Picture(6, 5, blue), (std::vector<std::string>{"######", "######", "##..##", "######", "######"}))
+        << "a wide pen draws a solid band inside the rectangle";
+    SelectObject(thick.Dc, GetStockObject(BLACK_PEN));
+    DeleteObject(thickPen);
 }
 
 TEST(GdiSystemColors, ClassicDefaults) {

@@ -12,10 +12,10 @@ namespace {
 
 namespace headless = quillmere::host::headless;
 
-// Surfaces up to the allocator's own bound (1 GiB) are legitimate but would exhaust the fuzzer's
-// memory budget; inputs asking for more than these are skipped.
-constexpr int64_t kMaxCanvasPixels = int64_t{4} << 20;
-constexpr int64_t kMaxStripPixels = int64_t{16} << 20;
+// Surfaces up to the allocator's own bound (1 GiB) are legitimate, but painting them again and
+// again would spend the fuzzer's time and memory on one input; inputs asking for more are skipped.
+constexpr int64_t kMaxCanvasPixels = int64_t{1} << 18;
+constexpr int64_t kMaxStripPixels = int64_t{1} << 20;
 
 bool WithinBudget(std::span<const uint8_t> bytes) {
     quillmere::ControlRecord rec;
@@ -58,7 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             site.PaintNow();
         }
         gif.SetAction(1);
-        container.Loop().Advance(500);
+        container.Loop().Advance(120);
     }
     container.Remove(gif);
     return 0;

@@ -43,7 +43,8 @@ HDC NewContext(DcKind kind, const ExternalSurface& surface = {}) {
 // The context goes; what was selected into it stays, no longer selected there.
 void ReleaseContext(HDC dc, DeviceContext& context) {
     auto& registry = Registry();
-    if (DibBitmap* bitmap = registry.Find<DibBitmap>(context.Bitmap.Value); bitmap && !bitmap->Stock) {
+    if (DibBitmap* bitmap = registry.Find<DibBitmap>(context.Bitmap.Value);
+        bitmap && !bitmap->Stock) {
         bitmap->SelectedIn = 0;
     }
     if (auto* brush = registry.Find<gdi_detail::Brush>(context.Brush.Value)) --brush->Selections;
@@ -177,7 +178,8 @@ HBITMAP CreateDIBSection(HDC dc, const BITMAPINFO* info, uint32_t usage, void** 
     if (bitCount <= 8 && header.biClrUsed > maxColors) return HBITMAP{};
 
     // Both factors are below 2^31 and the stride is checked first, so nothing overflows.
-    const uint64_t stride = (uint64_t{bitCount} * static_cast<uint64_t>(header.biWidth) + 31) / 32 * 4;
+    const uint64_t stride =
+        (uint64_t{bitCount} * static_cast<uint64_t>(header.biWidth) + 31) / 32 * 4;
     if (stride > kMaxSurfaceBytes) return HBITMAP{};
     const uint64_t bytes = stride * static_cast<uint64_t>(header.biHeight);
     if (bytes > kMaxSurfaceBytes) return HBITMAP{};

@@ -15,10 +15,10 @@ namespace {
 
 // The destination pixels of one axis that a copy writes, each with its source coordinate.
 struct AxisMap {
-    int32_t First = 0;             // destination view coordinate of Source[0]'s pixel
-    std::vector<int32_t> Source;   // source view coordinate of each written pixel
-    bool Contiguous = false;       // Source[k] == Source[0] + k
-    bool Reversed = false;         // Source[k] == Source[0] - k (a mirror at equal size)
+    int32_t First = 0;            // destination view coordinate of Source[0]'s pixel
+    std::vector<int32_t> Source;  // source view coordinate of each written pixel
+    bool Contiguous = false;      // Source[k] == Source[0] + k
+    bool Reversed = false;        // Source[k] == Source[0] - k (a mirror at equal size)
     int32_t Count() const { return static_cast<int32_t>(Source.size()); }
 };
 
@@ -55,9 +55,15 @@ using OpTag = std::integral_constant<RasterOp, Op>;
 template <class Fn>
 void WithOp(RasterOp op, Fn&& fn) {
     switch (op) {
-        case RasterOp::Copy: fn(OpTag<RasterOp::Copy>{}); break;
-        case RasterOp::And: fn(OpTag<RasterOp::And>{}); break;
-        case RasterOp::Paint: fn(OpTag<RasterOp::Paint>{}); break;
+        case RasterOp::Copy:
+            fn(OpTag<RasterOp::Copy>{});
+            break;
+        case RasterOp::And:
+            fn(OpTag<RasterOp::And>{});
+            break;
+        case RasterOp::Paint:
+            fn(OpTag<RasterOp::Paint>{});
+            break;
     }
 }
 
@@ -106,7 +112,8 @@ public:
         int32_t k = 0;
         for (; count - k >= 8; k += 8, ++p) {
             // Both bytes hold pixels of this run, so neither read leaves the row.
-            const uint32_t byte = shift == 0 ? p[0] : ((p[0] << shift) | (p[1] >> (8 - shift))) & 0xFFu;
+            const uint32_t byte =
+                shift == 0 ? p[0] : ((p[0] << shift) | (p[1] >> (8 - shift))) & 0xFFu;
             if (Skip_[byte]) continue;
             const uint32_t* colors = Expand_[byte];
             for (int j = 0; j < 8; ++j) d[k + j] = Combine32<Op>(d[k + j], colors[j]);
@@ -192,7 +199,8 @@ class EightTo1 {
 public:
     explicit EightTo1(const std::array<uint32_t, 256>& bits) {
         for (int j = 0; j < 8; ++j) {
-            for (size_t i = 0; i < 256; ++i) Placed_[j][i] = static_cast<uint8_t>((bits[i] & 1u) << (7 - j));
+            for (size_t i = 0; i < 256; ++i)
+                Placed_[j][i] = static_cast<uint8_t>((bits[i] & 1u) << (7 - j));
         }
     }
 
@@ -212,7 +220,8 @@ private:
         const auto mask = static_cast<uint8_t>(0x80u >> (x & 7));
         const bool set = Placed_[0][index] != 0;
         uint8_t& byte = d[x >> 3];
-        if constexpr (Op == RasterOp::Copy) byte = static_cast<uint8_t>(set ? byte | mask : byte & ~mask);
+        if constexpr (Op == RasterOp::Copy)
+            byte = static_cast<uint8_t>(set ? byte | mask : byte & ~mask);
         if constexpr (Op == RasterOp::And) byte = static_cast<uint8_t>(set ? byte : byte & ~mask);
         if constexpr (Op == RasterOp::Paint) byte = static_cast<uint8_t>(set ? byte | mask : byte);
     }
@@ -244,7 +253,9 @@ void SameBytesReversedRow(const uint8_t* s, uint8_t* d, int32_t count) {
         }
     }
     for (; k < count; ++k) {
-        for (size_t b = 0; b < Bpp; ++b) CombineByte<Op>(d[Bpp * k + b], s[static_cast<ptrdiff_t>(b) - static_cast<ptrdiff_t>(Bpp) * k]);
+        for (size_t b = 0; b < Bpp; ++b)
+            CombineByte<Op>(d[Bpp * k + b],
+                            s[static_cast<ptrdiff_t>(b) - static_cast<ptrdiff_t>(Bpp) * k]);
     }
 }
 
@@ -260,8 +271,9 @@ bool CopyRowsFast(const PixelView& dst, const PixelView& src, const AxisMap& xs,
     const int32_t n = xs.Count();
     const int32_t sx = xs.Source[0];
     const int32_t dx = xs.First;
-    const bool sameBytes = src.BitCount == dst.BitCount &&
-                           (src.BitCount == 24 || (src.BitCount == 8 && ColorTablesEqual(src, dst)));
+    const bool sameBytes =
+        src.BitCount == dst.BitCount &&
+        (src.BitCount == 24 || (src.BitCount == 8 && ColorTablesEqual(src, dst)));
     if (xs.Reversed && !sameBytes) return false;
     bool done = true;
     WithOp(op, [&](auto tag) {
@@ -272,13 +284,14 @@ bool CopyRowsFast(const PixelView& dst, const PixelView& src, const AxisMap& xs,
             });
         } else if (sameBytes && xs.Reversed) {
             ForEachRow(dst, src, ys, [&](const uint8_t* s, uint8_t* d) {
-                SameBytesReversedRow<Op, 3>(s + 3 * static_cast<ptrdiff_t>(sx), d + 3 * static_cast<ptrdiff_t>(dx), n);
+                SameBytesReversedRow<Op, 3>(s + 3 * static_cast<ptrdiff_t>(sx),
+                                            d + 3 * static_cast<ptrdiff_t>(dx), n);
             });
         } else if (sameBytes) {
             const size_t bpp = static_cast<size_t>(src.BitCount / 8);
             ForEachRow(dst, src, ys, [&](const uint8_t* s, uint8_t* d) {
-                SameBytesRow<Op>(s + bpp * static_cast<size_t>(sx), d + bpp * static_cast<size_t>(dx),
-                                 bpp * static_cast<size_t>(n));
+                SameBytesRow<Op>(s + bpp * static_cast<size_t>(sx),
+                                 d + bpp * static_cast<size_t>(dx), bpp * static_cast<size_t>(n));
             });
         } else if (dst.BitCount == 32 && src.BitCount == 1) {
             const auto kernel = std::make_unique<OneTo32<Op>>(mapper.Lookup());
@@ -298,10 +311,12 @@ bool CopyRowsFast(const PixelView& dst, const PixelView& src, const AxisMap& xs,
             });
         } else if (dst.BitCount == 1 && src.BitCount == 8) {
             const auto kernel = std::make_unique<EightTo1<Op>>(mapper.Lookup());
-            ForEachRow(dst, src, ys, [&](const uint8_t* s, uint8_t* d) { kernel->Row(s + sx, d, dx, n); });
+            ForEachRow(dst, src, ys,
+                       [&](const uint8_t* s, uint8_t* d) { kernel->Row(s + sx, d, dx, n); });
         } else if (dst.BitCount == 24 && src.BitCount == 8) {
             ForEachRow(dst, src, ys, [&](const uint8_t* s, uint8_t* d) {
-                EightTo24Row<Op>(s + sx, d + 3 * static_cast<ptrdiff_t>(dx), n, mapper.Lookup().data());
+                EightTo24Row<Op>(s + sx, d + 3 * static_cast<ptrdiff_t>(dx), n,
+                                 mapper.Lookup().data());
             });
         } else {
             done = false;

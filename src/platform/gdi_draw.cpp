@@ -40,21 +40,24 @@ void FillValue(const PixelView& view, RECT rect, uint32_t value) {
     const int64_t left = std::max<int64_t>(int64_t{rect.left} + view.Origin.x, view.Clip.left);
     const int64_t right = std::min<int64_t>(int64_t{rect.right} + view.Origin.x, view.Clip.right);
     const int64_t top = std::max<int64_t>(int64_t{rect.top} + view.Origin.y, view.Clip.top);
-    const int64_t bottom = std::min<int64_t>(int64_t{rect.bottom} + view.Origin.y, view.Clip.bottom);
+    const int64_t bottom =
+        std::min<int64_t>(int64_t{rect.bottom} + view.Origin.y, view.Clip.bottom);
     if (left >= right || top >= bottom) return;
     const std::vector<uint32_t> values(static_cast<size_t>(right - left), value);
     for (int64_t y = top; y < bottom; ++y) {
         gdi_detail::WriteRow(view, view.Row(static_cast<int32_t>(y)), static_cast<int32_t>(left),
-                             static_cast<int32_t>(right - left), values.data(), gdi_detail::RasterOp::Copy);
+                             static_cast<int32_t>(right - left), values.data(),
+                             gdi_detail::RasterOp::Copy);
     }
 }
 
 void PutPixel(const PixelView& view, int64_t x, int64_t y, uint32_t value) {
     x += view.Origin.x;
     y += view.Origin.y;
-    if (x < view.Clip.left || x >= view.Clip.right || y < view.Clip.top || y >= view.Clip.bottom) return;
-    gdi_detail::WriteRow(view, view.Row(static_cast<int32_t>(y)), static_cast<int32_t>(x), 1, &value,
-                         gdi_detail::RasterOp::Copy);
+    if (x < view.Clip.left || x >= view.Clip.right || y < view.Clip.top || y >= view.Clip.bottom)
+        return;
+    gdi_detail::WriteRow(view, view.Row(static_cast<int32_t>(y)), static_cast<int32_t>(x), 1,
+                         &value, gdi_detail::RasterOp::Copy);
 }
 
 // On/off run lengths of the styled one-pixel pens, repeated along the outline.
@@ -62,11 +65,21 @@ class DashPattern {
 public:
     explicit DashPattern(int32_t style) {
         switch (style) {
-            case PS_DOT: Runs_ = {1, 1}; break;
-            case PS_DASH: Runs_ = {18, 6}; break;
-            case 3: Runs_ = {9, 6, 3, 6}; break;        // dash-dot
-            case 4: Runs_ = {9, 3, 3, 3, 3, 3}; break;  // dash-dot-dot
-            default: Runs_ = {1}; break;                // solid
+            case PS_DOT:
+                Runs_ = {1, 1};
+                break;
+            case PS_DASH:
+                Runs_ = {18, 6};
+                break;
+            case 3:
+                Runs_ = {9, 6, 3, 6};
+                break;  // dash-dot
+            case 4:
+                Runs_ = {9, 3, 3, 3, 3, 3};
+                break;  // dash-dot-dot
+            default:
+                Runs_ = {1};
+                break;  // solid
         }
         for (int32_t run : Runs_) Period_ += run;
     }
@@ -112,7 +125,8 @@ void WalkOutline(int64_t left, int64_t top, int64_t right, int64_t bottom, const
     }
     // Top left to right, right side down, bottom right to left, left side up.
     if (rowIn(top)) {
-        for (int64_t x = from(left, clip.Left); x < to(right, clip.Right); ++x) visit(x, top, x - left);
+        for (int64_t x = from(left, clip.Left); x < to(right, clip.Right); ++x)
+            visit(x, top, x - left);
     }
     if (columnIn(right - 1)) {
         for (int64_t y = from(top + 1, clip.Top); y < to(bottom, clip.Bottom); ++y) {
@@ -242,8 +256,9 @@ bool Rectangle(HDC dc, int32_t left, int32_t top, int32_t right, int32_t bottom)
     try {
         if (pen->WidthPx > 1) {
             const auto fill = [&](int64_t x0, int64_t y0, int64_t x1, int64_t y1) {
-                FillValue(*view, RECT{static_cast<int32_t>(x0), static_cast<int32_t>(y0),
-                                      static_cast<int32_t>(x1), static_cast<int32_t>(y1)},
+                FillValue(*view,
+                          RECT{static_cast<int32_t>(x0), static_cast<int32_t>(y0),
+                               static_cast<int32_t>(x1), static_cast<int32_t>(y1)},
                           value);
             };
             fill(l, t, r, std::min(b, t + band));
@@ -256,9 +271,9 @@ bool Rectangle(HDC dc, int32_t left, int32_t top, int32_t right, int32_t bottom)
         return false;
     }
     const DashPattern pattern(pen->Style);
-    const Bounds clip{int64_t{view->Clip.left} - view->Origin.x, int64_t{view->Clip.top} - view->Origin.y,
-                      int64_t{view->Clip.right} - view->Origin.x,
-                      int64_t{view->Clip.bottom} - view->Origin.y};
+    const Bounds clip{
+        int64_t{view->Clip.left} - view->Origin.x, int64_t{view->Clip.top} - view->Origin.y,
+        int64_t{view->Clip.right} - view->Origin.x, int64_t{view->Clip.bottom} - view->Origin.y};
     WalkOutline(l, t, r, b, clip, [&](int64_t x, int64_t y, int64_t distance) {
         if (pattern.On(distance)) PutPixel(*view, x, y, value);
     });

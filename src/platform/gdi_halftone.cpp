@@ -16,11 +16,13 @@ constexpr uint32_t kMixed = UINT32_MAX;
 // For each written destination pixel of one axis, the source pixels its footprint overlaps
 // (taps) and their weights, which sum to kWeightOne exactly.
 struct FilterAxis {
-    int32_t First = 0;                // destination view coordinate of the first written pixel
-    std::vector<int32_t> TapBegin;    // pixel k has taps TapBegin[k]..TapBegin[k+1]-1
-    std::vector<int32_t> TapSource;   // source view coordinate of each tap
+    int32_t First = 0;               // destination view coordinate of the first written pixel
+    std::vector<int32_t> TapBegin;   // pixel k has taps TapBegin[k]..TapBegin[k+1]-1
+    std::vector<int32_t> TapSource;  // source view coordinate of each tap
     std::vector<uint32_t> TapWeight;
-    int32_t Count() const { return TapBegin.empty() ? 0 : static_cast<int32_t>(TapBegin.size()) - 1; }
+    int32_t Count() const {
+        return TapBegin.empty() ? 0 : static_cast<int32_t>(TapBegin.size()) - 1;
+    }
 };
 
 // Destination pixel i covers the source interval [i*S/W, (i+1)*S/W). Integer coordinates in
@@ -34,7 +36,9 @@ void BuildFilterAxis(const AxisSpan& d, int32_t clipLow, int32_t clipHigh, const
     const int64_t w = d.Size;
     const int64_t size = s.Size;
     const bool mirror = d.Reversed != s.Reversed;
-    const auto sourceOf = [&](int64_t offset) { return s.Start + (mirror ? size - 1 - offset : offset); };
+    const auto sourceOf = [&](int64_t offset) {
+        return s.Start + (mirror ? size - 1 - offset : offset);
+    };
     for (int64_t i = low; i < high; ++i) {
         const int64_t first = i * size / w;
         const int64_t last = ((i + 1) * size - 1) / w;
@@ -66,9 +70,14 @@ class FilteredRows {
 public:
     FilteredRows(const PixelView& source, const FilterAxis& xs, int32_t columnLow, int32_t width,
                  bool andRule)
-        : Source_(source), Xs_(xs), ColumnLow_(columnLow), AndRule_(andRule),
-          ToColors_(ValueMapper::ToColors(source)), Colors_(static_cast<size_t>(width)) {
-        for (Slot& slot : Slots_) slot.Values.resize(static_cast<size_t>(xs.Count()) * (andRule ? 1 : 3));
+        : Source_(source),
+          Xs_(xs),
+          ColumnLow_(columnLow),
+          AndRule_(andRule),
+          ToColors_(ValueMapper::ToColors(source)),
+          Colors_(static_cast<size_t>(width)) {
+        for (Slot& slot : Slots_)
+            slot.Values.resize(static_cast<size_t>(xs.Count()) * (andRule ? 1 : 3));
     }
 
     const uint32_t* Row(int32_t y) {

@@ -1,4 +1,5 @@
-// The drawing-object registry: handle issue and lookup, stock objects, and the views contexts draw on.
+// The drawing-object registry: handle issue and lookup, stock objects, and the views contexts draw
+// on.
 #include "platform/gdi_objects.h"
 
 #include <algorithm>
@@ -31,8 +32,8 @@ Brush MakeStockBrush(bool hollow, uint32_t color) {
 PixelView ViewOfBitmap(DibBitmap& bitmap) {
     PixelView view;
     view.RowStep = -static_cast<ptrdiff_t>(bitmap.StrideBytes);
-    view.Top = bitmap.Bits.get() +
-               static_cast<ptrdiff_t>(bitmap.Height - 1) * static_cast<ptrdiff_t>(bitmap.StrideBytes);
+    view.Top = bitmap.Bits.get() + static_cast<ptrdiff_t>(bitmap.Height - 1) *
+                                       static_cast<ptrdiff_t>(bitmap.StrideBytes);
     view.RowBytes = bitmap.StrideBytes;
     view.Width = bitmap.Width;
     view.Height = bitmap.Height;
@@ -103,11 +104,16 @@ bool ObjectRegistry::Remove(uintptr_t handle) { return Objects_.erase(handle) ==
 
 uintptr_t ObjectRegistry::StockObject(int32_t index) const {
     switch (index) {
-        case WHITE_BRUSH: return WhiteBrush_;
-        case BLACK_BRUSH: return BlackBrush_;
-        case NULL_BRUSH: return NullBrush_;
-        case BLACK_PEN: return BlackPen_;
-        default: return 0;
+        case WHITE_BRUSH:
+            return WhiteBrush_;
+        case BLACK_BRUSH:
+            return BlackBrush_;
+        case NULL_BRUSH:
+            return NullBrush_;
+        case BLACK_PEN:
+            return BlackPen_;
+        default:
+            return 0;
     }
 }
 

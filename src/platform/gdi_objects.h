@@ -19,15 +19,15 @@ struct FreeDeleter {
 };
 
 struct DibBitmap {
-    int32_t Width = 0;        // 1..2^31-1
-    int32_t Height = 0;       // 1..2^31-1, rows stored bottom-up
-    int32_t BitCount = 0;     // 1, 8, 24 or 32
-    int32_t StrideBytes = 0;  // row size padded to 4 bytes
+    int32_t Width = 0;                             // 1..2^31-1
+    int32_t Height = 0;                            // 1..2^31-1, rows stored bottom-up
+    int32_t BitCount = 0;                          // 1, 8, 24 or 32
+    int32_t StrideBytes = 0;                       // row size padded to 4 bytes
     std::unique_ptr<uint8_t[], FreeDeleter> Bits;  // StrideBytes * Height bytes
     std::array<uint32_t, 256> ColorTable{};        // blue-low entries
     uint32_t ColorCount = 0;                       // 0 for 24/32 bits, else 1..2^BitCount
-    bool Stock = false;       // the shared 1x1 bitmap of new memory contexts
-    uintptr_t SelectedIn = 0; // handle value of the context holding it; not kept for stock
+    bool Stock = false;                            // the shared 1x1 bitmap of new memory contexts
+    uintptr_t SelectedIn = 0;  // handle value of the context holding it; not kept for stock
 };
 
 struct Brush {

@@ -14,11 +14,11 @@ namespace quillmere::platform::gdi_detail {
 struct PixelView {
     uint8_t* Top = nullptr;  // first byte of display row 0
     ptrdiff_t RowStep = 0;   // bytes from display row y to y + 1
-    int32_t RowBytes = 0;    // bytes of one row that belong to the surface (stride, padding included)
+    int32_t RowBytes = 0;  // bytes of one row that belong to the surface (stride, padding included)
     int32_t Width = 0;
     int32_t Height = 0;
-    int32_t BitCount = 0;                   // 1, 8, 24 or 32
-    const uint32_t* ColorTable = nullptr;   // blue-low entries, 256 of storage; 1 and 8 bits only
+    int32_t BitCount = 0;                  // 1, 8, 24 or 32
+    const uint32_t* ColorTable = nullptr;  // blue-low entries, 256 of storage; 1 and 8 bits only
     uint32_t ColorCount = 0;
     RECT Clip;     // the part that may be written, in view coordinates, inside Width x Height
     POINT Origin;  // where the context's (0, 0) lies in view coordinates
@@ -38,10 +38,14 @@ enum class RasterOp { Copy, And, Paint };
 
 inline std::optional<RasterOp> RasterOpOf(uint32_t rop) {
     switch (rop) {
-        case SRCCOPY: return RasterOp::Copy;
-        case SRCAND: return RasterOp::And;
-        case SRCPAINT: return RasterOp::Paint;
-        default: return std::nullopt;
+        case SRCCOPY:
+            return RasterOp::Copy;
+        case SRCAND:
+            return RasterOp::And;
+        case SRCPAINT:
+            return RasterOp::Paint;
+        default:
+            return std::nullopt;
     }
 }
 
@@ -54,8 +58,10 @@ constexpr uint32_t ColorFromColorRef(COLORREF color) {
 
 inline uint32_t ColorDistance(uint32_t a, uint32_t b) {
     const int32_t db = static_cast<int32_t>(a & 0xFF) - static_cast<int32_t>(b & 0xFF);
-    const int32_t dg = static_cast<int32_t>((a >> 8) & 0xFF) - static_cast<int32_t>((b >> 8) & 0xFF);
-    const int32_t dr = static_cast<int32_t>((a >> 16) & 0xFF) - static_cast<int32_t>((b >> 16) & 0xFF);
+    const int32_t dg =
+        static_cast<int32_t>((a >> 8) & 0xFF) - static_cast<int32_t>((b >> 8) & 0xFF);
+    const int32_t dr =
+        static_cast<int32_t>((a >> 16) & 0xFF) - static_cast<int32_t>((b >> 16) & 0xFF);
     return static_cast<uint32_t>(db * db + dg * dg + dr * dr);
 }
 

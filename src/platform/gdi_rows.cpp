@@ -1,4 +1,5 @@
-// Row kernels of the drawing layer: reading source pixels, mapping them, writing them with a raster op.
+// Row kernels of the drawing layer: reading source pixels, mapping them, writing them with a raster
+// op.
 #include "platform/gdi_rows.h"
 
 #include <cstring>
@@ -6,9 +7,7 @@
 namespace quillmere::platform::gdi_detail {
 namespace {
 
-inline uint32_t Bit(const uint8_t* row, int32_t x) {
-    return (row[x >> 3] >> (7 - (x & 7))) & 1u;
-}
+inline uint32_t Bit(const uint8_t* row, int32_t x) { return (row[x >> 3] >> (7 - (x & 7))) & 1u; }
 
 inline uint32_t Color24(const uint8_t* p) {
     return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
@@ -89,16 +88,25 @@ void Write1(uint8_t* row, int32_t x0, int32_t count, const uint32_t* values) {
 template <RasterOp Op>
 void WriteRowAs(int32_t bitCount, uint8_t* row, int32_t x0, int32_t count, const uint32_t* values) {
     switch (bitCount) {
-        case 32: Write32<Op>(row, x0, count, values); break;
-        case 24: Write24<Op>(row, x0, count, values); break;
-        case 8: Write8<Op>(row, x0, count, values); break;
-        default: Write1<Op>(row, x0, count, values); break;
+        case 32:
+            Write32<Op>(row, x0, count, values);
+            break;
+        case 24:
+            Write24<Op>(row, x0, count, values);
+            break;
+        case 8:
+            Write8<Op>(row, x0, count, values);
+            break;
+        default:
+            Write1<Op>(row, x0, count, values);
+            break;
     }
 }
 
 }  // namespace
 
-void ReadRowRaw(const PixelView& src, const uint8_t* row, int32_t x0, int32_t count, uint32_t* out) {
+void ReadRowRaw(const PixelView& src, const uint8_t* row, int32_t x0, int32_t count,
+                uint32_t* out) {
     switch (src.BitCount) {
         case 32:
             for (int32_t k = 0; k < count; ++k) out[k] = Color32(row, x0 + k);
@@ -124,7 +132,8 @@ void GatherRowRaw(const PixelView& src, const uint8_t* row, const int32_t* xs, i
             for (int32_t k = 0; k < count; ++k) out[k] = Color32(row, xs[k]);
             break;
         case 24:
-            for (int32_t k = 0; k < count; ++k) out[k] = Color24(row + static_cast<ptrdiff_t>(xs[k]) * 3);
+            for (int32_t k = 0; k < count; ++k)
+                out[k] = Color24(row + static_cast<ptrdiff_t>(xs[k]) * 3);
             break;
         case 8:
             for (int32_t k = 0; k < count; ++k) out[k] = row[xs[k]];
@@ -138,9 +147,15 @@ void GatherRowRaw(const PixelView& src, const uint8_t* row, const int32_t* xs, i
 void WriteRow(const PixelView& dst, uint8_t* row, int32_t x0, int32_t count, const uint32_t* values,
               RasterOp op) {
     switch (op) {
-        case RasterOp::Copy: WriteRowAs<RasterOp::Copy>(dst.BitCount, row, x0, count, values); break;
-        case RasterOp::And: WriteRowAs<RasterOp::And>(dst.BitCount, row, x0, count, values); break;
-        case RasterOp::Paint: WriteRowAs<RasterOp::Paint>(dst.BitCount, row, x0, count, values); break;
+        case RasterOp::Copy:
+            WriteRowAs<RasterOp::Copy>(dst.BitCount, row, x0, count, values);
+            break;
+        case RasterOp::And:
+            WriteRowAs<RasterOp::And>(dst.BitCount, row, x0, count, values);
+            break;
+        case RasterOp::Paint:
+            WriteRowAs<RasterOp::Paint>(dst.BitCount, row, x0, count, values);
+            break;
     }
 }
 
@@ -186,7 +201,8 @@ ValueMapper ValueMapper::ToColors(const PixelView& src) {
 void ValueMapper::Apply(uint32_t* values, int32_t count) const {
     if (count <= 0) return;
     switch (Mode_) {
-        case Mode::Identity: return;
+        case Mode::Identity:
+            return;
         case Mode::Lookup:
             for (int32_t k = 0; k < count; ++k) values[k] = Lookup_[values[k]];
             return;

@@ -1,4 +1,5 @@
-// Row kernels of the drawing layer: reading source pixels, mapping them, writing them with a raster op.
+// Row kernels of the drawing layer: reading source pixels, mapping them, writing them with a raster
+// op.
 #pragma once
 
 #include <array>
@@ -31,7 +32,6 @@ public:
     void Apply(uint32_t* values, int32_t count) const;
     // For a paletted source: the value of each index.
     const std::array<uint32_t, 256>& Lookup() const { return Lookup_; }
-    bool SourcePaletted() const { return Mode_ == Mode::Lookup; }
 
 private:
     enum class Mode { Lookup, Identity, Nearest };

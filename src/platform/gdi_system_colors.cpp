@@ -1,7 +1,7 @@
 // The classic default colours of the system colour indices.
-#include "platform/gdi.h"
-
 #include <array>
+
+#include "platform/gdi.h"
 
 namespace quillmere::platform {
 namespace {

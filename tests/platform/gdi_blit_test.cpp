@@ -12,8 +12,8 @@
 namespace quillmere::platform {
 namespace {
 
-using testing::DistinctTable;
 using testing::Dib;
+using testing::DistinctTable;
 using testing::HostBuffer;
 using testing::kWhite;
 using testing::Picture;
@@ -40,9 +40,7 @@ public:
         return {};
     }
     // Raw pixel -> colour, as an independent model of the layer's reading rules.
-    uint32_t ColorOf(uint32_t raw) const {
-        return BitCount() <= 8 ? Table()[raw] : raw & 0xFFFFFF;
-    }
+    uint32_t ColorOf(uint32_t raw) const { return BitCount() <= 8 ? Table()[raw] : raw & 0xFFFFFF; }
 
     std::unique_ptr<Dib> Bitmap;
     std::unique_ptr<HostBuffer> Host;
@@ -54,7 +52,8 @@ uint32_t NaiveNearest(const std::vector<uint32_t>& table, uint32_t color) {
     for (uint32_t i = 0; i < table.size(); ++i) {
         int64_t distance = 0;
         for (int shift : {0, 8, 16}) {
-            const int64_t d = int64_t{(table[i] >> shift) & 0xFF} - int64_t{(color >> shift) & 0xFF};
+            const int64_t d =
+                int64_t{(table[i] >> shift) & 0xFF} - int64_t{(color >> shift) & 0xFF};
             distance += d * d;
         }
         if (distance < bestDistance) {
@@ -73,13 +72,18 @@ uint32_t Combine(uint32_t rop, uint32_t destination, uint32_t value) {
 
 // A pattern of raw values of a format, varied enough to exercise every byte of the row kernels.
 uint32_t Pattern(int32_t bitCount, int32_t x, int32_t y, uint32_t seed) {
-    const uint32_t h = (static_cast<uint32_t>(x) * 2654435761u) ^ (static_cast<uint32_t>(y) * 40503u) ^ seed;
+    const uint32_t h =
+        (static_cast<uint32_t>(x) * 2654435761u) ^ (static_cast<uint32_t>(y) * 40503u) ^ seed;
     const uint32_t mixed = (h ^ (h >> 13)) * 0x5bd1e995u;
     switch (bitCount) {
-        case 1: return (mixed >> 7) & 1u;
-        case 8: return (mixed >> 8) & 0xFF;
-        case 24: return mixed & 0xFFFFFF;
-        default: return mixed;  // 32 bits, top byte included
+        case 1:
+            return (mixed >> 7) & 1u;
+        case 8:
+            return (mixed >> 8) & 0xFF;
+        case 24:
+            return mixed & 0xFFFFFF;
+        default:
+            return mixed;  // 32 bits, top byte included
     }
 }
 
@@ -93,13 +97,14 @@ TEST(GdiBlit, EveryFormatPairAndRasterOpAgreesWithThePixelModel) {
     for (int32_t srcBits : sources) {
         for (int32_t dstBits : targets) {
             for (uint32_t rop : rops) {
-                SCOPED_TRACE("src " + std::to_string(srcBits) + " -> dst " + std::to_string(dstBits) +
-                             " rop " + std::to_string(rop));
+                SCOPED_TRACE("src " + std::to_string(srcBits) + " -> dst " +
+                             std::to_string(dstBits) + " rop " + std::to_string(rop));
                 Target src(srcBits, 25, kRows);
                 Target dst(dstBits, 24, kRows);
                 for (int32_t y = 0; y < kRows; ++y) {
                     for (int32_t x = 0; x < 25; ++x) src.Set(x, y, Pattern(srcBits, x, y, 1));
-                    for (int32_t x = 0; x < 24; ++x) dst.Set(x, y, Pattern(dst.BitCount(), x, y, 2));
+                    for (int32_t x = 0; x < 24; ++x)
+                        dst.Set(x, y, Pattern(dst.BitCount(), x, y, 2));
                 }
                 // Fixed colours where nearness to black or white is decided by one step.
                 if (srcBits >= 24) {
@@ -121,7 +126,8 @@ TEST(GdiBlit, EveryFormatPairAndRasterOpAgreesWithThePixelModel) {
                             const uint32_t raw = src.Get(x - kDstX + kSrcX, y);
                             const uint32_t color = src.ColorOf(raw);
                             if (dst.BitCount() <= 8) {
-                                want = Combine(rop, old, verbatim ? raw : NaiveNearest(dst.Table(), color));
+                                want = Combine(rop, old,
+                                               verbatim ? raw : NaiveNearest(dst.Table(), color));
                             } else if (dst.BitCount() == 24) {
                                 want = Combine(rop, old, color);
                             } else {
@@ -158,11 +164,13 @@ TEST(GdiBlit, EightToEightCopiesIndicesVerbatimOnlyWhenTablesAreEqual) {
 
     Dib same(8, 4, 1, repeated);
     BitBlt(same.Dc, 0, 0, 4, 1, src.Dc, 0, 0, SRCCOPY);
-    EXPECT_EQ(same.Row(0), (std::vector<uint32_t>{3, 2, 1, 0})) << "repeated colours keep their indices";
+    EXPECT_EQ(same.Row(0), (std::vector<uint32_t>{3, 2, 1, 0}))
+        << "repeated colours keep their indices";
 
     Dib other(8, 4, 1, {0x0000FE, 0xFE0000, 0x00FF00, 0x000000});
     BitBlt(other.Dc, 0, 0, 4, 1, src.Dc, 0, 0, SRCCOPY);
-    EXPECT_EQ(other.Row(0), (std::vector<uint32_t>{0, 0, 1, 1})) << "nearest colour of the target table";
+    EXPECT_EQ(other.Row(0), (std::vector<uint32_t>{0, 0, 1, 1}))
+        << "nearest colour of the target table";
 
     // The in-place flip of the frame strip is the same table by construction.
     StretchBlt(src.Dc, 0, 0, 4, 1, src.Dc, 3, 0, -4, 1, SRCCOPY);
@@ -186,7 +194,8 @@ TEST(GdiBlit, ColourOntoOneBitTakesTheNearerTableColourThenCombinesBits) {
     BitBlt(odd.Dc, 0, 0, 2, 1, blueRed.Dc, 0, 0, SRCCOPY);
     EXPECT_EQ(odd.Row(0), (std::vector<uint32_t>{1, 0}));
     BitBlt(blueRed.Dc, 0, 0, 2, 1, odd.Dc, 0, 0, SRCCOPY);
-    EXPECT_EQ(blueRed.Row(0), (std::vector<uint32_t>{0xFF0000, 0x0000FF})) << "1 bit through its own table";
+    EXPECT_EQ(blueRed.Row(0), (std::vector<uint32_t>{0xFF0000, 0x0000FF}))
+        << "1 bit through its own table";
 }
 
 struct MirrorCase {
@@ -199,11 +208,16 @@ struct MirrorCase {
 
 TEST(GdiMirror, InPlaceFlipReversesExactlyTheRectangle) {
     const MirrorCase cases[] = {
-        {"1 bit, x", 1, true, false, false},    {"1 bit, y", 1, false, true, false},
-        {"1 bit, both", 1, true, true, false},  {"8 bits, x", 8, true, false, false},
-        {"8 bits, both", 8, true, true, false}, {"24 bits, x", 24, true, false, false},
-        {"24 bits, y", 24, false, true, false}, {"24 bits, both", 24, true, true, false},
-        {"32 bits, both", 32, true, true, false}, {"host, x", 0, true, false, false},
+        {"1 bit, x", 1, true, false, false},
+        {"1 bit, y", 1, false, true, false},
+        {"1 bit, both", 1, true, true, false},
+        {"8 bits, x", 8, true, false, false},
+        {"8 bits, both", 8, true, true, false},
+        {"24 bits, x", 24, true, false, false},
+        {"24 bits, y", 24, false, true, false},
+        {"24 bits, both", 24, true, true, false},
+        {"32 bits, both", 32, true, true, false},
+        {"host, x", 0, true, false, false},
         {"8 bits, x by destination", 8, true, false, true},
     };
     // Odd sizes at odd offsets: a 13 x 3 rectangle at (3, 1) of a 19 x 5 surface.
@@ -226,7 +240,8 @@ TEST(GdiMirror, InPlaceFlipReversesExactlyTheRectangle) {
         const int32_t sh = c.flipY && !c.viaDestination ? -kRh : kRh;
         const int32_t dx = c.flipX && c.viaDestination ? kX + kRw - 1 : kX;
         const int32_t dw = c.flipX && c.viaDestination ? -kRw : kRw;
-        ASSERT_TRUE(StretchBlt(surface.Dc(), dx, kY, dw, kRh, surface.Dc(), sx, sy, sw, sh, SRCCOPY));
+        ASSERT_TRUE(
+            StretchBlt(surface.Dc(), dx, kY, dw, kRh, surface.Dc(), sx, sy, sw, sh, SRCCOPY));
         for (int32_t y = 0; y < kH; ++y) {
             for (int32_t x = 0; x < kW; ++x) {
                 const bool inside = x >= kX && x < kX + kRw && y >= kY && y < kY + kRh;
@@ -246,10 +261,10 @@ struct ClipCase {
 
 TEST(GdiClip, NothingOutsideTheTargetIsWrittenNorOutsideTheSourceRead) {
     const ClipCase cases[] = {
-        {"off the left", -2, 1, 0, 0},   {"off the right", 4, 1, 0, 0},
-        {"off the top", 1, -2, 0, 0},    {"off the bottom", 1, 4, 0, 0},
+        {"off the left", -2, 1, 0, 0},     {"off the right", 4, 1, 0, 0},
+        {"off the top", 1, -2, 0, 0},      {"off the bottom", 1, 4, 0, 0},
         {"source left of 0", 1, 1, -2, 0}, {"source past the right", 1, 1, 2, 0},
-        {"source above 0", 1, 1, 0, -3}, {"source past the bottom", 1, 1, 1, 3},
+        {"source above 0", 1, 1, 0, -3},   {"source past the bottom", 1, 1, 1, 3},
         {"nowhere near", 40, 40, 0, 0},
     };
     constexpr uint32_t kUntouched = 0xAAAAAA;
@@ -263,15 +278,16 @@ TEST(GdiClip, NothingOutsideTheTargetIsWrittenNorOutsideTheSourceRead) {
                 for (int32_t x = 0; x < 6; ++x) dst.Set(x, y, untouched);
             }
             for (int32_t y = 0; y < 4; ++y) {
-                for (int32_t x = 0; x < 4; ++x) src.Set(x, y, bits == 1 ? 1 : 0x010000u * (y * 4 + x + 1));
+                for (int32_t x = 0; x < 4; ++x)
+                    src.Set(x, y, bits == 1 ? 1 : 0x010000u * (y * 4 + x + 1));
             }
             EXPECT_TRUE(BitBlt(dst.Dc, c.x, c.y, 4, 4, src.Dc, c.x1, c.y1, SRCCOPY));
             for (int32_t y = 0; y < 6; ++y) {
                 for (int32_t x = 0; x < 6; ++x) {
                     const int32_t sx = x - c.x + c.x1;
                     const int32_t sy = y - c.y + c.y1;
-                    const bool copied = x >= c.x && x < c.x + 4 && y >= c.y && y < c.y + 4 && sx >= 0 &&
-                                        sx < 4 && sy >= 0 && sy < 4;
+                    const bool copied = x >= c.x && x < c.x + 4 && y >= c.y && y < c.y + 4 &&
+                                        sx >= 0 && sx < 4 && sy >= 0 && sy < 4;
                     ASSERT_EQ(dst.Get(x, y), copied ? src.Get(sx, sy) : untouched) << x << "," << y;
                 }
             }
@@ -376,7 +392,9 @@ TEST(GdiHalftone, AndAndOrPassesLineUpSoTransparentPixelsKeepTheBackground) {
     for (const LineUpCase& c : cases) {
         SCOPED_TRACE(c.name);
         const auto transparent = [](int32_t x, int32_t y) { return ((x / 3 + y / 3) % 2) == 0; };
-        const auto colorAt = [](int32_t x, int32_t y) { return 0x204060u + 0x030507u * (x + 3 * y); };
+        const auto colorAt = [](int32_t x, int32_t y) {
+            return 0x204060u + 0x030507u * (x + 3 * y);
+        };
 
         // Canvas mode: a 1-bit mask and a 24-bit canvas that is black wherever the mask is white.
         Dib mask(1, c.srcW, c.srcH);
@@ -392,7 +410,8 @@ TEST(GdiHalftone, AndAndOrPassesLineUpSoTransparentPixelsKeepTheBackground) {
             for (int32_t x = 0; x < c.srcW; ++x) {
                 mask.Set(x, y, transparent(x, y) ? 1 : 0);
                 canvas.Set(x, y, transparent(x, y) ? 0 : colorAt(x, y));
-                frame.Set(x, y, transparent(x, y) ? 1 : static_cast<uint32_t>(2 + (x + 3 * y) % 200));
+                frame.Set(x, y,
+                          transparent(x, y) ? 1 : static_cast<uint32_t>(2 + (x + 3 * y) % 200));
             }
         }
 
@@ -413,7 +432,8 @@ TEST(GdiHalftone, AndAndOrPassesLineUpSoTransparentPixelsKeepTheBackground) {
                 << "pixel " << i << " partly masked: " << std::hex << afterAnd[i];
             if (afterAnd[i] == kBackground) {
                 ++kept;
-                ASSERT_EQ(host.Pixels[i], kBackground) << "pixel " << i << " kept by the mask was painted";
+                ASSERT_EQ(host.Pixels[i], kBackground)
+                    << "pixel " << i << " kept by the mask was painted";
             }
         }
         EXPECT_GT(kept, 0) << "the case has transparent pixels";

@@ -1,4 +1,5 @@
-// Tests of the drawing layer's objects: handles, selection, DIB sections, colour tables, fills, outlines.
+// Tests of the drawing layer's objects: handles, selection, DIB sections, colour tables, fills,
+// outlines.
 #include "platform/gdi.h"
 
 #include <gtest/gtest.h>
@@ -49,11 +50,13 @@ TEST(GdiObjects, NewContextHandsBackTheStockBitmapAndSelectionIsExclusive) {
     EXPECT_FALSE(SelectObject(second, bitmap)) << "a bitmap is selected in one context at a time";
     EXPECT_FALSE(DeleteObject(bitmap)) << "a selected bitmap is not deleted";
 
-    EXPECT_EQ(SelectObject(first, stock), AsObject(bitmap)) << "selecting back hands the section out";
+    EXPECT_EQ(SelectObject(first, stock), AsObject(bitmap))
+        << "selecting back hands the section out";
     EXPECT_TRUE(SelectObject(second, bitmap)) << "free again";
     EXPECT_TRUE(DeleteDC(second));
     EXPECT_FALSE(DeleteDC(second));
-    EXPECT_TRUE(DeleteObject(bitmap)) << "deleting a context releases its bitmap, it does not delete it";
+    EXPECT_TRUE(DeleteObject(bitmap))
+        << "deleting a context releases its bitmap, it does not delete it";
 
     EXPECT_FALSE(DeleteObject(bitmap)) << "stale handle";
     EXPECT_FALSE(SelectObject(first, bitmap)) << "stale handle";
@@ -173,8 +176,10 @@ TEST(GdiDibSection, PadsRowsZeroFillsAndReportsItselfThroughGetDIBits) {
     }
     Dib any(8, 1, 1);
     BITMAPINFO info;
-    EXPECT_EQ(GetDIBits(HDC{}, any.Bitmap, 0, 0, nullptr, &info, DIB_RGB_COLORS), 0) << "no context";
-    EXPECT_EQ(GetDIBits(any.Dc, any.Bitmap, 0, 0, nullptr, nullptr, DIB_RGB_COLORS), 0) << "no header";
+    EXPECT_EQ(GetDIBits(HDC{}, any.Bitmap, 0, 0, nullptr, &info, DIB_RGB_COLORS), 0)
+        << "no context";
+    EXPECT_EQ(GetDIBits(any.Dc, any.Bitmap, 0, 0, nullptr, nullptr, DIB_RGB_COLORS), 0)
+        << "no header";
 }
 
 TEST(GdiDibSection, ColorTableIsReplacedInPlaceWithoutTouchingPixels) {
@@ -194,7 +199,8 @@ TEST(GdiDibSection, ColorTableIsReplacedInPlaceWithoutTouchingPixels) {
     Dib colour(24, 1, 1);
     EXPECT_EQ(SetDIBColorTable(colour.Dc, 0, 1, colors), 0u) << "a 24-bit section has no table";
     const HDC empty = CreateCompatibleDC(HDC{});
-    EXPECT_EQ(SetDIBColorTable(empty, 0, 1, colors), 0u) << "the shared stock bitmap is not changed";
+    EXPECT_EQ(SetDIBColorTable(empty, 0, 1, colors), 0u)
+        << "the shared stock bitmap is not changed";
     SelectedDib selected;
     EXPECT_FALSE(GetSelectedDib(empty, &selected));
     DeleteDC(empty);
@@ -309,7 +315,8 @@ TEST(GdiOutline, DottedRectangleDrawsEveryOtherOutlinePixelAndLeavesTheInside) {
     SelectObject(thick.Dc, thickPen);
     EXPECT_TRUE(Rectangle(thick.Dc, 0, 0, 6, 5));
     const auto blue = [&](int32_t x, int32_t y) { return thick.Get(x, y) == 0xFF0000FFu; };
-    EXPECT_EQ(Picture(6, 5, blue), (std::vector<std::string>{"######", "######", "##..##", "######", "######"}))
+    EXPECT_EQ(Picture(6, 5, blue),
+              (std::vector<std::string>{"######", "######", "##..##", "######", "######"}))
         << "a wide pen draws a solid band inside the rectangle";
     SelectObject(thick.Dc, GetStockObject(BLACK_PEN));
     DeleteObject(thickPen);

@@ -29,7 +29,8 @@ public:
         info.bmiHeader.biHeight = height;
         info.bmiHeader.biBitCount = static_cast<uint16_t>(bitCount);
         if (bitCount <= 8) {
-            if (table.empty()) table = bitCount == 1 ? std::vector<uint32_t>{0, kWhite} : DistinctTable();
+            if (table.empty())
+                table = bitCount == 1 ? std::vector<uint32_t>{0, kWhite} : DistinctTable();
             info.bmiHeader.biClrUsed = static_cast<uint32_t>(table.size());
             std::memcpy(info.bmiColors, table.data(), table.size() * 4);
         }
@@ -56,9 +57,12 @@ public:
     uint32_t Get(int32_t x, int32_t y) const {
         const uint8_t* row = Bits + static_cast<ptrdiff_t>(Height - 1 - y) * Stride;
         switch (BitCount) {
-            case 1: return (row[x / 8] >> (7 - x % 8)) & 1u;
-            case 8: return row[x];
-            case 24: return row[3 * x] | (row[3 * x + 1] << 8) | (row[3 * x + 2] << 16);
+            case 1:
+                return (row[x / 8] >> (7 - x % 8)) & 1u;
+            case 8:
+                return row[x];
+            case 24:
+                return row[3 * x] | (row[3 * x + 1] << 8) | (row[3 * x + 2] << 16);
             default: {
                 uint32_t v;
                 std::memcpy(&v, row + 4 * x, 4);
@@ -74,11 +78,15 @@ public:
                 row[x / 8] = static_cast<uint8_t>(value ? row[x / 8] | mask : row[x / 8] & ~mask);
                 break;
             }
-            case 8: row[x] = static_cast<uint8_t>(value); break;
+            case 8:
+                row[x] = static_cast<uint8_t>(value);
+                break;
             case 24:
                 for (int c = 0; c < 3; ++c) row[3 * x + c] = static_cast<uint8_t>(value >> (8 * c));
                 break;
-            default: std::memcpy(row + 4 * x, &value, 4); break;
+            default:
+                std::memcpy(row + 4 * x, &value, 4);
+                break;
         }
     }
     std::vector<uint32_t> Row(int32_t y) const {
@@ -97,7 +105,8 @@ public:
 // A host back-buffer (top-down, 32 bits) with a surface context over it.
 class HostBuffer {
 public:
-    HostBuffer(int32_t width, int32_t height, uint32_t fill, POINT origin = {}, RECT clip = {0, 0, 0, 0})
+    HostBuffer(int32_t width, int32_t height, uint32_t fill, POINT origin = {},
+               RECT clip = {0, 0, 0, 0})
         : Width(width), Height(height), Pixels(static_cast<size_t>(width) * height, fill) {
         ExternalSurface surface;
         surface.Pixels = Pixels.data();

@@ -102,14 +102,17 @@ void ucAniGIF::BlitToTarget(int32_t source, platform::HDC targetDC, bool stretch
     SourceRect from;
     uint32_t rop = platform::SRCCOPY;
     if (source < 0) {
-        // AND through the mask (white keeps the target, black clears it), then OR the canvas,
-        // which is black wherever the mask is white. Without a mask both passes take the canvas,
-        // which together copy it opaquely.
         from = {Rec.CanvasDC, 0, 0, Rec.ScreenWidth, Rec.ScreenHeight};
-        if (Rec.MaskBitmap) platform::SelectObject(Rec.CanvasDC, Rec.MaskBitmap);
-        CopyOnto(targetDC, rect, from, stretch, platform::SRCAND);
-        if (Rec.MaskBitmap) platform::SelectObject(Rec.CanvasDC, Rec.CanvasBitmap);
-        rop = platform::SRCPAINT;
+        if (Rec.MaskBitmap) {
+            // AND through the mask (white keeps the target, black clears it), then OR the
+            // canvas, which is black wherever the mask is white.
+            platform::SelectObject(Rec.CanvasDC, Rec.MaskBitmap);
+            CopyOnto(targetDC, rect, from, stretch, platform::SRCAND);
+            platform::SelectObject(Rec.CanvasDC, Rec.CanvasBitmap);
+            rop = platform::SRCPAINT;
+        }
+        // Without a mask the canvas is opaque everywhere: one copy gives exactly what an AND
+        // and an OR pass of the canvas onto itself would, at half the cost.
     } else {
         from = {Rec.FramesDC, frame.DataPos, 0, frame.Width, frame.Height};
         const uint32_t count = render::FrameColorCount(Rec.ColorTableStore, frame);

@@ -81,8 +81,9 @@ uint8_t BackgroundAt(int x, int y) {
 std::optional<uint8_t> BallPixel(Point centre, int x, int y) {
     const int dx = x - centre.X, dy = y - centre.Y;
     const int d2 = dx * dx + dy * dy;
-    if (d2 > kBallRadiusPx * kBallRadiusPx) return std::nullopt;
-    if (d2 > (kBallRadiusPx - 1) * (kBallRadiusPx - 1)) return kBallRim;
+    // r * (r + 1) rather than r * r: a rounder disc without single pixels at its four tips.
+    if (d2 > kBallRadiusPx * (kBallRadiusPx + 1)) return std::nullopt;
+    if (d2 > (kBallRadiusPx - 1) * kBallRadiusPx) return kBallRim;
     if ((dx + 2) * (dx + 2) + (dy + 2) * (dy + 2) <= 3) return kBallLight;
     return dx + dy > 3 ? kBallShade : kBallBody;
 }

@@ -183,7 +183,8 @@ Bool16 ucAniGIF::BuildFrames(Bool16& FirstPass) {
         if (!CreateStrip(Rec, static_cast<int32_t>(stripWidth), stripHeight)) return host::kFalse16;
 
         if (survey.AnyTransparent || needMask) Rec.MaskColorTable.assign(kMaskTableEntries, 0);
-        Rec.FrameGifBuffer.assign(survey.MaxBlockRoom + decode::kFrameGifOverheadBytes, 0);
+        // A fresh buffer, so that none of an earlier, larger one stays held.
+        Rec.FrameGifBuffer = std::vector<uint8_t>(survey.MaxBlockRoom + decode::kFrameGifOverheadBytes, 0);
         decode::WriteFrameGifHead(Rec.FrameGifBuffer, Rec.GifBytes);
 
         BuildFrameRange(Rec, 1, 1);

@@ -8,6 +8,10 @@
 #include <type_traits>
 #include <vector>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 #include "platform/gdi_rows.h"
 
 namespace quillmere::platform::gdi_detail {
@@ -136,11 +140,59 @@ void EightTo32Row(const uint8_t* s, uint32_t* d, int32_t count, const uint32_t* 
     for (int32_t k = 0; k < count; ++k) d[k] = Combine32<Op>(d[k], prepared[s[k]]);
 }
 
-// Four pixels at a time through whole words (little-endian byte order, as the DIB formats are).
+#if defined(__x86_64__)
+// Sixteen 24-bit pixels per step: three loads, four byte shuffles, four whole-register combines.
+// Returns the number of pixels done (a multiple of 16); the caller finishes the rest.
+template <RasterOp Op>
+__attribute__((target("ssse3"))) int32_t TwentyFourTo32Shuffled(const uint8_t* s, uint32_t* d,
+                                                                int32_t count) {
+    const __m128i spread =
+        _mm_setr_epi8(0, 1, 2, -128, 3, 4, 5, -128, 6, 7, 8, -128, 9, 10, 11, -128);
+    const __m128i topByte = _mm_set1_epi32(static_cast<int32_t>(~kColorBits));
+    int32_t k = 0;
+    for (; count - k >= 16; k += 16, s += 48) {
+        const __m128i v0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
+        const __m128i v1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 16));
+        const __m128i v2 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 32));
+        const __m128i pixels[4] = {
+            _mm_shuffle_epi8(v0, spread),
+            _mm_shuffle_epi8(_mm_alignr_epi8(v1, v0, 12), spread),
+            _mm_shuffle_epi8(_mm_alignr_epi8(v2, v1, 8), spread),
+            _mm_shuffle_epi8(_mm_srli_si128(v2, 4), spread),
+        };
+        for (int q = 0; q < 4; ++q) {
+            auto* out = reinterpret_cast<__m128i*>(d + k + 4 * q);
+            const __m128i old = _mm_loadu_si128(out);
+            __m128i combined;
+            if constexpr (Op == RasterOp::Copy)
+                combined = _mm_or_si128(_mm_and_si128(old, topByte), pixels[q]);
+            if constexpr (Op == RasterOp::And)
+                combined = _mm_and_si128(old, _mm_or_si128(pixels[q], topByte));
+            if constexpr (Op == RasterOp::Paint) combined = _mm_or_si128(old, pixels[q]);
+            _mm_storeu_si128(out, combined);
+        }
+    }
+    return k;
+}
+
+bool HasByteShuffles() {
+    static const bool has = __builtin_cpu_supports("ssse3");
+    return has;
+}
+#endif
+
+// Four pixels at a time through whole words (little-endian byte order, as the DIB formats are),
+// after the shuffling loop where the processor has one.
 template <RasterOp Op>
 void TwentyFourTo32Row(const uint8_t* s, uint32_t* d, int32_t count) {
     static_assert(std::endian::native == std::endian::little);
     int32_t k = 0;
+#if defined(__x86_64__)
+    if (HasByteShuffles()) {
+        k = TwentyFourTo32Shuffled<Op>(s, d, count);
+        s += 3 * static_cast<ptrdiff_t>(k);
+    }
+#endif
     for (; count - k >= 4; k += 4, s += 12) {
         uint64_t low;
         uint32_t high;

@@ -96,6 +96,9 @@ void ucAniGIF::SetStretch(int32_t newScale) {
         newScale == Rec.Stretch) {
         return;
     }
+    // A decode still owed for frames 2..N runs first, so that the pause below cannot lose it
+    // and Action tells whether playback runs.
+    if (!CompleteDeferredDecode()) return;
     const int32_t previous = Rec.Action;
     Rec.Stretch = newScale;
     SetAction(2);

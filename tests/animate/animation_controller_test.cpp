@@ -547,6 +547,14 @@ TEST_F(DecodeWindow, StretchWhilePendingDecodesAndKeepsPlaying) {
     EXPECT_EQ(ArmedMs(), 100u);
 }
 
+TEST_F(DecodeWindow, StretchWhilePendingWithoutAutomaticStartStaysStopped) {
+    Load(AnimationGif({10, 20, 30}), 2);
+    Gif->SetStretch(2);
+    EXPECT_TRUE(AllFramesDecoded(*Gif));
+    EXPECT_EQ(Gif->Action(), 0);
+    EXPECT_FALSE(Armed());
+}
+
 TEST_F(DecodeWindow, ADecodeWhoseTickWasRefusedRunsAtTheNextCommand) {
     struct Case {
         const char* Name;

@@ -11,7 +11,7 @@ namespace {
 constexpr int32_t kHashSlots = 5003;  // prime, so the secondary probe visits every slot
 constexpr int32_t kHashShift = 4;     // 5003 doubled 4 times passes 65536: multiplier 2^(8-4)
 constexpr int32_t kCodeLimit = 4096;  // assigning this code forces a clear
-constexpr int32_t kMaxCodeWidth = 12;
+[[maybe_unused]] constexpr int32_t kMaxCodeWidth = 12;  // checked by an assert only
 constexpr size_t kFullBlockBytes = 254;  // data bytes per full sub-block (length byte 254)
 
 // Packs codes least-significant bit first into a 255-byte block buffer and appends whole

@@ -51,17 +51,125 @@ uint64_t MaxPixelsOfCodes(uint64_t codes) {
     return uint64_t{kMaxCodes} * (kMaxCodes + 1) / 2 + (codes - kMaxCodes) * kMaxCodes;
 }
 
+// Calls visit(offset, length) for each sub-block's data in blocks, up to the terminator or the
+// end of the bytes.
+template <class Visit>
+void ForEachSubBlock(std::span<const uint8_t> blocks, Visit visit) {
+    size_t pos = 0;
+    while (pos < blocks.size()) {
+        const size_t length = blocks[pos++];
+        if (length == 0) return;
+        const size_t available = std::min(length, blocks.size() - pos);
+        visit(pos, available);
+        pos += available;
+    }
+}
+
+// The sub-block chain as a window of contiguous bytes, refilled as the LZW loop consumes it, so
+// that the loop never meets a length byte and the data is never copied whole. Eight zero bytes
+// follow the window's bytes for the 8-byte code reads. A chain cut short by the end of the data
+// gives the bytes that are there.
+class ChainWindow {
+public:
+    explicit ChainWindow(std::span<const uint8_t> blocks) : Blocks_(blocks) { Fill(); }
+
+    const uint8_t* Bytes() const { return Buffer_; }
+    size_t BitCount() const { return Size_ * 8; }
+
+    // Keeps the bytes from bitPos's byte on, appends more of the chain and returns where bitPos
+    // now is.
+    size_t Refill(size_t bitPos) {
+        const size_t consumed = bitPos >> 3;
+        std::memmove(Buffer_, Buffer_ + consumed, Size_ - consumed);
+        Size_ -= consumed;
+        Fill();
+        return bitPos & 7;
+    }
+
+    // Whether the chain holds data beyond the window.
+    bool MoreAfterWindow() const {
+        if (Pos_ >= Blocks_.size()) return false;
+        return BlockLeft_ > 0 || Blocks_[Pos_] != 0;
+    }
+
+private:
+    static constexpr size_t kWindowBytes = 4096;
+
+    void Fill() {
+        while (Size_ < kWindowBytes && Pos_ < Blocks_.size()) {
+            if (BlockLeft_ == 0) {
+                BlockLeft_ = Blocks_[Pos_++];
+                if (BlockLeft_ == 0) Pos_ = Blocks_.size();  // the terminator ends the chain
+                continue;
+            }
+            const size_t n = std::min({BlockLeft_, kWindowBytes - Size_, Blocks_.size() - Pos_});
+            std::memcpy(Buffer_ + Size_, Blocks_.data() + Pos_, n);
+            Size_ += n;
+            Pos_ += n;
+            BlockLeft_ -= n;
+        }
+        std::memset(Buffer_ + Size_, 0, kReadSlack);
+    }
+
+    std::span<const uint8_t> Blocks_;
+    size_t Pos_ = 0;        // next length byte, or next data byte while BlockLeft_ > 0
+    size_t BlockLeft_ = 0;  // data bytes of the current sub-block not yet in the window
+    size_t Size_ = 0;
+    uint8_t Buffer_[kWindowBytes + kReadSlack];
+};
+
+// The image's pixels in stream order, kept for the next call on this thread: decoding frame
+// after frame then reuses warm memory instead of faulting in fresh pages each time. Buffers
+// larger than kKeptScratchBytes are given back after the call. Data() is null when memory runs
+// out.
+class Scratch {
+public:
+    explicit Scratch(size_t size) {
+        Slot& slot = ThreadSlot();
+        if (slot.Size < size) {
+            slot.Bytes.reset();
+            slot.Size = 0;
+            slot.Bytes.reset(new (std::nothrow) uint8_t[size]);
+            if (slot.Bytes) slot.Size = size;
+        }
+        Data_ = slot.Bytes.get();
+    }
+    ~Scratch() {
+        Slot& slot = ThreadSlot();
+        if (slot.Size > kKeptScratchBytes) {
+            slot.Bytes.reset();
+            slot.Size = 0;
+        }
+    }
+    Scratch(const Scratch&) = delete;
+    Scratch& operator=(const Scratch&) = delete;
+
+    uint8_t* Data() const { return Data_; }
+
+private:
+    static constexpr size_t kKeptScratchBytes = size_t{16} << 20;
+    struct Slot {
+        std::unique_ptr<uint8_t[]> Bytes;
+        size_t Size = 0;
+    };
+    static Slot& ThreadSlot() {
+        thread_local Slot slot;
+        return slot;
+    }
+
+    uint8_t* Data_ = nullptr;
+};
+
 struct LzwOutcome {
     GifDecodeError Error = GifDecodeError::None;
     size_t Written = 0;
 };
 
-// The LZW loop over a contiguous bit stream (bitCount bits, readable 8 bytes past the last).
-// out has room for capacity bytes plus kCopySlack; the image wants `wanted` pixels, capacity
-// being the smaller of that and what the codes can deliver. State lives in locals so that the
-// byte stores cannot make the compiler reload it.
-LzwOutcome DecodeLzw(const uint8_t* bits, size_t bitCount, int minCodeSize, uint8_t* out,
-                     size_t capacity, size_t wanted) {
+// The LZW loop over the data in the window. out has room for capacity bytes plus kCopySlack;
+// the image wants `wanted` pixels, capacity being the smaller of that and what the codes can
+// deliver. State lives in locals so that the byte stores cannot make the compiler reload it.
+LzwOutcome DecodeLzw(ChainWindow& window, int minCodeSize, uint8_t* out, size_t capacity,
+                     size_t wanted) {
     const uint32_t clearCode = 1u << minCodeSize;
     const uint32_t endCode = clearCode + 1;
     // Entries below `next` are valid; one slot more than codes exist takes the entries made
@@ -71,6 +179,8 @@ LzwOutcome DecodeLzw(const uint8_t* bits, size_t bitCount, int minCodeSize, uint
     for (uint32_t c = 0; c < literals; ++c) table[c] = {&kLiteralBytes[c], 1};
     for (uint32_t c = literals; c <= endCode; ++c) table[c] = {nullptr, 0};
 
+    const uint8_t* bits = window.Bytes();
+    size_t bitCount = window.BitCount();
     size_t bitPos = 0;
     int width = 0;
     uint32_t mask = 0;
@@ -88,7 +198,13 @@ LzwOutcome DecodeLzw(const uint8_t* bits, size_t bitCount, int minCodeSize, uint
         mask = (1u << newWidth) - 1;
         widthLimit = newWidth < kMaxCodeWidth ? 1u << newWidth : kMaxCodes + 1;
     };
-    const auto haveCode = [&] { return bitPos + static_cast<size_t>(width) <= bitCount; };
+    const auto haveCode = [&] {
+        if (bitPos + static_cast<size_t>(width) <= bitCount) return true;
+        bitPos = window.Refill(bitPos);
+        bits = window.Bytes();
+        bitCount = window.BitCount();
+        return bitPos + static_cast<size_t>(width) <= bitCount;
+    };
     const auto readCode = [&] {
         uint64_t word;
         std::memcpy(&word, bits + (bitPos >> 3), sizeof word);
@@ -136,7 +252,8 @@ LzwOutcome DecodeLzw(const uint8_t* bits, size_t bitCount, int minCodeSize, uint
         if (code == endCode) return ended();
         if (full()) {
             // Without an end code, the zero bits that pad the last byte read as a code 0.
-            const bool padding = code == 0 && bitPos - static_cast<size_t>(width) + 8 > bitCount;
+            const bool padding = code == 0 && !window.MoreAfterWindow() &&
+                                 bitPos - static_cast<size_t>(width) + 8 > bitCount;
             return stop(padding ? GifDecodeError::None : GifDecodeError::TooMuchData);
         }
         const size_t room = static_cast<size_t>(end - pos);
@@ -174,42 +291,6 @@ LzwOutcome DecodeLzw(const uint8_t* bits, size_t bitCount, int minCodeSize, uint
         prevLen = static_cast<uint32_t>(len);
         pos += len;
     }
-}
-
-// The data sub-blocks as one contiguous stream, padded for the 8-byte code reads (Bytes is null
-// when memory runs out). A chain cut short by the end of data keeps the bytes that are there.
-struct BitStream {
-    std::unique_ptr<uint8_t[]> Bytes;
-    size_t Size = 0;
-};
-
-// Calls visit(offset, length) for each sub-block's data in blocks, up to the terminator or the
-// end of the bytes.
-template <class Visit>
-void ForEachSubBlock(std::span<const uint8_t> blocks, Visit visit) {
-    size_t pos = 0;
-    while (pos < blocks.size()) {
-        const size_t length = blocks[pos++];
-        if (length == 0) return;
-        const size_t available = std::min(length, blocks.size() - pos);
-        visit(pos, available);
-        pos += available;
-    }
-}
-
-BitStream JoinSubBlocks(std::span<const uint8_t> blocks) {
-    // Sized to the chain, not to the bytes, which may hold the rest of a whole file.
-    size_t total = 0;
-    ForEachSubBlock(blocks, [&](size_t, size_t length) { total += length; });
-    BitStream stream;
-    stream.Bytes.reset(new (std::nothrow) uint8_t[total + kReadSlack]);
-    if (!stream.Bytes) return stream;
-    ForEachSubBlock(blocks, [&](size_t offset, size_t length) {
-        std::memcpy(stream.Bytes.get() + stream.Size, blocks.data() + offset, length);
-        stream.Size += length;
-    });
-    std::memset(stream.Bytes.get() + stream.Size, 0, kReadSlack);
-    return stream;
 }
 
 // Display row of the stored row r: interlaced images store every 8th row from 0, every 8th
@@ -274,18 +355,18 @@ GifDecodeResult DecodeGifImageData(std::span<const uint8_t> data, bool interlace
     if (minCodeSize < 1 || minCodeSize > 11) return {GifDecodeError::BadMinCodeSize, 0};
     if (target.Base == nullptr || target.Width <= 0 || target.Height <= 0) return {};
 
-    const BitStream stream = JoinSubBlocks(data.subspan(1));
-    if (!stream.Bytes) return {GifDecodeError::NoMemory, 0};
-    const uint64_t bitCount = uint64_t{stream.Size} * 8;
+    const std::span<const uint8_t> blocks = data.subspan(1);
+    uint64_t dataBytes = 0;
+    ForEachSubBlock(blocks, [&](size_t, size_t length) { dataBytes += length; });
     const uint64_t wanted = uint64_t(target.Width) * uint64_t(target.Height);
-    const uint64_t capacity =
-        std::min(wanted, MaxPixelsOfCodes(bitCount / static_cast<uint64_t>(minCodeSize + 1)));
+    const uint64_t capacity = std::min(
+        wanted, MaxPixelsOfCodes(dataBytes * 8 / static_cast<uint64_t>(minCodeSize + 1)));
 
-    std::unique_ptr<uint8_t[]> pixels(new (std::nothrow) uint8_t[capacity + kCopySlack]);
-    if (!pixels) return {GifDecodeError::NoMemory, 0};
-    const LzwOutcome outcome =
-        DecodeLzw(stream.Bytes.get(), stream.Size * 8, minCodeSize, pixels.get(), capacity, wanted);
-    CopyRows(pixels.get(), outcome.Written, interlaced, target);
+    const Scratch pixels(capacity + kCopySlack);
+    if (!pixels.Data()) return {GifDecodeError::NoMemory, 0};
+    ChainWindow window(blocks);
+    const LzwOutcome outcome = DecodeLzw(window, minCodeSize, pixels.Data(), capacity, wanted);
+    CopyRows(pixels.Data(), outcome.Written, interlaced, target);
     return {outcome.Error, outcome.Written};
 }
 

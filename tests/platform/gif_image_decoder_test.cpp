@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
@@ -375,6 +376,30 @@ TEST(GifImageDecoderTest, TruncatedAtEveryByte) {
             }
         }
     }
+}
+
+TEST(GifImageDecoderTest, TruncatedAnywhereInALargeImage) {
+    // Data of many kilobytes is read in windows; cuts fall at window and sub-block seams alike.
+    const std::vector<uint8_t> indices = RandomIndices(300 * 200, 17, 7);
+    const auto gif = GifBuilder(300, 200)
+                         .GlobalTable(RgbTable(128))
+                         .Image({.Width = 300, .Height = 200, .Indices = indices})
+                         .Bytes();
+    const std::vector<uint8_t> data = FirstImageData(gif);
+    size_t previous = 0;
+    for (size_t cut = 1; cut < data.size(); cut += 509) {
+        const std::vector<uint8_t> part(data.begin(), data.begin() + static_cast<ptrdiff_t>(cut));
+        std::vector<uint8_t> pixels;
+        const GifDecodeResult result = DecodeInto(part, pixels, 300, 200);
+        ASSERT_EQ(result.Error, GifDecodeError::Truncated) << "cut at " << cut;
+        ASSERT_GE(result.PixelsWritten, previous) << "cut at " << cut;
+        const auto delivered = static_cast<ptrdiff_t>(result.PixelsWritten);
+        ASSERT_TRUE(std::equal(pixels.begin(), pixels.begin() + delivered, indices.begin()));
+        ASSERT_TRUE(std::all_of(pixels.begin() + delivered, pixels.end(),
+                                [](uint8_t p) { return p == GuardedTarget::kGuard; }));
+        previous = result.PixelsWritten;
+    }
+    EXPECT_GT(previous, indices.size() * 9 / 10);
 }
 
 }  // namespace

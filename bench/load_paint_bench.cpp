@@ -299,6 +299,14 @@ void MemoryHeld(benchmark::State& state, int id) {
 
 // ---- Paint of one canvas-mode frame at scale 1 -----------------------------------------------
 
+void CountPaintAllocations(benchmark::State& state, Stage& stage) {
+    stage.Site.PaintNow();
+    const uint64_t allocationsBefore = gAllocations;
+    stage.Site.PaintNow();
+    const double allocations = double(gAllocations - allocationsBefore);
+    state.counters["AllocationsPerPaint"] = allocations;
+}
+
 // The host's paint: its background fill under the control, then the control's paint of frame 2
 // (reached by a step, so that the animation stands still).
 void PaintQuillmere(benchmark::State& state, int id) {
@@ -308,6 +316,7 @@ void PaintQuillmere(benchmark::State& state, int id) {
     stage.Control.LoadAnimatedGIF_Array(file.Gif);
     stage.Control.SetAction(3);
     if (!stage.Control.Record().CanvasBitmap) state.SkipWithError("not in canvas mode");
+    CountPaintAllocations(state, stage);
     for (auto _ : state) {
         stage.Site.PaintNow();
         benchmark::ClobberMemory();
@@ -318,6 +327,7 @@ void PaintQuillmere(benchmark::State& state, int id) {
 void PaintEmptyControl(benchmark::State& state, int id) {
     const BenchFile& file = File(id);
     Stage stage(file);
+    CountPaintAllocations(state, stage);
     for (auto _ : state) {
         stage.Site.PaintNow();
         benchmark::ClobberMemory();
@@ -336,6 +346,20 @@ void MemcpyHostBuffer(benchmark::State& state, int id) {
 
 // ---- Timer ticks -----------------------------------------------------------------------------
 
+// Allocations made by `ticks` calls of tick(), counted outside the timed loop so that nothing of
+// the benchmark library's own bookkeeping is in the count.
+template <class Tick>
+void CountTickAllocations(benchmark::State& state, Stage& stage, int ticks, Tick tick) {
+    stage.ForgetRecords();
+    const uint64_t allocationsBefore = gAllocations, bytesBefore = gAllocatedBytes;
+    for (int i = 0; i < ticks; ++i) tick();
+    const double allocations = double(gAllocations - allocationsBefore);
+    const double bytes = double(gAllocatedBytes - bytesBefore);
+    state.counters["AllocationsPerTick"] = allocations / ticks;
+    state.counters["BytesPerTick"] = bytes / ticks;
+    stage.ForgetRecords();
+}
+
 // The tick itself, as the timer delivers it (without the repaint that the host makes after it).
 void TimerTick(benchmark::State& state, int id) {
     const BenchFile& file = File(id);
@@ -344,20 +368,19 @@ void TimerTick(benchmark::State& state, int id) {
     stage.Control.LoadAnimatedGIF_Array(file.Gif);
     const auto window = stage.Container.Window();
     const auto timerId = reinterpret_cast<uintptr_t>(&stage.Control);
-    for (int i = 0; i < 4096; ++i) stage.Control.OnAnimationTimer(window, quillmere::platform::WM_TIMER, timerId, 0);
-    stage.ForgetRecords();
-    const uint64_t allocationsBefore = gAllocations, bytesBefore = gAllocatedBytes;
+    const auto tick = [&] {
+        stage.Control.OnAnimationTimer(window, quillmere::platform::WM_TIMER, timerId, 0);
+    };
+    for (int i = 0; i < 4096; ++i) tick();  // the host's records reach their working size
+    CountTickAllocations(state, stage, 1000, tick);
     uint32_t sinceClear = 0;
     for (auto _ : state) {
-        stage.Control.OnAnimationTimer(window, quillmere::platform::WM_TIMER, timerId, 0);
+        tick();
         if (++sinceClear == 4096) {
             stage.ForgetRecords();
             sinceClear = 0;
         }
     }
-    const double ticks = double(state.iterations());
-    state.counters["AllocationsPerTick"] = double(gAllocations - allocationsBefore) / ticks;
-    state.counters["BytesPerTick"] = double(gAllocatedBytes - bytesBefore) / ticks;
 }
 
 // A tick through the message loop, followed by the host's repaint of the new frame.
@@ -366,21 +389,19 @@ void TimerTickWithRepaint(benchmark::State& state, int id) {
     Stage stage(file);
     stage.Control.SetDelayAnimation(0);
     stage.Control.LoadAnimatedGIF_Array(file.Gif);
-    for (int i = 0; i < 4096 && stage.Loop.AdvanceToNextTimer(); ++i) {
-    }
-    stage.ForgetRecords();
-    const uint64_t allocationsBefore = gAllocations, bytesBefore = gAllocatedBytes;
+    const auto tick = [&] {
+        if (!stage.Loop.AdvanceToNextTimer()) state.SkipWithError("no timer armed");
+    };
+    for (int i = 0; i < 300; ++i) tick();
+    CountTickAllocations(state, stage, 300, tick);
     uint32_t sinceClear = 0;
     for (auto _ : state) {
-        if (!stage.Loop.AdvanceToNextTimer()) state.SkipWithError("no timer armed");
+        tick();
         if (++sinceClear == 4096) {
             stage.ForgetRecords();
             sinceClear = 0;
         }
     }
-    const double ticks = double(state.iterations());
-    state.counters["AllocationsPerTick"] = double(gAllocations - allocationsBefore) / ticks;
-    state.counters["BytesPerTick"] = double(gAllocatedBytes - bytesBefore) / ticks;
 }
 
 // ---- Figures and goals at the end of the run -------------------------------------------------
@@ -391,9 +412,9 @@ public:
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs) {
             if (run.run_type != Run::RT_Iteration || run.error_occurred || run.iterations == 0) continue;
-            Seconds_[run.benchmark_name()] = run.real_accumulated_time / double(run.iterations);
+            Seconds_[run.run_name.function_name] = run.real_accumulated_time / double(run.iterations);
             for (const auto& [name, counter] : run.counters) {
-                Counters_[run.benchmark_name() + ":" + name] = counter.value;
+                Counters_[run.run_name.function_name + ":" + name] = counter.value;
             }
         }
     }
@@ -425,8 +446,15 @@ public:
             const std::string f = File(id).Name;
             Counter("tick " + f + ": allocations per tick", "Tick/quillmere/" + f,
                     "AllocationsPerTick", 0, false);
-            Counter("tick+repaint " + f + ": allocations per tick", "Tick+repaint/quillmere/" + f,
-                    "AllocationsPerTick", 0, false);
+            Counter("tick+repaint " + f + ": allocations per tick (the host's paint included)",
+                    "Tick+repaint/quillmere/" + f, "AllocationsPerTick", -1, false);
+        }
+        for (int id : {kSprites, kFullHd}) {
+            const std::string f = File(id).Name;
+            Counter("paint " + f + ": allocations per paint of frame 2", "Paint/quillmere/" + f,
+                    "AllocationsPerPaint", -1, false);
+            Counter("paint " + f + ": allocations per paint of an empty control",
+                    "Paint/empty-control/" + f, "AllocationsPerPaint", -1, false);
         }
     }
 
@@ -434,7 +462,8 @@ private:
     std::map<std::string, double> Seconds_;
     std::map<std::string, double> Counters_;
 
-    // atLeast: the goal is a lower bound (a speed-up); otherwise an upper bound.
+    // atLeast: the goal is a lower bound (a speed-up); otherwise an upper bound. A negative goal
+    // given to Counter means a figure without a goal.
     void Line(const std::string& what, double value, double goal, bool atLeast, bool hasGoal) {
         std::printf("  %-66s %10.4f", what.c_str(), value);
         if (hasGoal) {
@@ -457,7 +486,7 @@ private:
                  double goal, bool atLeast) {
         const auto at = Counters_.find(run + ":" + name);
         if (at == Counters_.end()) return;
-        Line(what, at->second, goal, atLeast, true);
+        Line(what, at->second, goal, atLeast, goal >= 0);
     }
 };
 

@@ -283,6 +283,15 @@ TEST(PictureTest, OtherSurfacesReceiveColours) {
     EXPECT_EQ(doubled.Colour(1, 1), 0xFF0000u);
     EXPECT_EQ(doubled.Colour(5, 3), 0x000000u);
     EXPECT_EQ(doubled.Colour(0, 3), 0x0000FFu);
+
+    // The right two columns only, from himetric x of pixel 1 to the right edge.
+    Surface cropped(2, 2, 32);
+    const int32_t fromHimetric = PixelsToHimetric(1);
+    EXPECT_TRUE(picture->Render(cropped.Dc(), 0, 0, 2, 2, fromHimetric, picture->Height(),
+                                picture->Width() - fromHimetric, -picture->Height(), nullptr));
+    EXPECT_EQ(cropped.Colour(0, 0), 0x00FF00u);
+    EXPECT_EQ(cropped.Colour(1, 0), 0x0000FFu);
+    EXPECT_EQ(cropped.Colour(0, 1), 0x000000u);
 }
 
 }  // namespace

@@ -175,8 +175,9 @@ void BM_StbImage_LoadGif(benchmark::State& state) {
     SetCounters(state, frame);
 }
 
+// A warm-up lets the clock settle and the decoder's kept buffer exist before timing starts.
 void FrameSizes(benchmark::internal::Benchmark* b) {
-    b->Args({1920, 1080})->Args({480, 270})->Args({32, 32});
+    b->Args({1920, 1080})->Args({480, 270})->Args({32, 32})->MinWarmUpTime(0.3);
 }
 
 BENCHMARK(BM_Quillmere_DecodeGifImageData)->Apply(FrameSizes);

@@ -44,6 +44,7 @@ enum class Departure {
     FirstImageDisposal3,
     ReferenceFillsUncovered,
     ReferenceFillsDisposed,
+    ImageMagickFillsAfterDisposal2,
     DamagedImageData,
     SuiteMergesImages,
     SuiteExpectsNothing,
@@ -78,6 +79,9 @@ const char* Describe(Departure departure) {
         case Departure::ReferenceFillsDisposed:
             return "the reference fills disposal-2 areas of opaque images with a background colour "
                    "where the control shows the host's background: not compared";
+        case Departure::ImageMagickFillsAfterDisposal2:
+            return "ImageMagick may fill never-covered areas with an opaque background once a "
+                   "disposal 2 has happened: those areas not compared with it";
         case Departure::DamagedImageData:
             return "images whose data does not deliver every pixel: their pixels not compared";
         case Departure::SuiteMergesImages:
@@ -169,7 +173,6 @@ uint64_t RowBytes(uint64_t bitsPerPixel, uint64_t widthPx) {
     return (bitsPerPixel * widthPx + 31) / 32 * 4;
 }
 
-// Whether the control's surfaces and the host's back-buffer stay within the surface limit.
 enum class Fit { Fits, NoArea, SurfaceTooLarge, HostBufferTooLarge };
 
 // Whether the control can make its surfaces (strip, canvas, mask), and the host its back-buffer.
@@ -242,8 +245,9 @@ struct PixelRule {
     std::optional<Departure> Why;
 };
 
+// afterDisposal2: an image before the frame being judged had disposal 2.
 PixelRule JudgePixel(const Provenance& control, const Provenance& reference, ReferenceKind kind,
-                     bool firstImageDisposal3) {
+                     bool firstImageDisposal3, bool afterDisposal2) {
     using S = PixelSource;
     if (control.Source == S::OutOfTable || reference.Source == S::OutOfTable) {
         return {Judgement::Skip, Departure::IndexBeyondTable};
@@ -264,6 +268,9 @@ PixelRule JudgePixel(const Provenance& control, const Provenance& reference, Ref
     }
     // The control shows the host's background here (never covered, or cleared by disposal 2).
     if (reference.Source == S::Image) return {Judgement::Unexplained, std::nullopt};
+    if (kind == ReferenceKind::ImageMagick && afterDisposal2 && reference.Source == S::Empty) {
+        return {Judgement::Skip, Departure::ImageMagickFillsAfterDisposal2};
+    }
     if (kind == ReferenceKind::Pillow) {
         if (reference.Source == S::Empty) return {Judgement::Skip, Departure::ReferenceFillsUncovered};
         if (!reference.ClearedByTransparentImage) {
@@ -395,6 +402,9 @@ void CorpusComparison::CompareFrame(const std::string& file, const GifReading& r
         Log_.Note(Departure::ScreenSmallerThanReferenceCanvas, file);
     }
     const bool firstImageDisposal3 = reading.Images.front().WrittenDisposal == 3;
+    const bool afterDisposal2 =
+        std::any_of(reading.Images.begin(), reading.Images.begin() + (frameNumber - 1),
+                    [](const ReadImage& earlier) { return earlier.WrittenDisposal == 2; });
     const int32_t width = std::min(image.Width, reading.ScreenWidth);
     const int32_t height = std::min(image.Height, reading.ScreenHeight);
     const Rgb backgroundA = RgbOf(kBackgroundA);
@@ -405,7 +415,7 @@ void CorpusComparison::CompareFrame(const std::string& file, const GifReading& r
     for (int32_t y = 0; y < height; ++y) {
         for (int32_t x = 0; x < width; ++x) {
             const PixelRule rule = JudgePixel(controlModel.At(x, y), referenceModel.At(x, y),
-                                              reference.Kind, firstImageDisposal3);
+                                              reference.Kind, firstImageDisposal3, afterDisposal2);
             if (rule.Why) Log_.Note(*rule.Why, file);
             if (rule.How == Judgement::Skip) continue;
             if (rule.How == Judgement::Opaque && reference.Kind == ReferenceKind::ImageMagick &&

@@ -3,6 +3,7 @@
 #include <benchmark/benchmark.h>
 #include <gif_lib.h>
 #include <malloc.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -408,6 +409,9 @@ void TimerTickWithRepaint(benchmark::State& state, int id) {
 
 class GoalReporter : public benchmark::ConsoleReporter {
 public:
+    GoalReporter()
+        : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_ColorTabular : OO_Tabular) {}
+
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs) {
@@ -421,7 +425,8 @@ public:
 
     void Finalize() override {
         ConsoleReporter::Finalize();
-        std::printf("\nFigures and goals\n");
+        std::printf("\nFigures and goals (stb_image rejects disposal 3, so it reads the 480x270 file "
+                    "with every disposal 3 written as 1)\n");
         for (int id = 0; id < kFileCount; ++id) {
             const std::string f = File(id).Name;
             const double goal = id == kFullHd ? 3.5 : 3.0;
@@ -497,9 +502,12 @@ void RegisterAll() {
     };
     for (int id = 0; id < kFileCount; ++id) {
         const std::string f = File(id).Name;
-        add("Load/quillmere/" + f, LoadQuillmere, id);
-        add("Load/giflib/" + f, LoadGiflib, id);
-        add("Load/stb_image/" + f, LoadStb, id);
+        for (auto* benchmark : {add("Load/quillmere/" + f, LoadQuillmere, id),
+                                add("Load/giflib/" + f, LoadGiflib, id),
+                                add("Load/stb_image/" + f, LoadStb, id)}) {
+            // A load of the large file takes longer than the default minimum time.
+            if (id == kFullHd) benchmark->Iterations(3);
+        }
     }
     add("FirstFrame/quillmere/1920x1080", FirstFrameQuillmere, kFullHd);
     for (int id : {kSprites, kFullHd}) {

@@ -1,6 +1,7 @@
 // The road every image source takes: fill GifBytes, reset, parse, build frames, start; and the
 // reset that empties the control before every load and after every failed one.
 #include <algorithm>
+#include <functional>
 #include <new>
 
 #include "animate/mirroring.h"
@@ -15,20 +16,28 @@ namespace {
 constexpr size_t kPictureBagHeadBytes = 54;
 constexpr std::string_view kDesignPictureKey = "myGIF";
 
+void DiscardBytes(std::vector<uint8_t>& bytes) {
+    bytes.clear();
+    bytes.shrink_to_fit();
+}
+
+// Whether bytes lie in the storage of buffer.
+bool Overlaps(std::span<const uint8_t> bytes, const std::vector<uint8_t>& buffer) {
+    const std::less<const uint8_t*> before;
+    const uint8_t* const storage = buffer.data();
+    return !bytes.empty() && before(bytes.data(), storage + buffer.capacity()) &&
+           before(storage, bytes.data() + bytes.size());
+}
+
 // Replaces bytes with a copy of source; on allocation failure leaves them empty, so the load
 // that follows fails cleanly.
 void AssignBytes(std::vector<uint8_t>& bytes, std::span<const uint8_t> source) {
     try {
-        bytes.assign(source.begin(), source.end());
+        std::vector<uint8_t> copy(source.begin(), source.end());
+        bytes.swap(copy);
     } catch (const std::bad_alloc&) {
-        bytes.clear();
-        bytes.shrink_to_fit();
+        DiscardBytes(bytes);
     }
-}
-
-void DiscardBytes(std::vector<uint8_t>& bytes) {
-    bytes.clear();
-    bytes.shrink_to_fit();
 }
 
 // Selects the displaced bitmap back into dc and deletes the section that comes out; a section
@@ -46,7 +55,10 @@ void ReleaseSurface(platform::HDC& dc, platform::HBITMAP& bitmap, platform::HGDI
 
 }  // namespace
 
-int32_t ucAniGIF::LoadGIF() {
+int32_t ucAniGIF::LoadGIF() { return LoadGIF(std::span<const uint8_t>{}); }
+
+// With no bytes arriving, GifBytes holds the file already.
+int32_t ucAniGIF::LoadGIF(std::span<const uint8_t> arriving) {
     ResetGIF();
     Rec.ScreenWidth = 0;
     Rec.ScreenHeight = 0;
@@ -55,11 +67,11 @@ int32_t ucAniGIF::LoadGIF() {
     Rec.ScaleFactorY = 0;
 
     int32_t n = 0;
-    if (!Rec.GifBytes.empty()) {
+    if (!Rec.GifBytes.empty() || !arriving.empty()) {
         for (size_t k = 0; k < Rec.BitMasks.size(); ++k) Rec.BitMasks[k] = int32_t{1} << k;
         Rec.BitMasksFilled = true;
         try {
-            n = ParseGIF();
+            n = arriving.empty() ? ParseGIF() : ParseGIF(arriving);
             if (n != 0) {
                 DiscardBytes(Rec.ScratchBytes);
                 Rec.ReadPos = 0;
@@ -180,13 +192,21 @@ Bool16 ucAniGIF::LoadAnimatedGIF_File(std::string FileName) {
 }
 
 Bool16 ucAniGIF::LoadAnimatedGIF_Array(std::span<const uint8_t> Bytes, int32_t dimensions) {
+    int32_t n = 0;
     // Zero dimensions is no array at all; more than two is not a byte string.
-    if (dimensions < 1 || dimensions > 2) {
+    if (dimensions < 1 || dimensions > 2 || Bytes.empty()) {
         DiscardBytes(Rec.GifBytes);
-    } else {
+        n = LoadGIF();
+    } else if (Overlaps(Bytes, Rec.GifBytes)) {
+        // Bytes of the control's own buffer are taken out of it before it is overwritten.
         AssignBytes(Rec.GifBytes, Bytes);
+        n = LoadGIF();
+    } else {
+        // The parser copies the bytes into GifBytes as it reads them: one pass over a large file
+        // instead of a copy and then a walk.
+        n = LoadGIF(Bytes);
     }
-    if (LoadGIF() == 0) return host::kFalse16;
+    if (n == 0) return host::kFalse16;
     if (Terminated) return host::kTrue16;
     if (Rec.Stretch == 1 || Rec.Stretch == 3 || Rec.Stretch == 4) HandleResize();
     return host::kTrue16;

@@ -124,11 +124,14 @@ private:
 
     // ---- Load pipeline (control/load_pipeline.cpp)
     int32_t LoadGIF();
+    // LoadGIF for bytes that GifBytes (emptied, room reserved) receives while they are parsed.
+    int32_t LoadGIF(std::span<const uint8_t> arriving);
     void ResetGIF();
     void CopyToGifBytes(std::span<const uint8_t> source, size_t startIndex);
 
     // ---- GIF stream parser (decode/gif_parser.cpp)
     int32_t ParseGIF();
+    int32_t ParseGIF(std::span<const uint8_t> arriving);
 
     // ---- Frame builder (decode/frame_builder.cpp)
     Bool16 BuildFrames(Bool16& FirstPass);

@@ -56,9 +56,12 @@ int AsciiUpper(int c) { return c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c; }
 class StreamWalk {
 public:
     explicit StreamWalk(ControlRecord& rec) : Rec(rec), Reader(rec.GifBytes) {}
+    StreamWalk(ControlRecord& rec, std::span<const uint8_t> arriving, CopyAhead& copy)
+        : Rec(rec), Reader(arriving, copy) {}
 
     ParseOutcome Run() {
         ParseOutcome outcome = Walk();
+        Reader.CompleteCopy();
         Rec.ReadPos = ToInt32(Reader.Position());
         return outcome;
     }
@@ -263,8 +266,18 @@ ParseOutcome ParseGifStream(ControlRecord& rec) {
     return StreamWalk(rec).Run();
 }
 
+ParseOutcome ParseGifStream(ControlRecord& rec, std::span<const uint8_t> arriving) {
+    assert(rec.Frames.empty() && rec.ColorTableStore.ColorTables.empty() && rec.BitMasksFilled);
+    CopyAhead copy(rec.GifBytes, arriving);
+    return StreamWalk(rec, arriving, copy).Run();
+}
+
 }  // namespace decode
 
 int32_t ucAniGIF::ParseGIF() { return decode::ParseGifStream(Rec).FrameCount; }
+
+int32_t ucAniGIF::ParseGIF(std::span<const uint8_t> arriving) {
+    return decode::ParseGifStream(Rec, arriving).FrameCount;
+}
 
 }  // namespace quillmere

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string_view>
 
 #include "control/control_record.h"
@@ -34,5 +35,11 @@ struct ParseOutcome {
 // rec.ScreenWidth/ScreenHeight, rec.ReadPos and rec.ScratchBytes. Expects what a reset leaves:
 // those tables empty, the counters 0, and rec.BitMasks filled.
 ParseOutcome ParseGifStream(ControlRecord& rec);
+
+// The same walk over bytes that are still on their way into rec.GifBytes, whatever it holds: it
+// reads arriving and copies it into rec.GifBytes as it goes, so that the copy and the walk make
+// one pass through memory. rec.GifBytes ends equal to arriving however the walk ends. Throws
+// std::bad_alloc when rec.GifBytes cannot be given room for the bytes.
+ParseOutcome ParseGifStream(ControlRecord& rec, std::span<const uint8_t> arriving);
 
 }  // namespace quillmere::decode

@@ -164,6 +164,40 @@ TEST(LoadPipeline, ByteArrayOfTwoDimensionsIsTakenInMemoryOrder) {
     EXPECT_EQ(h.Gif.Record().GifBytes, bytes) << "design time keeps the bytes for saving";
 }
 
+// The array reaches GifBytes whole whatever the control held before, also when it is the
+// control's own bytes or a part of them that overlaps where it goes.
+TEST(LoadPipeline, ByteArrayReachesGifBytesWhole) {
+    const std::vector<uint8_t> small = SolidFramesGif(3, 3, 1);
+    const std::vector<uint8_t> large = SolidFramesGif(40, 30, 4);
+    std::vector<uint8_t> both = small;  // a second file after the first one's trailer
+    both.insert(both.end(), large.begin(), large.end());
+
+    ControlHarness h(/*runMode=*/false);  // design time keeps GifBytes
+    const std::vector<uint8_t>& held = h.Gif.Record().GifBytes;
+    struct Step {
+        const char* Name;
+        std::function<std::vector<uint8_t>()> Want;
+        std::function<std::span<const uint8_t>()> Bytes;
+        int32_t Frames;
+    };
+    const Step steps[] = {
+        {"a file", [&] { return large; }, [&] { return std::span(large); }, 4},
+        {"a shorter one", [&] { return small; }, [&] { return std::span(small); }, 1},
+        {"a longer one", [&] { return both; }, [&] { return std::span(both); }, 1},
+        {"the control's own bytes", [&] { return both; }, [&] { return std::span(held); }, 1},
+        {"a later part of them", [&] { return large; }, [&] { return std::span(held).subspan(small.size()); }, 4},
+        {"an earlier part of them", [&] { return std::vector<uint8_t>(large.begin(), large.end() - 1); },
+         [&] { return std::span(held).first(large.size() - 1); }, 4},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.Name);
+        const std::vector<uint8_t> want = step.Want();
+        ASSERT_TRUE(h.Gif.LoadAnimatedGIF_Array(step.Bytes()));
+        EXPECT_EQ(h.Gif.FrameCount(), step.Frames);
+        EXPECT_TRUE(held == want) << "have " << held.size() << " bytes, want " << want.size();
+    }
+}
+
 // Only fit, shrink-to-fit and actual size resize the control after a load from a file or array.
 TEST(LoadPipeline, ResizeAfterLoadFollowsTheStretchMode) {
     const std::vector<uint8_t> gif = SolidFramesGif(20, 10, 2);

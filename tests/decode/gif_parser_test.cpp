@@ -359,6 +359,93 @@ TEST(GifParser, TruncationAtEveryByte) {
     }
 }
 
+// Bytes parsed on their way into GifBytes: the walk records exactly what a walk over GifBytes
+// records, and GifBytes ends a copy of them (the bytes after a trailer or a rejection included),
+// whatever the buffer held before.
+TEST(GifParser, ArrivingBytesAreCopiedAsTheyAreWalked) {
+    // Images whose data spans many of the stretches the copy advances by, and bytes after the end.
+    auto noise = [](uint32_t seed) {
+        std::vector<uint8_t> indices(size_t{256} * 256);
+        for (uint8_t& index : indices) {
+            seed = seed * 1664525u + 1013904223u;
+            index = static_cast<uint8_t>(seed >> 24);
+        }
+        return indices;
+    };
+    const testing::RgbTable grey = [] {
+        testing::RgbTable table(256);
+        for (uint32_t i = 0; i < 256; ++i) table[i] = i * 0x010101u;
+        return table;
+    }();
+    const std::vector<uint8_t> large = GifBuilder(256, 256)
+                                           .GlobalTable(grey)
+                                           .Loop(3)
+                                           .Control({1, 5, 7})
+                                           .Image({0, 0, 256, 256, noise(1)})
+                                           .Comment("between")
+                                           .Image({0, 0, 256, 256, noise(2), grey})
+                                           .Image({0, 0, 256, 256, noise(3)})
+                                           .Trailer()
+                                           .Raw({0x2C, 1, 2, 3})
+                                           .Bytes();
+    ASSERT_GT(large.size(), size_t{3} << 16);
+    std::vector<std::pair<std::string, std::vector<uint8_t>>> files = {
+        {"large file with bytes after the trailer", large},
+        {"large file cut inside its second image",
+         std::vector<uint8_t>(large.begin(), large.begin() + static_cast<ptrdiff_t>(large.size() / 2))},
+    };
+    for (const Case& c : BlockWalkCases()) files.emplace_back(c.Name, c.Bytes);
+
+    struct Before {
+        const char* Name;
+        std::function<std::vector<uint8_t>(size_t)> Buffer;  // given the size of the file
+    };
+    const Before befores[] = {
+        {"empty", [](size_t) { return std::vector<uint8_t>(); }},
+        {"a longer file", [](size_t n) { return std::vector<uint8_t>(n + 100, 0xEE); }},
+        {"a file as long", [](size_t n) { return std::vector<uint8_t>(n, 0xEE); }},
+        {"a shorter file", [](size_t n) { return std::vector<uint8_t>(n / 2, 0xEE); }},
+        {"room for more, few bytes", [](size_t n) {
+             std::vector<uint8_t> buffer(3, 0xEE);
+             buffer.reserve(2 * n + 1);
+             return buffer;
+         }},
+    };
+    for (const auto& [name, bytes] : files) {
+        const Parsed want = Parse(bytes);
+        for (const Before& before : befores) {
+            SCOPED_TRACE(name + ", GifBytes held " + before.Name);
+            Parsed p;
+            p.Rec.GifBytes = before.Buffer(bytes.size());
+            for (size_t k = 0; k < p.Rec.BitMasks.size(); ++k) p.Rec.BitMasks[k] = 1 << k;
+            p.Rec.BitMasksFilled = true;
+            p.Outcome = ParseGifStream(p.Rec, bytes);
+
+            EXPECT_TRUE(p.Rec.GifBytes == bytes) << "have " << p.Rec.GifBytes.size() << " bytes, want " << bytes.size();
+            EXPECT_EQ(p.Outcome.FrameCount, want.Outcome.FrameCount);
+            EXPECT_EQ(p.Outcome.End, want.Outcome.End);
+            EXPECT_EQ(p.Outcome.EndPos, want.Outcome.EndPos);
+            EXPECT_EQ(p.Rec.ReadPos, want.Rec.ReadPos);
+            EXPECT_EQ(p.Rec.Loops, want.Rec.Loops);
+            EXPECT_EQ(p.Rec.ScreenWidth, want.Rec.ScreenWidth);
+            EXPECT_EQ(p.Rec.ScreenHeight, want.Rec.ScreenHeight);
+            EXPECT_TRUE(p.Rec.ColorTableStore.ColorTables == want.Rec.ColorTableStore.ColorTables);
+            ASSERT_EQ(p.Rec.Frames.size(), want.Rec.Frames.size());
+            ASSERT_EQ(p.Rec.DataBlocks.size(), want.Rec.DataBlocks.size());
+            for (size_t i = 0; i < p.Rec.Frames.size(); ++i) {
+                const FrameRecord& have = p.Rec.Frames[i];
+                const FrameRecord& all = want.Rec.Frames[i];
+                EXPECT_EQ(have.DataPos, all.DataPos) << "frame " << i + 1;
+                EXPECT_EQ(have.Delay, all.Delay) << "frame " << i + 1;
+                EXPECT_EQ(have.ColorTableIndex, all.ColorTableIndex) << "frame " << i + 1;
+                EXPECT_EQ(have.TransparentIndex, all.TransparentIndex) << "frame " << i + 1;
+                EXPECT_EQ(p.Rec.DataBlocks[i].StartPos, want.Rec.DataBlocks[i].StartPos) << "frame " << i + 1;
+                EXPECT_EQ(p.Rec.DataBlocks[i].Length, want.Rec.DataBlocks[i].Length) << "frame " << i + 1;
+            }
+        }
+    }
+}
+
 // The image counter is 16 bits wide: the walk stops at its limit, keeping every image before it.
 TEST(GifParser, StopsAtTheFrameCounterLimit) {
     std::vector<uint8_t> bytes = TwoColourGif(1, 1).Bytes();

@@ -18,6 +18,12 @@ constexpr uint32_t SRCCOPY = 0x00CC0020;   // destination = source
 constexpr uint32_t SRCAND = 0x008800C6;    // destination = source AND destination
 constexpr uint32_t SRCPAINT = 0x00EE0086;  // destination = source OR destination
 
+// The raster code of MaskBlt: fore where the mask bit is 1, back where it is 0 (each one of the
+// three above).
+constexpr uint32_t MAKEROP4(uint32_t fore, uint32_t back) {
+    return ((back << 8) & 0xFF000000u) | fore;
+}
+
 // Stretch modes.
 constexpr int32_t BLACKONWHITE = 1;
 constexpr int32_t COLORONCOLOR = 3;
@@ -162,6 +168,16 @@ bool GetSelectedDib(HDC dc, SelectedDib* out);
 // written.
 bool BitBlt(HDC dst, int32_t x, int32_t y, int32_t cx, int32_t cy, HDC src, int32_t x1, int32_t y1,
             uint32_t rop);
+
+// BitBlt with the raster op chosen per pixel by the 1-bit bitmap mask, whose pixel (xMask + i,
+// yMask + j) decides for the copied pixel (i, j): the fore op of rop (see MAKEROP4) where the
+// mask bit is 1, the back op where it is 0. The mask's colour table plays no part; it need not be
+// selected into a context. Only pixels that the clip, the source and the mask all cover are
+// written. With MAKEROP4(SRCPAINT, SRCCOPY) and a black-and-white mask it gives in one pass what
+// an SRCAND copy of the mask followed by an SRCPAINT copy of the source gives. False for other
+// raster codes, a mask that is not 1 bit deep, or one that is also the destination.
+bool MaskBlt(HDC dst, int32_t x, int32_t y, int32_t cx, int32_t cy, HDC src, int32_t x1, int32_t y1,
+             HBITMAP mask, int32_t xMask, int32_t yMask, uint32_t rop);
 
 // Scaled copy of the source rectangle onto the destination rectangle. A negative extent mirrors
 // that axis (the rectangle then runs from its far edge back); src and dst may be the same

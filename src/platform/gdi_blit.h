@@ -1,4 +1,4 @@
-// Block copies between views: unscaled, mirrored, nearest-pixel and smoothed stretching.
+// Block copies between views: unscaled, mirrored, masked, nearest-pixel and smoothed stretching.
 #pragma once
 
 #include <cstdint>
@@ -39,6 +39,14 @@ inline AxisSpan SpanOf(int32_t position, int32_t extent, int32_t origin) {
 // std::bad_alloc.
 bool Blit(const PixelView& dst, const BlitRect& to, const PixelView& src, const BlitRect& from,
           RasterOp op, bool halftone);
+
+// Unscaled copy of to's size from `from` of src, with the raster op chosen per pixel by the 1-bit
+// mask view: fore where the mask pixel (at maskAt plus the same offset) is 1, back where it is 0.
+// Only pixels that the clip, the source and the mask all cover are written. Returns false for a
+// mask that is not 1 bit deep or that shares memory with the destination. May throw
+// std::bad_alloc (a source sharing the destination's memory is copied first).
+bool MaskedBlit(const PixelView& dst, const BlitRect& to, const PixelView& src, POINT from,
+                const PixelView& mask, POINT maskAt, RasterOp fore, RasterOp back);
 
 // The smoothing filter (an area average); called by Blit for scaled halftone copies.
 void HalftoneBlit(const PixelView& dst, const BlitRect& to, const PixelView& src,

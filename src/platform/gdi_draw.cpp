@@ -1,6 +1,7 @@
 // Drawing calls: block copies, stretch mode and brush origin, brushes, pens, fills and outlines.
 #include <algorithm>
 #include <new>
+#include <optional>
 #include <vector>
 
 #include "platform/gdi.h"
@@ -35,6 +36,14 @@ bool Copy(HDC dst, const gdi_detail::BlitRect& to, HDC src, const gdi_detail::Bl
     }
 }
 
+// The back op of a MAKEROP4 code, whose top byte is the index byte (bits 16-23) of a raster op.
+std::optional<gdi_detail::RasterOp> BackOpOf(uint32_t rop4) {
+    for (const uint32_t rop3 : {SRCCOPY, SRCAND, SRCPAINT}) {
+        if (((rop3 >> 16) & 0xFF) == rop4 >> 24) return gdi_detail::RasterOpOf(rop3);
+    }
+    return std::nullopt;
+}
+
 // Fills rows top..bottom-1, columns left..right-1 (context coordinates) with one value.
 void FillValue(const PixelView& view, RECT rect, uint32_t value) {
     const int64_t left = std::max<int64_t>(int64_t{rect.left} + view.Origin.x, view.Clip.left);
@@ -43,11 +52,9 @@ void FillValue(const PixelView& view, RECT rect, uint32_t value) {
     const int64_t bottom =
         std::min<int64_t>(int64_t{rect.bottom} + view.Origin.y, view.Clip.bottom);
     if (left >= right || top >= bottom) return;
-    const std::vector<uint32_t> values(static_cast<size_t>(right - left), value);
     for (int64_t y = top; y < bottom; ++y) {
-        gdi_detail::WriteRow(view, view.Row(static_cast<int32_t>(y)), static_cast<int32_t>(left),
-                             static_cast<int32_t>(right - left), values.data(),
-                             gdi_detail::RasterOp::Copy);
+        gdi_detail::FillRow(view, view.Row(static_cast<int32_t>(y)), static_cast<int32_t>(left),
+                            static_cast<int32_t>(right - left), value);
     }
 }
 
@@ -156,6 +163,23 @@ bool BitBlt(HDC dst, int32_t x, int32_t y, int32_t cx, int32_t cy, HDC src, int3
 bool StretchBlt(HDC dst, int32_t x, int32_t y, int32_t w, int32_t h, HDC src, int32_t xSrc,
                 int32_t ySrc, int32_t wSrc, int32_t hSrc, uint32_t rop) {
     return Copy(dst, {x, y, w, h}, src, {xSrc, ySrc, wSrc, hSrc}, rop, true);
+}
+
+bool MaskBlt(HDC dst, int32_t x, int32_t y, int32_t cx, int32_t cy, HDC src, int32_t x1, int32_t y1,
+             HBITMAP mask, int32_t xMask, int32_t yMask, uint32_t rop) {
+    const auto fore = gdi_detail::RasterOpOf(rop & 0x00FFFFFFu);
+    const auto back = BackOpOf(rop);
+    if (cx < 0 || cy < 0 || !fore || !back) return false;
+    const auto target = gdi_detail::WritableViewOf(dst);
+    const auto source = gdi_detail::ReadableViewOf(src);
+    const auto bits = gdi_detail::ReadableViewOf(mask);
+    if (!target || !source || !bits) return false;
+    try {
+        return gdi_detail::MaskedBlit(*target, {x, y, cx, cy}, *source, POINT{x1, y1}, *bits,
+                                      POINT{xMask, yMask}, *fore, *back);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
 }
 
 int32_t SetStretchBltMode(HDC dc, int32_t mode) {

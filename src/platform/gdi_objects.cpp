@@ -84,6 +84,7 @@ ObjectRegistry& ObjectRegistry::Instance() {
 }
 
 ObjectRegistry::ObjectRegistry() {
+    SpareNodes_.reserve(kSpareNodes);
     StockBitmap_ = Add(MakeStockBitmap());
     WhiteBrush_ = Add(MakeStockBrush(false, kColorBits));
     BlackBrush_ = Add(MakeStockBrush(false, 0));
@@ -95,12 +96,27 @@ ObjectRegistry::ObjectRegistry() {
 
 uintptr_t ObjectRegistry::Add(GdiObject object) {
     const uintptr_t handle = NextHandle_;
-    Objects_.emplace(handle, std::move(object));
+    if (SpareNodes_.empty()) {
+        Objects_.emplace(handle, std::move(object));
+    } else {
+        ObjectMap::node_type node = std::move(SpareNodes_.back());
+        SpareNodes_.pop_back();
+        node.key() = handle;
+        node.mapped() = std::move(object);
+        Objects_.insert(std::move(node));
+    }
     ++NextHandle_;
     return handle;
 }
 
-bool ObjectRegistry::Remove(uintptr_t handle) { return Objects_.erase(handle) == 1; }
+bool ObjectRegistry::Remove(uintptr_t handle) {
+    ObjectMap::node_type node = Objects_.extract(handle);
+    if (node.empty()) return false;
+    // What the object owned (a bitmap's pixels) goes now; only the node is kept.
+    node.mapped() = Pen{};
+    if (SpareNodes_.size() < kSpareNodes) SpareNodes_.push_back(std::move(node));
+    return true;
+}
 
 uintptr_t ObjectRegistry::StockObject(int32_t index) const {
     switch (index) {
@@ -119,5 +135,11 @@ uintptr_t ObjectRegistry::StockObject(int32_t index) const {
 
 std::optional<PixelView> WritableViewOf(HDC dc) { return ViewOf(dc, true); }
 std::optional<PixelView> ReadableViewOf(HDC dc) { return ViewOf(dc, false); }
+
+std::optional<PixelView> ReadableViewOf(HBITMAP bitmap) {
+    DibBitmap* object = ObjectRegistry::Instance().Find<DibBitmap>(bitmap.Value);
+    if (!object) return std::nullopt;
+    return ViewOfBitmap(*object);
+}
 
 }  // namespace quillmere::platform::gdi_detail

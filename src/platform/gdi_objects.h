@@ -8,6 +8,7 @@
 #include <optional>
 #include <unordered_map>
 #include <variant>
+#include <vector>
 
 #include "platform/gdi.h"
 #include "platform/gdi_pixel_view.h"
@@ -67,7 +68,9 @@ Handle HandleOf(uintptr_t value) {
 using GdiObject = std::variant<DeviceContext, DibBitmap, Brush, Pen>;
 
 // Hands out handles as increasing numbers, so a deleted object's handle is never issued again and
-// stays refused. Single-threaded: only the user-interface thread draws.
+// stays refused. The map nodes of removed objects are kept for the next ones, so that an object
+// made and deleted within every paint (the host's context, a brush) costs no heap allocation.
+// Single-threaded: only the user-interface thread draws.
 class ObjectRegistry {
 public:
     static ObjectRegistry& Instance();
@@ -88,8 +91,12 @@ public:
     uintptr_t StockObject(int32_t index) const;
 
 private:
+    using ObjectMap = std::unordered_map<uintptr_t, GdiObject>;
+    static constexpr size_t kSpareNodes = 16;
+
     ObjectRegistry();
-    std::unordered_map<uintptr_t, GdiObject> Objects_;
+    ObjectMap Objects_;
+    std::vector<ObjectMap::node_type> SpareNodes_;  // capacity kSpareNodes, reserved up front
     uintptr_t NextHandle_ = 0x10000;
     uintptr_t StockBitmap_ = 0;
     uintptr_t WhiteBrush_ = 0;
@@ -103,5 +110,7 @@ private:
 std::optional<PixelView> WritableViewOf(HDC dc);
 // What a context is read from: as above, and the stock bitmap may be read.
 std::optional<PixelView> ReadableViewOf(HDC dc);
+// A bitmap read without a context (the mask of MaskBlt), selected anywhere or nowhere.
+std::optional<PixelView> ReadableViewOf(HBITMAP bitmap);
 
 }  // namespace quillmere::platform::gdi_detail

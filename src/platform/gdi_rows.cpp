@@ -159,6 +159,49 @@ void WriteRow(const PixelView& dst, uint8_t* row, int32_t x0, int32_t count, con
     }
 }
 
+void FillRow(const PixelView& dst, uint8_t* row, int32_t x0, int32_t count, uint32_t value) {
+    switch (dst.BitCount) {
+        case 32: {
+            uint32_t* d = reinterpret_cast<uint32_t*>(row) + x0;
+            for (int32_t k = 0; k < count; ++k) d[k] = (d[k] & ~kColorBits) | value;
+            break;
+        }
+        case 24: {
+            // Four pixels are twelve bytes of the repeated colour, stored as two words.
+            const uint64_t color = value & kColorBits;
+            const uint64_t low = color | (color << 24) | (color << 48);
+            const auto high = static_cast<uint32_t>((color >> 16) | (color << 8));
+            uint8_t* d = row + static_cast<ptrdiff_t>(x0) * 3;
+            int32_t k = 0;
+            for (; count - k >= 4; k += 4, d += 12) {
+                std::memcpy(d, &low, 8);
+                std::memcpy(d + 8, &high, 4);
+            }
+            for (; k < count; ++k, d += 3) {
+                for (int c = 0; c < 3; ++c) d[c] = static_cast<uint8_t>(value >> (8 * c));
+            }
+            break;
+        }
+        case 8:
+            std::memset(row + x0, static_cast<int>(value & 0xFF), static_cast<size_t>(count));
+            break;
+        default: {
+            const bool set = (value & 1u) != 0;
+            const auto put = [&](int32_t x) {
+                const auto mask = static_cast<uint8_t>(0x80u >> (x & 7));
+                row[x >> 3] = static_cast<uint8_t>(set ? row[x >> 3] | mask : row[x >> 3] & ~mask);
+            };
+            int32_t x = x0;
+            const int32_t end = x0 + count;
+            for (; x < end && (x & 7) != 0; ++x) put(x);
+            const int32_t wholeBytes = (end - x) / 8;
+            std::memset(row + (x >> 3), set ? 0xFF : 0, static_cast<size_t>(wholeBytes));
+            for (x += 8 * wholeBytes; x < end; ++x) put(x);
+            break;
+        }
+    }
+}
+
 bool ColorTablesEqual(const PixelView& a, const PixelView& b) {
     if (a.ColorCount != b.ColorCount) return false;
     if (a.ColorTable == b.ColorTable) return true;
@@ -183,8 +226,17 @@ ValueMapper ValueMapper::ToDestination(const PixelView& src, const PixelView& ds
         for (uint32_t i = 0; i < entries; ++i) mapper.Lookup_[i] = i;
         return mapper;
     }
+    // Tables repeat colours (the mask colours are all black but one), so the nearest-colour
+    // search runs once per run of equal entries.
+    uint32_t lastColor = ~kColorBits;  // not a colour
+    uint32_t lastValue = 0;
     for (uint32_t i = 0; i < entries; ++i) {
-        mapper.Lookup_[i] = DestinationValueOf(dst, src.ColorTable[i]);
+        const uint32_t color = src.ColorTable[i] & kColorBits;
+        if (color != lastColor) {
+            lastColor = color;
+            lastValue = DestinationValueOf(dst, color);
+        }
+        mapper.Lookup_[i] = lastValue;
     }
     return mapper;
 }

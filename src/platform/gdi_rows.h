@@ -20,6 +20,9 @@ void GatherRowRaw(const PixelView& src, const uint8_t* row, const int32_t* xs, i
 void WriteRow(const PixelView& dst, uint8_t* row, int32_t x0, int32_t count, const uint32_t* values,
               RasterOp op);
 
+// Writes one destination value to pixels x0..x0+count-1 of a row, as WriteRow does with SRCCOPY.
+void FillRow(const PixelView& dst, uint8_t* row, int32_t x0, int32_t count, uint32_t value);
+
 bool ColorTablesEqual(const PixelView& a, const PixelView& b);
 
 // Turns raw source pixels into destination values (or colours), with the source colour table as

@@ -103,6 +103,15 @@ void ucAniGIF::BlitToTarget(int32_t source, platform::HDC targetDC, bool stretch
     uint32_t rop = platform::SRCCOPY;
     if (source < 0) {
         from = {Rec.CanvasDC, 0, 0, Rec.ScreenWidth, Rec.ScreenHeight};
+        if (Rec.MaskBitmap && !stretch) {
+            // The AND pass through the black-and-white mask and the OR pass of the canvas, fused
+            // into one pass over the target: where the mask is white the canvas is ORed on, where
+            // it is black the canvas replaces the target. Same pixels, half the memory traffic.
+            platform::MaskBlt(targetDC, rect.X, rect.Y, rect.Width, rect.Height, Rec.CanvasDC, 0, 0,
+                              Rec.MaskBitmap, 0, 0,
+                              platform::MAKEROP4(platform::SRCPAINT, platform::SRCCOPY));
+            return;
+        }
         if (Rec.MaskBitmap) {
             // AND through the mask (white keeps the target, black clears it), then OR the
             // canvas, which is black wherever the mask is white.

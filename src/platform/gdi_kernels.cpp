@@ -1,0 +1,413 @@
+// The specialised loops of unscaled block copies, one per pair of formats and raster op.
+#include "platform/gdi_kernels.h"
+
+#include <bit>
+#include <cstring>
+#include <type_traits>
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
+namespace quillmere::platform::gdi_detail {
+namespace {
+
+static_assert(std::endian::native == std::endian::little, "the DIB formats are little-endian");
+
+constexpr uint32_t kTopByte = ~kColorBits;
+
+template <RasterOp Op>
+using OpTag = std::integral_constant<RasterOp, Op>;
+
+template <class Fn>
+void WithOp(RasterOp op, Fn&& fn) {
+    switch (op) {
+        case RasterOp::Copy:
+            fn(OpTag<RasterOp::Copy>{});
+            break;
+        case RasterOp::And:
+            fn(OpTag<RasterOp::And>{});
+            break;
+        case RasterOp::Paint:
+            fn(OpTag<RasterOp::Paint>{});
+            break;
+    }
+}
+
+// A colour prepared for combining into a 32-bit pixel whose top byte stays as it is.
+template <RasterOp Op>
+constexpr uint32_t Prepared32(uint32_t color) {
+    return Op == RasterOp::And ? (color | kTopByte) : color;
+}
+
+template <RasterOp Op>
+inline uint32_t Combine32(uint32_t pixel, uint32_t prepared) {
+    if constexpr (Op == RasterOp::Copy) return (pixel & kTopByte) | prepared;
+    if constexpr (Op == RasterOp::And) return pixel & prepared;
+    return pixel | prepared;
+}
+
+template <RasterOp Op, class Word>
+inline Word CombineWord(Word old, Word value) {
+    if constexpr (Op == RasterOp::Copy) return value;
+    if constexpr (Op == RasterOp::And) return old & value;
+    return old | value;
+}
+
+template <RasterOp Op>
+inline void CombineByte(uint8_t& byte, uint8_t value) {
+    byte = CombineWord<Op>(byte, value);
+}
+
+// The bit of pixel x of a 1-bit row, whose leftmost pixel is the high bit of its byte.
+inline uint32_t BitAt(const uint8_t* row, int32_t x) { return (row[x >> 3] >> (7 - (x & 7))) & 1u; }
+
+template <RasterOp Op>
+inline void CombineBit(uint8_t* row, int32_t x, uint32_t bit) {
+    const auto mask = static_cast<uint8_t>(0x80u >> (x & 7));
+    uint8_t& byte = row[x >> 3];
+    if constexpr (Op == RasterOp::Copy) byte = static_cast<uint8_t>(bit ? byte | mask : byte & ~mask);
+    if constexpr (Op == RasterOp::And) byte = static_cast<uint8_t>(bit ? byte : byte & ~mask);
+    if constexpr (Op == RasterOp::Paint) byte = static_cast<uint8_t>(bit ? byte | mask : byte);
+}
+
+template <class RowFn>
+void ForEachRow(const BlockRun& run, RowFn&& row) {
+    const uint8_t* s = run.SrcRow;
+    uint8_t* d = run.DstRow;
+    for (int32_t r = 0; r < run.Rows; ++r, s += run.SrcStep, d += run.DstStep) row(s, d);
+}
+
+// ---- Equal byte formats ----------------------------------------------------------------------
+
+template <RasterOp Op>
+void SameBytesRow(const uint8_t* s, uint8_t* d, size_t bytes) {
+    if constexpr (Op == RasterOp::Copy) {
+        std::memcpy(d, s, bytes);
+    } else {
+        for (size_t k = 0; k < bytes; ++k) CombineByte<Op>(d[k], s[k]);
+    }
+}
+
+// A mirrored run: s is the first source pixel, the run goes left from it. Indices are copied
+// eight at a time with their byte order reversed.
+template <RasterOp Op, size_t Bpp>
+void SameBytesReversedRow(const uint8_t* s, uint8_t* d, int32_t count) {
+    int32_t k = 0;
+    if constexpr (Bpp == 1 && Op == RasterOp::Copy) {
+        for (; count - k >= 8; k += 8) {
+            uint64_t eight;
+            std::memcpy(&eight, s - k - 7, 8);
+            eight = __builtin_bswap64(eight);
+            std::memcpy(d + k, &eight, 8);
+        }
+    }
+    for (; k < count; ++k) {
+        for (size_t b = 0; b < Bpp; ++b)
+            CombineByte<Op>(d[Bpp * k + b],
+                            s[static_cast<ptrdiff_t>(b) - static_cast<ptrdiff_t>(Bpp) * k]);
+    }
+}
+
+// ---- 1 bit onto 32 ---------------------------------------------------------------------------
+
+// Eight pixels per source byte; a byte whose colours all leave the destination as it is (white
+// under AND, black under OR) is skipped.
+template <RasterOp Op>
+void OneTo32Row(const uint8_t* srcRow, int32_t sx, uint32_t* d, int32_t count,
+                const uint32_t (&pair)[2]) {
+    constexpr uint32_t kNeutral = Op == RasterOp::And ? UINT32_MAX : 0;
+    const bool skipZeros = Op != RasterOp::Copy && pair[0] == kNeutral;
+    const bool skipOnes = Op != RasterOp::Copy && pair[1] == kNeutral;
+    const uint8_t* p = srcRow + (sx >> 3);
+    const int shift = sx & 7;
+    int32_t k = 0;
+    for (; count - k >= 8; k += 8, ++p) {
+        // Both bytes hold pixels of this run, so neither read leaves the row.
+        const uint32_t byte =
+            shift == 0 ? p[0] : ((p[0] << shift) | (p[1] >> (8 - shift))) & 0xFFu;
+        if ((byte == 0 && skipZeros) || (byte == 0xFF && skipOnes)) continue;
+        for (int j = 0; j < 8; ++j) d[k + j] = Combine32<Op>(d[k + j], pair[(byte >> (7 - j)) & 1u]);
+    }
+    for (; k < count; ++k) d[k] = Combine32<Op>(d[k], pair[BitAt(srcRow, sx + k)]);
+}
+
+// ---- 8 bits onto 32 and 24 -------------------------------------------------------------------
+
+template <RasterOp Op>
+void EightTo32Row(const uint8_t* s, uint32_t* d, int32_t count, const uint32_t* prepared) {
+    for (int32_t k = 0; k < count; ++k) d[k] = Combine32<Op>(d[k], prepared[s[k]]);
+}
+
+// Four pixels per step, built in registers and stored whole as 8 + 4 bytes: a staging array
+// would make the stores forward badly into wider loads. The table's colours have a zero top
+// byte, so neighbours can be ORed together.
+template <RasterOp Op>
+void EightTo24Row(const uint8_t* s, uint8_t* d, int32_t count, const uint32_t* colors) {
+    int32_t k = 0;
+    for (; count - k >= 4; k += 4, d += 12) {
+        const uint32_t c0 = colors[s[k]];
+        const uint32_t c1 = colors[s[k + 1]];
+        const uint32_t c2 = colors[s[k + 2]];
+        const uint32_t c3 = colors[s[k + 3]];
+        uint64_t low = c0 | (uint64_t{c1} << 24) | (uint64_t{c2} << 48);
+        uint32_t high = (c2 >> 16) | (c3 << 8);
+        if constexpr (Op != RasterOp::Copy) {
+            uint64_t oldLow;
+            uint32_t oldHigh;
+            std::memcpy(&oldLow, d, 8);
+            std::memcpy(&oldHigh, d + 8, 4);
+            low = CombineWord<Op>(oldLow, low);
+            high = CombineWord<Op>(oldHigh, high);
+        }
+        std::memcpy(d, &low, 8);
+        std::memcpy(d + 8, &high, 4);
+    }
+    for (; k < count; ++k, d += 3) {
+        const uint32_t color = colors[s[k]];
+        CombineByte<Op>(d[0], static_cast<uint8_t>(color));
+        CombineByte<Op>(d[1], static_cast<uint8_t>(color >> 8));
+        CombineByte<Op>(d[2], static_cast<uint8_t>(color >> 16));
+    }
+}
+
+// ---- 24 bits onto 32 -------------------------------------------------------------------------
+
+inline uint32_t Color24(const uint8_t* p) {
+    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
+           (static_cast<uint32_t>(p[2]) << 16);
+}
+
+#if defined(__x86_64__)
+bool HasByteShuffles() {
+    static const bool has = __builtin_cpu_supports("ssse3");
+    return has;
+}
+
+// Sixteen 24-bit pixels spread into four registers of four 32-bit pixels (top bytes zero): three
+// loads that stay inside the 48 bytes, four byte shuffles.
+struct Spread16 {
+    __m128i Pixels[4];
+};
+__attribute__((target("ssse3"))) inline Spread16 Spread24(const uint8_t* s) {
+    const __m128i spread =
+        _mm_setr_epi8(0, 1, 2, -128, 3, 4, 5, -128, 6, 7, 8, -128, 9, 10, 11, -128);
+    const __m128i v0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
+    const __m128i v1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 16));
+    const __m128i v2 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 32));
+    return Spread16{{
+        _mm_shuffle_epi8(v0, spread),
+        _mm_shuffle_epi8(_mm_alignr_epi8(v1, v0, 12), spread),
+        _mm_shuffle_epi8(_mm_alignr_epi8(v2, v1, 8), spread),
+        _mm_shuffle_epi8(_mm_srli_si128(v2, 4), spread),
+    }};
+}
+
+// Returns the number of pixels done (a multiple of 16); the caller finishes the rest.
+template <RasterOp Op>
+__attribute__((target("ssse3"))) int32_t TwentyFourTo32Shuffled(const uint8_t* s, uint32_t* d,
+                                                                int32_t count) {
+    const __m128i topByte = _mm_set1_epi32(static_cast<int32_t>(kTopByte));
+    int32_t k = 0;
+    for (; count - k >= 16; k += 16, s += 48) {
+        const Spread16 spread = Spread24(s);
+        for (int q = 0; q < 4; ++q) {
+            auto* out = reinterpret_cast<__m128i*>(d + k + 4 * q);
+            const __m128i old = _mm_loadu_si128(out);
+            const __m128i pixels = spread.Pixels[q];
+            __m128i combined;
+            if constexpr (Op == RasterOp::Copy)
+                combined = _mm_or_si128(_mm_and_si128(old, topByte), pixels);
+            if constexpr (Op == RasterOp::And)
+                combined = _mm_and_si128(old, _mm_or_si128(pixels, topByte));
+            if constexpr (Op == RasterOp::Paint) combined = _mm_or_si128(old, pixels);
+            _mm_storeu_si128(out, combined);
+        }
+    }
+    return k;
+}
+
+// Sixteen bits of a mask row from bit x on, bit x as bit 15. Reads only the bytes that hold them.
+inline uint32_t SixteenBits(const uint8_t* row, int32_t x) {
+    const uint8_t* p = row + (x >> 3);
+    const int shift = x & 7;
+    const uint32_t two = (static_cast<uint32_t>(p[0]) << 8) | p[1];
+    if (shift == 0) return two;
+    return (((two << 8) | p[2]) >> (8 - shift)) & 0xFFFFu;
+}
+
+bool HasWideVectors() {
+    static const bool has = __builtin_cpu_supports("avx2");
+    return has;
+}
+
+// For each byte of mask bits, the eight 32-bit words that a pixel is ANDed with before the source
+// is ORed on: all ones where the bit is 1 (the OR keeps the destination), the top byte alone where
+// it is 0 (the source replaces the colour).
+struct KeepWords {
+    alignas(32) uint32_t Words[256][8];
+};
+constexpr KeepWords MakeKeepWords() {
+    KeepWords keep{};
+    for (uint32_t byte = 0; byte < 256; ++byte) {
+        for (uint32_t j = 0; j < 8; ++j)
+            keep.Words[byte][j] = ((byte >> (7 - j)) & 1u) != 0 ? UINT32_MAX : kTopByte;
+    }
+    return keep;
+}
+constexpr KeepWords kKeepWords = MakeKeepWords();
+
+// Eight pixels per register: their 24 source bytes loaded as two overlapping halves of 16, bytes
+// 0-15 and 8-23, so that nothing past the pixels is read; each half spreads its four pixels to
+// words. Returns the number of pixels done (a multiple of 16); the caller finishes the rest.
+__attribute__((target("avx2"))) int32_t MaskedWide(const uint8_t* s, const uint8_t* maskRow,
+                                                   int32_t maskX, uint32_t* d, int32_t count) {
+    const __m256i spread =
+        _mm256_setr_epi8(0, 1, 2, -128, 3, 4, 5, -128, 6, 7, 8, -128, 9, 10, 11, -128, 4, 5, 6,
+                         -128, 7, 8, 9, -128, 10, 11, 12, -128, 13, 14, 15, -128);
+    int32_t k = 0;
+    for (; count - k >= 16; k += 16, s += 48) {
+        const uint32_t bits = SixteenBits(maskRow, maskX + k);
+        for (int half = 0; half < 2; ++half) {
+            const uint8_t* p = s + 24 * half;
+            const __m256i packed = _mm256_inserti128_si256(
+                _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p))),
+                _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 8)), 1);
+            const __m256i pixels = _mm256_shuffle_epi8(packed, spread);
+            const __m256i keep = _mm256_load_si256(
+                reinterpret_cast<const __m256i*>(kKeepWords.Words[(bits >> (8 - 8 * half)) & 0xFF]));
+            auto* out = reinterpret_cast<__m256i*>(d + k + 8 * half);
+            _mm256_storeu_si256(
+                out, _mm256_or_si256(_mm256_and_si256(_mm256_loadu_si256(out), keep), pixels));
+        }
+    }
+    return k;
+}
+#endif
+
+// Four pixels at a time through whole words, after the shuffling loop where the processor has one.
+template <RasterOp Op>
+void TwentyFourTo32Row(const uint8_t* s, uint32_t* d, int32_t count) {
+    int32_t k = 0;
+#if defined(__x86_64__)
+    if (HasByteShuffles()) {
+        k = TwentyFourTo32Shuffled<Op>(s, d, count);
+        s += 3 * static_cast<ptrdiff_t>(k);
+    }
+#endif
+    for (; count - k >= 4; k += 4, s += 12) {
+        uint64_t low;
+        uint32_t high;
+        std::memcpy(&low, s, 8);
+        std::memcpy(&high, s + 8, 4);
+        const auto p0 = static_cast<uint32_t>(low) & kColorBits;
+        const auto p1 = static_cast<uint32_t>(low >> 24) & kColorBits;
+        const auto p2 = static_cast<uint32_t>((low >> 48) | (uint64_t{high} << 16)) & kColorBits;
+        const uint32_t p3 = high >> 8;
+        d[k] = Combine32<Op>(d[k], Prepared32<Op>(p0));
+        d[k + 1] = Combine32<Op>(d[k + 1], Prepared32<Op>(p1));
+        d[k + 2] = Combine32<Op>(d[k + 2], Prepared32<Op>(p2));
+        d[k + 3] = Combine32<Op>(d[k + 3], Prepared32<Op>(p3));
+    }
+    for (; k < count; ++k, s += 3) d[k] = Combine32<Op>(d[k], Prepared32<Op>(Color24(s)));
+}
+
+void MaskedRow(const uint8_t* s, const uint8_t* maskRow, int32_t maskX, uint32_t* d,
+               int32_t count) {
+    int32_t k = 0;
+#if defined(__x86_64__)
+    if (HasWideVectors()) {
+        k = MaskedWide(s, maskRow, maskX, d, count);
+        s += 3 * static_cast<ptrdiff_t>(k);
+    }
+#endif
+    for (; k < count; ++k, s += 3) {
+        const uint32_t keep = BitAt(maskRow, maskX + k) ? UINT32_MAX : kTopByte;
+        d[k] = (d[k] & keep) | Color24(s);
+    }
+}
+
+// ---- 8 bits onto 1 ---------------------------------------------------------------------------
+
+// Each index's bit from a table; eight pixels make one destination byte.
+template <RasterOp Op>
+void EightTo1Row(const uint8_t* s, uint8_t* d, int32_t dx, int32_t count, const uint8_t* bits) {
+    int32_t k = 0;
+    for (; k < count && ((dx + k) & 7) != 0; ++k) CombineBit<Op>(d, dx + k, bits[s[k]]);
+    for (; count - k >= 8; k += 8) {
+        uint64_t eight;
+        std::memcpy(&eight, s + k, 8);
+        uint32_t byte = 0;
+        for (int j = 0; j < 8; ++j) byte |= uint32_t{bits[(eight >> (8 * j)) & 0xFF]} << (7 - j);
+        CombineByte<Op>(d[(dx + k) >> 3], static_cast<uint8_t>(byte));
+    }
+    for (; k < count; ++k) CombineBit<Op>(d, dx + k, bits[s[k]]);
+}
+
+}  // namespace
+
+bool CopyBlockFast(const BlockRun& run, int32_t srcBits, int32_t dstBits, bool sameBytes,
+                   const std::array<uint32_t, 256>& lookup, RasterOp op) {
+    if (run.Reversed && !sameBytes) return false;
+    const int32_t n = run.Count;
+    const ptrdiff_t sx = run.SrcX;
+    const ptrdiff_t dx = run.DstX;
+    bool done = true;
+    WithOp(op, [&](auto tag) {
+        constexpr RasterOp Op = decltype(tag)::value;
+        if (sameBytes && run.Reversed && srcBits == 8) {
+            ForEachRow(run, [&](const uint8_t* s, uint8_t* d) {
+                SameBytesReversedRow<Op, 1>(s + sx, d + dx, n);
+            });
+        } else if (sameBytes && run.Reversed) {
+            ForEachRow(run, [&](const uint8_t* s, uint8_t* d) {
+                SameBytesReversedRow<Op, 3>(s + 3 * sx, d + 3 * dx, n);
+            });
+        } else if (sameBytes) {
+            const auto bpp = static_cast<size_t>(srcBits / 8);
+            ForEachRow(run, [&](const uint8_t* s, uint8_t* d) {
+                SameBytesRow<Op>(s + bpp * static_cast<size_t>(sx),
+                                 d + bpp * static_cast<size_t>(dx), bpp * static_cast<size_t>(n));
+            });
+        } else if (dstBits == 32 && srcBits == 1) {
+            const uint32_t pair[2] = {Prepared32<Op>(lookup[0]), Prepared32<Op>(lookup[1])};
+            ForEachRow(run, [&](const uint8_t* s, uint8_t* d) {
+                OneTo32Row<Op>(s, run.SrcX, reinterpret_cast<uint32_t*>(d) + dx, n, pair);
+            });
+        } else if (dstBits == 32 && srcBits == 8) {
+            std::array<uint32_t, 256> prepared;
+            for (size_t i = 0; i < 256; ++i) prepared[i] = Prepared32<Op>(lookup[i]);
+            ForEachRow(run, [&](const uint8_t* s, uint8_t* d) {
+                EightTo32Row<Op>(s + sx, reinterpret_cast<uint32_t*>(d) + dx, n, prepared.data());
+            });
+        } else if (dstBits == 32 && srcBits == 24) {
+            ForEachRow(run, [&](const uint8_t* s, uint8_t* d) {
+                TwentyFourTo32Row<Op>(s + 3 * sx, reinterpret_cast<uint32_t*>(d) + dx, n);
+            });
+        } else if (dstBits == 24 && srcBits == 8) {
+            ForEachRow(run, [&](const uint8_t* s, uint8_t* d) {
+                EightTo24Row<Op>(s + sx, d + 3 * dx, n, lookup.data());
+            });
+        } else if (dstBits == 1 && srcBits == 8) {
+            std::array<uint8_t, 256> bits;
+            for (size_t i = 0; i < 256; ++i) bits[i] = static_cast<uint8_t>(lookup[i] & 1u);
+            ForEachRow(run, [&](const uint8_t* s, uint8_t* d) {
+                EightTo1Row<Op>(s + sx, d, run.DstX, n, bits.data());
+            });
+        } else {
+            done = false;
+        }
+    });
+    return done;
+}
+
+void MaskedCopy24To32(const BlockRun& run, const uint8_t* maskRow, ptrdiff_t maskStep,
+                      int32_t maskX) {
+    const ptrdiff_t sx = run.SrcX;
+    ForEachRow(run, [&](const uint8_t* s, uint8_t* d) {
+        MaskedRow(s + 3 * sx, maskRow, maskX, reinterpret_cast<uint32_t*>(d) + run.DstX, run.Count);
+        maskRow += maskStep;
+    });
+}
+
+}  // namespace quillmere::platform::gdi_detail

@@ -124,7 +124,7 @@ private:
 
     // ---- Load pipeline (control/load_pipeline.cpp)
     int32_t LoadGIF();
-    // LoadGIF for bytes that GifBytes (emptied, room reserved) receives while they are parsed.
+    // LoadGIF for bytes that reach GifBytes, whatever it held, while they are parsed.
     int32_t LoadGIF(std::span<const uint8_t> arriving);
     void ResetGIF();
     void CopyToGifBytes(std::span<const uint8_t> source, size_t startIndex);

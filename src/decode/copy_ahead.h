@@ -21,6 +21,8 @@ namespace quillmere::decode {
 inline void StreamingCopy(uint8_t* to, const uint8_t* from, size_t count) {
 #if defined(__SSE2__)
     constexpr size_t kVector = 16;
+    // A single stream of loads keeps too few lines in flight to fill the memory bus by itself.
+    constexpr size_t kPrefetchAheadBytes = 512;
     const size_t misalignment = reinterpret_cast<uintptr_t>(to) % kVector;
     const size_t head = std::min(count, misalignment == 0 ? 0 : kVector - misalignment);
     std::memcpy(to, from, head);
@@ -28,6 +30,9 @@ inline void StreamingCopy(uint8_t* to, const uint8_t* from, size_t count) {
     from += head;
     count -= head;
     for (; count >= 4 * kVector; count -= 4 * kVector, to += 4 * kVector, from += 4 * kVector) {
+        if (count >= kPrefetchAheadBytes + 4 * kVector) {
+            _mm_prefetch(reinterpret_cast<const char*>(from + kPrefetchAheadBytes), _MM_HINT_NTA);
+        }
         const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
         const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + kVector));
         const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + 2 * kVector));

@@ -35,8 +35,10 @@ public:
         const auto pastHigh = [&](int64_t i) { return SourceAt(i) >= sourceLimit; };
         const auto inFromHigh = [&](int64_t i) { return SourceAt(i) < sourceLimit; };
         const auto pastLow = [&](int64_t i) { return SourceAt(i) < 0; };
-        const int64_t begin = Mirror_ ? FirstWhere(low, high, inFromHigh) : FirstWhere(low, high, inFromLow);
-        const int64_t end = Mirror_ ? FirstWhere(begin, high, pastLow) : FirstWhere(begin, high, pastHigh);
+        const int64_t begin =
+            Mirror_ ? FirstWhere(low, high, inFromHigh) : FirstWhere(low, high, inFromLow);
+        const int64_t end =
+            Mirror_ ? FirstWhere(begin, high, pastLow) : FirstWhere(begin, high, pastHigh);
         if (begin >= end) return;
         FirstIndex_ = begin;
         First_ = static_cast<int32_t>(d.Start + begin);
@@ -275,10 +277,10 @@ bool MaskedBlit(const PixelView& dst, const BlitRect& to, const PixelView& src, 
     int64_t sy = int64_t{from.y} + src.Origin.y;
     const int64_t mx = int64_t{maskAt.x} + mask.Origin.x;
     const int64_t my = int64_t{maskAt.y} + mask.Origin.y;
-    const CoveredRun xs = Cover(dx, to.Width, dst.Clip.left, dst.Clip.right,
-                                {{sx, src.Width}, {mx, mask.Width}});
-    const CoveredRun ys = Cover(dy, to.Height, dst.Clip.top, dst.Clip.bottom,
-                                {{sy, src.Height}, {my, mask.Height}});
+    const CoveredRun xs =
+        Cover(dx, to.Width, dst.Clip.left, dst.Clip.right, {{sx, src.Width}, {mx, mask.Width}});
+    const CoveredRun ys =
+        Cover(dy, to.Height, dst.Clip.top, dst.Clip.bottom, {{sy, src.Height}, {my, mask.Height}});
     if (xs.Begin >= xs.End || ys.Begin >= ys.End) return true;
     const auto width = static_cast<int32_t>(xs.End - xs.Begin);
     const auto height = static_cast<int32_t>(ys.End - ys.Begin);
@@ -286,9 +288,9 @@ bool MaskedBlit(const PixelView& dst, const BlitRect& to, const PixelView& src, 
     const PixelView* source = &src;
     SourceSnapshot snapshot;
     if (SharesMemory(dst, src)) {
-        TakeSnapshot(src, static_cast<int32_t>(sx + xs.Begin), static_cast<int32_t>(sx + xs.End - 1),
-                     static_cast<int32_t>(sy + ys.Begin), static_cast<int32_t>(sy + ys.End - 1),
-                     snapshot);
+        TakeSnapshot(src, static_cast<int32_t>(sx + xs.Begin),
+                     static_cast<int32_t>(sx + xs.End - 1), static_cast<int32_t>(sy + ys.Begin),
+                     static_cast<int32_t>(sy + ys.End - 1), snapshot);
         sx -= snapshot.ColumnBase;
         sy -= snapshot.RowBase;
         source = &snapshot.View;

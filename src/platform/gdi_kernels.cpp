@@ -66,7 +66,8 @@ template <RasterOp Op>
 inline void CombineBit(uint8_t* row, int32_t x, uint32_t bit) {
     const auto mask = static_cast<uint8_t>(0x80u >> (x & 7));
     uint8_t& byte = row[x >> 3];
-    if constexpr (Op == RasterOp::Copy) byte = static_cast<uint8_t>(bit ? byte | mask : byte & ~mask);
+    if constexpr (Op == RasterOp::Copy)
+        byte = static_cast<uint8_t>(bit ? byte | mask : byte & ~mask);
     if constexpr (Op == RasterOp::And) byte = static_cast<uint8_t>(bit ? byte : byte & ~mask);
     if constexpr (Op == RasterOp::Paint) byte = static_cast<uint8_t>(bit ? byte | mask : byte);
 }
@@ -124,10 +125,10 @@ void OneTo32Row(const uint8_t* srcRow, int32_t sx, uint32_t* d, int32_t count,
     int32_t k = 0;
     for (; count - k >= 8; k += 8, ++p) {
         // Both bytes hold pixels of this run, so neither read leaves the row.
-        const uint32_t byte =
-            shift == 0 ? p[0] : ((p[0] << shift) | (p[1] >> (8 - shift))) & 0xFFu;
+        const uint32_t byte = shift == 0 ? p[0] : ((p[0] << shift) | (p[1] >> (8 - shift))) & 0xFFu;
         if ((byte == 0 && skipZeros) || (byte == 0xFF && skipOnes)) continue;
-        for (int j = 0; j < 8; ++j) d[k + j] = Combine32<Op>(d[k + j], pair[(byte >> (7 - j)) & 1u]);
+        for (int j = 0; j < 8; ++j)
+            d[k + j] = Combine32<Op>(d[k + j], pair[(byte >> (7 - j)) & 1u]);
     }
     for (; k < count; ++k) d[k] = Combine32<Op>(d[k], pair[BitAt(srcRow, sx + k)]);
 }
@@ -274,8 +275,8 @@ __attribute__((target("avx2"))) int32_t MaskedWide(const uint8_t* s, const uint8
                 _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p))),
                 _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 8)), 1);
             const __m256i pixels = _mm256_shuffle_epi8(packed, spread);
-            const __m256i keep = _mm256_load_si256(
-                reinterpret_cast<const __m256i*>(kKeepWords.Words[(bits >> (8 - 8 * half)) & 0xFF]));
+            const __m256i keep = _mm256_load_si256(reinterpret_cast<const __m256i*>(
+                kKeepWords.Words[(bits >> (8 - 8 * half)) & 0xFF]));
             auto* out = reinterpret_cast<__m256i*>(d + k + 8 * half);
             _mm256_storeu_si256(
                 out, _mm256_or_si256(_mm256_and_si256(_mm256_loadu_si256(out), keep), pixels));

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -87,54 +88,71 @@ uint32_t Pattern(int32_t bitCount, int32_t x, int32_t y, uint32_t seed) {
     }
 }
 
+struct RunCase {
+    const char* name;
+    int32_t srcX, dstX, count;
+};
+
 TEST(GdiBlit, EveryFormatPairAndRasterOpAgreesWithThePixelModel) {
     const int32_t sources[] = {1, 8, 24, 32};
     const int32_t targets[] = {1, 8, 24, 32, 0};
     const uint32_t rops[] = {SRCCOPY, SRCAND, SRCPAINT};
-    // A run of 19 pixels from column 3 to column 2 crosses byte boundaries of 1-bit rows at an
-    // odd bit offset and leaves a tail after the last whole byte.
-    constexpr int32_t kSrcX = 3, kDstX = 2, kCount = 19, kRows = 3;
-    for (int32_t srcBits : sources) {
-        for (int32_t dstBits : targets) {
-            for (uint32_t rop : rops) {
-                SCOPED_TRACE("src " + std::to_string(srcBits) + " -> dst " +
-                             std::to_string(dstBits) + " rop " + std::to_string(rop));
-                Target src(srcBits, 25, kRows);
-                Target dst(dstBits, 24, kRows);
-                for (int32_t y = 0; y < kRows; ++y) {
-                    for (int32_t x = 0; x < 25; ++x) src.Set(x, y, Pattern(srcBits, x, y, 1));
-                    for (int32_t x = 0; x < 24; ++x)
-                        dst.Set(x, y, Pattern(dst.BitCount(), x, y, 2));
-                }
-                // Fixed colours where nearness to black or white is decided by one step.
-                if (srcBits >= 24) {
-                    src.Set(kSrcX, 0, 0x808080);
-                    src.Set(kSrcX + 1, 0, 0x7F7F7F);
-                    src.Set(kSrcX + 2, 0, kWhite);
-                }
-                Target before(dstBits, 24, kRows);
-                for (int32_t y = 0; y < kRows; ++y) {
-                    for (int32_t x = 0; x < 24; ++x) before.Set(x, y, dst.Get(x, y));
-                }
-                ASSERT_TRUE(BitBlt(dst.Dc(), kDstX, 0, kCount, kRows, src.Dc(), kSrcX, 0, rop));
-                const bool verbatim = srcBits == dst.BitCount() && srcBits <= 8;
-                for (int32_t y = 0; y < kRows; ++y) {
-                    for (int32_t x = 0; x < 24; ++x) {
-                        const uint32_t old = before.Get(x, y);
-                        uint32_t want = old;
-                        if (x >= kDstX && x < kDstX + kCount) {
-                            const uint32_t raw = src.Get(x - kDstX + kSrcX, y);
-                            const uint32_t color = src.ColorOf(raw);
-                            if (dst.BitCount() <= 8) {
-                                want = Combine(rop, old,
-                                               verbatim ? raw : NaiveNearest(dst.Table(), color));
-                            } else if (dst.BitCount() == 24) {
-                                want = Combine(rop, old, color);
-                            } else {
-                                want = (old & kTopByte) | (Combine(rop, old, color) & 0xFFFFFF);
+    const RunCase runs[] = {
+        // Crosses byte boundaries of 1-bit rows at an odd bit offset and leaves a tail after the
+        // last whole byte.
+        {"19 pixels", 3, 2, 19},
+        // Several passes of the wide loops (16 pixels a step), then a tail, at other offsets.
+        {"70 pixels", 5, 1, 70},
+    };
+    constexpr int32_t kRows = 3;
+    for (const RunCase& run : runs) {
+        const int32_t kSrcX = run.srcX, kDstX = run.dstX, kCount = run.count;
+        const int32_t srcWidth = kSrcX + kCount + 3, dstWidth = kDstX + kCount + 3;
+        for (int32_t srcBits : sources) {
+            for (int32_t dstBits : targets) {
+                for (uint32_t rop : rops) {
+                    SCOPED_TRACE(std::string(run.name) + ": src " + std::to_string(srcBits) +
+                                 " -> dst " + std::to_string(dstBits) + " rop " +
+                                 std::to_string(rop));
+                    Target src(srcBits, srcWidth, kRows);
+                    Target dst(dstBits, dstWidth, kRows);
+                    for (int32_t y = 0; y < kRows; ++y) {
+                        for (int32_t x = 0; x < srcWidth; ++x)
+                            src.Set(x, y, Pattern(srcBits, x, y, 1));
+                        for (int32_t x = 0; x < dstWidth; ++x)
+                            dst.Set(x, y, Pattern(dst.BitCount(), x, y, 2));
+                    }
+                    // Fixed colours where nearness to black or white is decided by one step.
+                    if (srcBits >= 24) {
+                        src.Set(kSrcX, 0, 0x808080);
+                        src.Set(kSrcX + 1, 0, 0x7F7F7F);
+                        src.Set(kSrcX + 2, 0, kWhite);
+                    }
+                    Target before(dstBits, dstWidth, kRows);
+                    for (int32_t y = 0; y < kRows; ++y) {
+                        for (int32_t x = 0; x < dstWidth; ++x) before.Set(x, y, dst.Get(x, y));
+                    }
+                    ASSERT_TRUE(BitBlt(dst.Dc(), kDstX, 0, kCount, kRows, src.Dc(), kSrcX, 0, rop));
+                    const bool verbatim = srcBits == dst.BitCount() && srcBits <= 8;
+                    for (int32_t y = 0; y < kRows; ++y) {
+                        for (int32_t x = 0; x < dstWidth; ++x) {
+                            const uint32_t old = before.Get(x, y);
+                            uint32_t want = old;
+                            if (x >= kDstX && x < kDstX + kCount) {
+                                const uint32_t raw = src.Get(x - kDstX + kSrcX, y);
+                                const uint32_t color = src.ColorOf(raw);
+                                if (dst.BitCount() <= 8) {
+                                    want =
+                                        Combine(rop, old,
+                                                verbatim ? raw : NaiveNearest(dst.Table(), color));
+                                } else if (dst.BitCount() == 24) {
+                                    want = Combine(rop, old, color);
+                                } else {
+                                    want = (old & kTopByte) | (Combine(rop, old, color) & 0xFFFFFF);
+                                }
                             }
+                            ASSERT_EQ(dst.Get(x, y), want) << "pixel " << x << "," << y;
                         }
-                        ASSERT_EQ(dst.Get(x, y), want) << "pixel " << x << "," << y;
                     }
                 }
             }
@@ -196,6 +214,117 @@ TEST(GdiBlit, ColourOntoOneBitTakesTheNearerTableColourThenCombinesBits) {
     BitBlt(blueRed.Dc, 0, 0, 2, 1, odd.Dc, 0, 0, SRCCOPY);
     EXPECT_EQ(blueRed.Row(0), (std::vector<uint32_t>{0xFF0000, 0x0000FF}))
         << "1 bit through its own table";
+}
+
+struct MaskCase {
+    const char* name;
+    int32_t x, y, width, height;  // destination rectangle, context coordinates
+    int32_t srcX, srcY;           // source and mask position (the same, as a paint uses them)
+};
+
+// The fused masked copy must give exactly what the two passes it replaces give: the mask ANDed
+// onto the target, then the source ORed on. Wide rows run the vector loop at every bit offset of
+// the mask, and the host context's origin, clip and top bytes take part.
+TEST(GdiMaskBlt, PaintOverCopyEqualsTheAndPassOfTheMaskThenTheOrPassOfTheSource) {
+    const MaskCase cases[] = {
+        {"whole surface", 0, 0, 61, 4, 0, 0},          {"odd mask bit offset", 2, 1, 50, 3, 3, 1},
+        {"off the left and top", -5, -1, 40, 4, 0, 0}, {"past the source", 4, 0, 70, 6, 9, 2},
+        {"narrower than one step", 1, 0, 13, 2, 7, 0},
+    };
+    constexpr int32_t kW = 61, kH = 4;
+    Dib source(24, kW, kH);
+    Dib mask(1, kW, kH);
+    for (int32_t y = 0; y < kH; ++y) {
+        for (int32_t x = 0; x < kW; ++x) {
+            source.Set(x, y, Pattern(24, x, y, 3));
+            mask.Set(x, y, Pattern(1, x, y, 4));
+        }
+    }
+    for (const MaskCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const POINT origin{1, 0};
+        const RECT clip{0, 0, 58, 5};
+        HostBuffer fused(64, 5, 0, origin, clip);
+        HostBuffer passes(64, 5, 0, origin, clip);
+        for (int32_t y = 0; y < 5; ++y) {
+            for (int32_t x = 0; x < 64; ++x) {
+                fused.Set(x, y, Pattern(32, x, y, 5));
+                passes.Set(x, y, Pattern(32, x, y, 5));
+            }
+        }
+        ASSERT_TRUE(MaskBlt(fused.Dc, c.x, c.y, c.width, c.height, source.Dc, c.srcX, c.srcY,
+                            mask.Bitmap, c.srcX, c.srcY, MAKEROP4(SRCPAINT, SRCCOPY)));
+        BitBlt(passes.Dc, c.x, c.y, c.width, c.height, mask.Dc, c.srcX, c.srcY, SRCAND);
+        BitBlt(passes.Dc, c.x, c.y, c.width, c.height, source.Dc, c.srcX, c.srcY, SRCPAINT);
+        ASSERT_EQ(fused.Pixels, passes.Pixels);
+    }
+}
+
+TEST(GdiMaskBlt, EachMaskBitPicksItsRasterOpAndOnlyCoveredPixelsAreWritten) {
+    struct OpCase {
+        const char* name;
+        int32_t srcBits, dstBits;
+        uint32_t fore, back;
+    };
+    const OpCase cases[] = {
+        {"8 onto 24, copy over and", 8, 24, SRCCOPY, SRCAND},
+        {"24 onto host, and over paint", 24, 0, SRCAND, SRCPAINT},
+        {"24 onto host, paint over copy", 24, 0, SRCPAINT, SRCCOPY},
+        {"32 onto 32, paint over and", 32, 32, SRCPAINT, SRCAND},
+    };
+    // The mask is narrower and shorter than the copy: columns and rows beyond it stay as they are.
+    constexpr int32_t kW = 40, kH = 3, kMaskW = 33, kMaskH = 2, kMaskX = 5;
+    for (const OpCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        Target src(c.srcBits, kW, kH);
+        Target dst(c.dstBits, kW, kH);
+        Dib mask(1, kMaskW + kMaskX, kMaskH);
+        for (int32_t y = 0; y < kH; ++y) {
+            for (int32_t x = 0; x < kW; ++x) {
+                src.Set(x, y, Pattern(c.srcBits, x, y, 6));
+                dst.Set(x, y, Pattern(dst.BitCount(), x, y, 7));
+            }
+        }
+        for (int32_t y = 0; y < kMaskH; ++y) {
+            for (int32_t x = 0; x < kMaskW + kMaskX; ++x) mask.Set(x, y, Pattern(1, x, y, 8));
+        }
+        std::vector<uint32_t> before;
+        for (int32_t y = 0; y < kH; ++y) {
+            for (int32_t x = 0; x < kW; ++x) before.push_back(dst.Get(x, y));
+        }
+        ASSERT_TRUE(MaskBlt(dst.Dc(), 0, 0, kW, kH, src.Dc(), 0, 0, mask.Bitmap, kMaskX, 0,
+                            MAKEROP4(c.fore, c.back)));
+        for (int32_t y = 0; y < kH; ++y) {
+            for (int32_t x = 0; x < kW; ++x) {
+                const uint32_t old = before[static_cast<size_t>(y * kW + x)];
+                uint32_t want = old;
+                if (x < kMaskW && y < kMaskH) {
+                    const uint32_t rop = mask.Get(x + kMaskX, y) ? c.fore : c.back;
+                    const uint32_t color = src.ColorOf(src.Get(x, y));
+                    want = dst.BitCount() == 24
+                               ? Combine(rop, old, color)
+                               : (old & kTopByte) | (Combine(rop, old, color) & 0xFFFFFF);
+                }
+                ASSERT_EQ(dst.Get(x, y), want) << "pixel " << x << "," << y;
+            }
+        }
+    }
+}
+
+TEST(GdiMaskBlt, RefusesWhatIsNoMaskAndRasterCodesItDoesNotKnow) {
+    Dib source(24, 4, 4);
+    Dib target(24, 4, 4);
+    Dib mask(1, 4, 4);
+    Dib notAMask(8, 4, 4);
+    const uint32_t rop = MAKEROP4(SRCPAINT, SRCCOPY);
+    EXPECT_TRUE(MaskBlt(target.Dc, 0, 0, 4, 4, source.Dc, 0, 0, mask.Bitmap, 0, 0, rop));
+    EXPECT_FALSE(MaskBlt(target.Dc, 0, 0, 4, 4, source.Dc, 0, 0, notAMask.Bitmap, 0, 0, rop));
+    EXPECT_FALSE(MaskBlt(mask.Dc, 0, 0, 4, 4, source.Dc, 0, 0, mask.Bitmap, 0, 0, rop))
+        << "the mask is the destination";
+    EXPECT_FALSE(MaskBlt(target.Dc, 0, 0, 4, 4, source.Dc, 0, 0, HBITMAP{}, 0, 0, rop));
+    EXPECT_FALSE(MaskBlt(target.Dc, 0, 0, 4, 4, source.Dc, 0, 0, mask.Bitmap, 0, 0,
+                         MAKEROP4(SRCPAINT, 0x00550009)));
+    EXPECT_FALSE(MaskBlt(target.Dc, 0, 0, -1, 4, source.Dc, 0, 0, mask.Bitmap, 0, 0, rop));
 }
 
 struct MirrorCase {
@@ -324,6 +453,23 @@ TEST(GdiStretch, NearestPixelMapsEachTargetPixelToTheCentreOfItsFootprint) {
     StretchBlt(narrow.Dc, 0, 0, 2, 1, src.Dc, 4, 0, -5, 1, SRCCOPY);
     EXPECT_EQ(narrow.Row(0), (std::vector<uint32_t>{13, 11})) << "mirrored while shrinking";
     EXPECT_FALSE(StretchBlt(narrow.Dc, 0, 0, 2, 1, src.Dc, 0, 0, 0, 1, SRCCOPY)) << "empty source";
+
+    // Rows wider than the general loop's pieces, growing, shrinking and mirrored.
+    constexpr int32_t kSource = 300;
+    Dib ramp(24, kSource, 1);
+    for (int32_t x = 0; x < kSource; ++x) ramp.Set(x, 0, static_cast<uint32_t>(x));
+    for (const int32_t width : {701, -701, 129}) {
+        SCOPED_TRACE(width);
+        const int32_t size = std::abs(width);
+        Dib out(24, size, 1);
+        StretchBlt(out.Dc, width < 0 ? size - 1 : 0, 0, width, 1, ramp.Dc, 0, 0, kSource, 1,
+                   SRCCOPY);
+        for (int32_t i = 0; i < size; ++i) {
+            const int64_t footprint = ((2 * int64_t{i} + 1) * kSource) / (2 * size);
+            const int64_t want = width < 0 ? kSource - 1 - footprint : footprint;
+            ASSERT_EQ(out.Get(i, 0), static_cast<uint32_t>(want)) << "pixel " << i;
+        }
+    }
 }
 
 TEST(GdiStretch, ExtremeExtentsNeitherOverflowNorWalkTheWholeRectangle) {

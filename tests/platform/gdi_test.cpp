@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <vector>
 
 #include "platform/gdi_test_surfaces.h"
 
@@ -79,6 +80,27 @@ TEST(GdiObjects, StaleAndWrongKindHandlesAreRefused) {
     const RECT rect{0, 0, 1, 1};
     EXPECT_EQ(FillRect(dib.Dc, &rect, brush), 0) << "deleted brush";
     EXPECT_FALSE(BitBlt(dib.Dc, 0, 0, 1, 1, dib.Dc, 0, 0, 0x00550009)) << "unsupported raster op";
+}
+
+TEST(GdiObjects, HandlesOfDeletedObjectsStayRefusedWhenTheirPlaceIsReused) {
+    // Objects made and deleted in turn, as every paint does with its context and brush.
+    HBRUSH previous = CreateSolidBrush(RGB(1, 1, 1));
+    ASSERT_TRUE(DeleteObject(previous));
+    for (int i = 0; i < 40; ++i) {
+        const HBRUSH brush = CreateSolidBrush(RGB(i, 0, 0));
+        ASSERT_TRUE(brush);
+        EXPECT_NE(brush, previous);
+        EXPECT_FALSE(DeleteObject(previous)) << "stale handle, round " << i;
+        ASSERT_TRUE(DeleteObject(brush));
+        previous = brush;
+    }
+    Dib dib(24, 2, 1);
+    const RECT rect{0, 0, 2, 1};
+    const HBRUSH red = CreateSolidBrush(RGB(255, 0, 0));
+    EXPECT_EQ(FillRect(dib.Dc, &rect, red), 1);
+    EXPECT_EQ(dib.Get(1, 0), 0xFF0000u) << "a reused place holds the new brush's colour";
+    EXPECT_EQ(FillRect(dib.Dc, &rect, previous), 0);
+    DeleteObject(red);
 }
 
 TEST(GdiObjects, BrushesAndPensAreKeptWhileSelectedAndStockOnesAlways) {
@@ -268,6 +290,48 @@ TEST(GdiFill, FillRectUsesTheNearerTableColourOnOneBitAndKeepsTheTopByte) {
     const RECT row1{0, 1, 4, 2};
     EXPECT_EQ(FillRect(host.Dc, &row1, hollow), 1);
     EXPECT_EQ(host.Get(1, 1), 0xAB000000u);
+    DeleteObject(brush);
+}
+
+TEST(GdiFill, FillRectWritesExactlyTheRectangleInEveryFormat) {
+    // Columns 3..23 cross the byte edges of 1-bit rows and the four-pixel steps of 24-bit rows.
+    const RECT rect{3, 1, 24, 3};
+    const HBRUSH brush = CreateSolidBrush(RGB(0xF0, 0xE0, 0xD0));
+    for (int32_t bits : {1, 8, 24, 32}) {
+        SCOPED_TRACE(bits);
+        Dib dib(bits, 29, 4);
+        const uint32_t before = bits == 1 ? 0 : (bits == 8 ? 7 : 0x00123456);
+        for (int32_t y = 0; y < 4; ++y) {
+            for (int32_t x = 0; x < 29; ++x) dib.Set(x, y, before);
+        }
+        ASSERT_EQ(FillRect(dib.Dc, &rect, brush), 1);
+        // The light colour is nearest white on 1 bit; on 8 bits the nearest of the distinct table.
+        uint32_t want = 1;
+        if (bits == 8) {
+            std::vector<uint32_t> table = testing::DistinctTable();
+            uint32_t best = UINT32_MAX;
+            for (uint32_t i = 0; i < 256; ++i) {
+                uint32_t distance = 0;
+                for (int shift : {0, 8, 16}) {
+                    const int32_t d =
+                        int32_t((table[i] >> shift) & 0xFF) - int32_t((0xF0E0D0u >> shift) & 0xFF);
+                    distance += static_cast<uint32_t>(d * d);
+                }
+                if (distance < best) {
+                    best = distance;
+                    want = i;
+                }
+            }
+        } else if (bits >= 24) {
+            want = 0xF0E0D0;
+        }
+        for (int32_t y = 0; y < 4; ++y) {
+            for (int32_t x = 0; x < 29; ++x) {
+                const bool inside = x >= 3 && x < 24 && y >= 1 && y < 3;
+                ASSERT_EQ(dib.Get(x, y), inside ? want : before) << x << "," << y;
+            }
+        }
+    }
     DeleteObject(brush);
 }
 

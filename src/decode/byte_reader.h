@@ -70,8 +70,8 @@ public:
 
     // Steps over data sub-blocks (length byte, data) and the zero terminator. A chain that runs
     // past the stored bytes stops there and leaves the position beyond the end. Each step waits
-    // on its length byte, so the walk asks for the byte a few steps ahead early: in nearly every
-    // file the sub-blocks are 255 bytes long, and the guess is then exact.
+    // on its length byte, so the walk asks early for the byte sixteen steps ahead if the
+    // sub-blocks are 255 bytes long, as they are in nearly every file.
     void SkipSubBlocks() {
         const uint8_t* const data = Bytes.data();
         const int64_t size = Size();

@@ -72,6 +72,11 @@ inline void CombineBit(uint8_t* row, int32_t x, uint32_t bit) {
     if constexpr (Op == RasterOp::Paint) byte = static_cast<uint8_t>(bit ? byte | mask : byte);
 }
 
+// The bit of each index (bit i & 7 of byte i >> 3), for looking 32 indices up at once.
+struct IndexBits {
+    alignas(16) uint8_t Bytes[32];
+};
+
 template <class RowFn>
 void ForEachRow(const BlockRun& run, RowFn&& row) {
     const uint8_t* s = run.SrcRow;
@@ -284,6 +289,73 @@ __attribute__((target("avx2"))) int32_t MaskedWide(const uint8_t* s, const uint8
     }
     return k;
 }
+
+// The unmasked copy with the same two overlapping loads per eight pixels.
+template <RasterOp Op>
+__attribute__((target("avx2"))) int32_t TwentyFourTo32Wide(const uint8_t* s, uint32_t* d,
+                                                           int32_t count) {
+    const __m256i spread =
+        _mm256_setr_epi8(0, 1, 2, -128, 3, 4, 5, -128, 6, 7, 8, -128, 9, 10, 11, -128, 4, 5, 6,
+                         -128, 7, 8, 9, -128, 10, 11, 12, -128, 13, 14, 15, -128);
+    const __m256i topByte = _mm256_set1_epi32(static_cast<int32_t>(kTopByte));
+    int32_t k = 0;
+    for (; count - k >= 8; k += 8, s += 24) {
+        const __m256i packed = _mm256_inserti128_si256(
+            _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s))),
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 8)), 1);
+        const __m256i pixels = _mm256_shuffle_epi8(packed, spread);
+        auto* out = reinterpret_cast<__m256i*>(d + k);
+        const __m256i old = _mm256_loadu_si256(out);
+        __m256i combined;
+        if constexpr (Op == RasterOp::Copy)
+            combined = _mm256_or_si256(_mm256_and_si256(old, topByte), pixels);
+        if constexpr (Op == RasterOp::And)
+            combined = _mm256_and_si256(old, _mm256_or_si256(pixels, topByte));
+        if constexpr (Op == RasterOp::Paint) combined = _mm256_or_si256(old, pixels);
+        _mm256_storeu_si256(out, combined);
+    }
+    return k;
+}
+
+// 8 bits onto 1, 32 pixels a step from a byte-aligned destination: each index's byte of the bit
+// set is picked by two 16-entry shuffles, its bit tested, and the 32 results gathered into four
+// bytes, first pixel in the high bit. Returns the number of pixels done.
+template <RasterOp Op>
+__attribute__((target("avx2"))) int32_t EightTo1Wide(const uint8_t* s, uint8_t* d, int32_t count,
+                                                     const IndexBits& bits) {
+    const __m256i lowBytes =
+        _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(bits.Bytes)));
+    const __m256i highBytes = _mm256_broadcastsi128_si256(
+        _mm_load_si128(reinterpret_cast<const __m128i*>(bits.Bytes + 16)));
+    const __m256i bitOf =
+        _mm256_setr_epi8(1, 2, 4, 8, 16, 32, 64, -128, 1, 2, 4, 8, 16, 32, 64, -128, 1, 2, 4, 8, 16,
+                         32, 64, -128, 1, 2, 4, 8, 16, 32, 64, -128);
+    // Movemask puts a group's first pixel in bit 0 of its byte; reversing each group of eight
+    // first puts it in bit 7.
+    const __m256i reverse = _mm256_setr_epi8(7, 6, 5, 4, 3, 2, 1, 0, 15, 14, 13, 12, 11, 10, 9, 8,
+                                             7, 6, 5, 4, 3, 2, 1, 0, 15, 14, 13, 12, 11, 10, 9, 8);
+    const __m256i fifteen = _mm256_set1_epi8(15);
+    const __m256i seven = _mm256_set1_epi8(7);
+    int32_t k = 0;
+    for (; count - k >= 32; k += 32) {
+        const __m256i index = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + k));
+        // Bits 3-6 of each index (the 16-bit shift's spill into bits 5-7 is masked off); bit 7
+        // chooses the half of the set.
+        const __m256i byteOf = _mm256_and_si256(_mm256_srli_epi16(index, 3), fifteen);
+        const __m256i setByte = _mm256_blendv_epi8(_mm256_shuffle_epi8(lowBytes, byteOf),
+                                                   _mm256_shuffle_epi8(highBytes, byteOf), index);
+        const __m256i bit = _mm256_shuffle_epi8(bitOf, _mm256_and_si256(index, seven));
+        const __m256i set = _mm256_cmpeq_epi8(_mm256_and_si256(setByte, bit), bit);
+        const auto packed =
+            static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_shuffle_epi8(set, reverse)));
+        uint8_t* out = d + k / 8;
+        uint32_t old;
+        std::memcpy(&old, out, 4);
+        const uint32_t word = CombineWord<Op>(old, packed);
+        std::memcpy(out, &word, 4);
+    }
+    return k;
+}
 #endif
 
 // Four pixels at a time through whole words, after the shuffling loop where the processor has one.
@@ -291,10 +363,12 @@ template <RasterOp Op>
 void TwentyFourTo32Row(const uint8_t* s, uint32_t* d, int32_t count) {
     int32_t k = 0;
 #if defined(__x86_64__)
-    if (HasByteShuffles()) {
+    if (HasWideVectors()) {
+        k = TwentyFourTo32Wide<Op>(s, d, count);
+    } else if (HasByteShuffles()) {
         k = TwentyFourTo32Shuffled<Op>(s, d, count);
-        s += 3 * static_cast<ptrdiff_t>(k);
     }
+    s += 3 * static_cast<ptrdiff_t>(k);
 #endif
     for (; count - k >= 4; k += 4, s += 12) {
         uint64_t low;
@@ -330,11 +404,18 @@ void MaskedRow(const uint8_t* s, const uint8_t* maskRow, int32_t maskX, uint32_t
 
 // ---- 8 bits onto 1 ---------------------------------------------------------------------------
 
-// Each index's bit from a table; eight pixels make one destination byte.
+// Each index's bit from a table; eight pixels make one destination byte. Once the destination
+// is byte-aligned the wide loop runs where the processor has it.
 template <RasterOp Op>
-void EightTo1Row(const uint8_t* s, uint8_t* d, int32_t dx, int32_t count, const uint8_t* bits) {
+void EightTo1Row(const uint8_t* s, uint8_t* d, int32_t dx, int32_t count, const uint8_t* bits,
+                 const IndexBits& bitSet) {
     int32_t k = 0;
     for (; k < count && ((dx + k) & 7) != 0; ++k) CombineBit<Op>(d, dx + k, bits[s[k]]);
+#if defined(__x86_64__)
+    if (HasWideVectors()) k += EightTo1Wide<Op>(s + k, d + ((dx + k) >> 3), count - k, bitSet);
+#else
+    static_cast<void>(bitSet);
+#endif
     for (; count - k >= 8; k += 8) {
         uint64_t eight;
         std::memcpy(&eight, s + k, 8);
@@ -391,9 +472,14 @@ bool CopyBlockFast(const BlockRun& run, int32_t srcBits, int32_t dstBits, bool s
             });
         } else if (dstBits == 1 && srcBits == 8) {
             std::array<uint8_t, 256> bits;
-            for (size_t i = 0; i < 256; ++i) bits[i] = static_cast<uint8_t>(lookup[i] & 1u);
+            IndexBits bitSet{};
+            for (size_t i = 0; i < 256; ++i) {
+                bits[i] = static_cast<uint8_t>(lookup[i] & 1u);
+                bitSet.Bytes[i >> 3] =
+                    static_cast<uint8_t>(bitSet.Bytes[i >> 3] | bits[i] << (i & 7));
+            }
             ForEachRow(run, [&](const uint8_t* s, uint8_t* d) {
-                EightTo1Row<Op>(s + sx, d, run.DstX, n, bits.data());
+                EightTo1Row<Op>(s + sx, d, run.DstX, n, bits.data(), bitSet);
             });
         } else {
             done = false;

@@ -226,6 +226,10 @@ ValueMapper ValueMapper::ToDestination(const PixelView& src, const PixelView& ds
         for (uint32_t i = 0; i < entries; ++i) mapper.Lookup_[i] = i;
         return mapper;
     }
+    if (!dst.Paletted()) {
+        for (uint32_t i = 0; i < entries; ++i) mapper.Lookup_[i] = src.ColorTable[i] & kColorBits;
+        return mapper;
+    }
     // Tables repeat colours (the mask colours are all black but one), so the nearest-colour
     // search runs once per run of equal entries.
     uint32_t lastColor = ~kColorBits;  // not a colour

@@ -83,7 +83,9 @@ public:
             }
             const uint8_t length = data[pos - 1];
             if (length == 0) break;
-            if (pos + kLookAheadBytes <= size) __builtin_prefetch(data + (pos - 1 + kLookAheadBytes));
+            if (pos + kLookAheadBytes <= size) {
+                __builtin_prefetch(data + (pos - 1 + kLookAheadBytes));
+            }
             pos += int64_t{length} + 1;
         }
         Pos = pos + 1;

@@ -22,17 +22,19 @@ std::vector<uint8_t> Counting(size_t count, uint8_t first = 1) {
 // aligned one and after the last whole step are copied apart and must still land.
 TEST(StreamingCopy, EveryAlignmentAndLength) {
     constexpr size_t kGuard = 32;
-    const std::vector<uint8_t> source = Counting(300);
+    const std::vector<uint8_t> source = Counting(800);
     for (size_t offset = 0; offset < 16; ++offset) {
-        for (size_t length : {0, 1, 15, 16, 17, 63, 64, 65, 130, 257}) {
-            SCOPED_TRACE("destination offset " + std::to_string(offset) + ", " + std::to_string(length) + " bytes");
-            alignas(16) uint8_t buffer[kGuard + 16 + 300 + kGuard];
+        for (size_t length : {0, 1, 15, 16, 17, 63, 64, 65, 130, 257, 700}) {
+            SCOPED_TRACE("destination offset " + std::to_string(offset) + ", " +
+                         std::to_string(length) + " bytes");
+            alignas(16) uint8_t buffer[kGuard + 16 + 800 + kGuard];
             std::fill(std::begin(buffer), std::end(buffer), uint8_t{0xEE});
             uint8_t* to = buffer + kGuard + offset;
             StreamingCopy(to, source.data() + 3, length);
             EXPECT_TRUE(std::equal(to, to + length, source.begin() + 3));
             EXPECT_TRUE(std::all_of(buffer, to, [](uint8_t b) { return b == 0xEE; }));
-            EXPECT_TRUE(std::all_of(to + length, std::end(buffer), [](uint8_t b) { return b == 0xEE; }));
+            EXPECT_TRUE(
+                std::all_of(to + length, std::end(buffer), [](uint8_t b) { return b == 0xEE; }));
         }
     }
 }
@@ -65,7 +67,8 @@ TEST(CopyAhead, StepsMakeAnExactCopy) {
             copy.Through(count);
             done = std::max(done, std::min<size_t>(count, 1000));
             ASSERT_EQ(copy.Copied(), done);
-            EXPECT_TRUE(std::equal(source.begin(), source.begin() + static_cast<ptrdiff_t>(done), target.begin()));
+            EXPECT_TRUE(std::equal(source.begin(), source.begin() + static_cast<ptrdiff_t>(done),
+                                   target.begin()));
         }
         EXPECT_TRUE(target == source);
         if (c.InPlace) {

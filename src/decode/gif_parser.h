@@ -38,8 +38,9 @@ ParseOutcome ParseGifStream(ControlRecord& rec);
 
 // The same walk over bytes that are still on their way into rec.GifBytes, whatever it holds: it
 // reads arriving and copies it into rec.GifBytes as it goes, so that the copy and the walk make
-// one pass through memory. rec.GifBytes ends equal to arriving however the walk ends. Throws
-// std::bad_alloc when rec.GifBytes cannot be given room for the bytes.
+// one pass through memory. rec.GifBytes ends equal to arriving however the walk ends. arriving
+// must not lie in rec.GifBytes' own storage. Throws std::bad_alloc when rec.GifBytes cannot be
+// given room for the bytes.
 ParseOutcome ParseGifStream(ControlRecord& rec, std::span<const uint8_t> arriving);
 
 }  // namespace quillmere::decode

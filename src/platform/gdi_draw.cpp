@@ -2,7 +2,7 @@
 #include <algorithm>
 #include <new>
 #include <optional>
-#include <vector>
+#include <span>
 
 #include "platform/gdi.h"
 #include "platform/gdi_blit.h"
@@ -70,24 +70,7 @@ void PutPixel(const PixelView& view, int64_t x, int64_t y, uint32_t value) {
 // On/off run lengths of the styled one-pixel pens, repeated along the outline.
 class DashPattern {
 public:
-    explicit DashPattern(int32_t style) {
-        switch (style) {
-            case PS_DOT:
-                Runs_ = {1, 1};
-                break;
-            case PS_DASH:
-                Runs_ = {18, 6};
-                break;
-            case 3:
-                Runs_ = {9, 6, 3, 6};
-                break;  // dash-dot
-            case 4:
-                Runs_ = {9, 3, 3, 3, 3, 3};
-                break;  // dash-dot-dot
-            default:
-                Runs_ = {1};
-                break;  // solid
-        }
+    explicit DashPattern(int32_t style) : Runs_(RunsOf(style)) {
         for (int32_t run : Runs_) Period_ += run;
     }
     // Whether the pen draws the pixel at this distance along the outline.
@@ -101,7 +84,27 @@ public:
     }
 
 private:
-    std::vector<int32_t> Runs_;
+    static std::span<const int32_t> RunsOf(int32_t style) {
+        static constexpr int32_t kDot[] = {1, 1};
+        static constexpr int32_t kDash[] = {18, 6};
+        static constexpr int32_t kDashDot[] = {9, 6, 3, 6};
+        static constexpr int32_t kDashDotDot[] = {9, 3, 3, 3, 3, 3};
+        static constexpr int32_t kSolid[] = {1};
+        switch (style) {
+            case PS_DOT:
+                return kDot;
+            case PS_DASH:
+                return kDash;
+            case 3:
+                return kDashDot;
+            case 4:
+                return kDashDotDot;
+            default:
+                return kSolid;
+        }
+    }
+
+    std::span<const int32_t> Runs_;
     int64_t Period_ = 0;
 };
 
@@ -237,11 +240,8 @@ int32_t FillRect(HDC dc, const RECT* rect, HBRUSH brushHandle) {
     const auto* brush = Registry().Find<gdi_detail::Brush>(brushHandle.Value);
     const auto view = gdi_detail::WritableViewOf(dc);
     if (!rect || !brush || !view) return 0;
-    if (brush->Hollow) return 1;
-    try {
+    if (!brush->Hollow) {
         FillValue(*view, *rect, gdi_detail::DestinationValueOf(*view, brush->Color));
-    } catch (const std::bad_alloc&) {
-        return 0;
     }
     return 1;
 }
@@ -264,35 +264,27 @@ bool Rectangle(HDC dc, int32_t left, int32_t top, int32_t right, int32_t bottom)
 
     const bool outlined = pen->Style != PS_NULL;
     const int64_t band = outlined ? pen->WidthPx : 0;
-    try {
-        if (!brush->Hollow && r - l > 2 * band && b - t > 2 * band) {
-            FillValue(*view,
-                      RECT{static_cast<int32_t>(l + band), static_cast<int32_t>(t + band),
-                           static_cast<int32_t>(r - band), static_cast<int32_t>(b - band)},
-                      gdi_detail::DestinationValueOf(*view, brush->Color));
-        }
-    } catch (const std::bad_alloc&) {
-        return false;
+    if (!brush->Hollow && r - l > 2 * band && b - t > 2 * band) {
+        FillValue(*view,
+                  RECT{static_cast<int32_t>(l + band), static_cast<int32_t>(t + band),
+                       static_cast<int32_t>(r - band), static_cast<int32_t>(b - band)},
+                  gdi_detail::DestinationValueOf(*view, brush->Color));
     }
     if (!outlined) return true;
 
     const uint32_t value = gdi_detail::DestinationValueOf(*view, pen->Color);
-    try {
-        if (pen->WidthPx > 1) {
-            const auto fill = [&](int64_t x0, int64_t y0, int64_t x1, int64_t y1) {
-                FillValue(*view,
-                          RECT{static_cast<int32_t>(x0), static_cast<int32_t>(y0),
-                               static_cast<int32_t>(x1), static_cast<int32_t>(y1)},
-                          value);
-            };
-            fill(l, t, r, std::min(b, t + band));
-            fill(l, std::max(t, b - band), r, b);
-            fill(l, t, std::min(r, l + band), b);
-            fill(std::max(l, r - band), t, r, b);
-            return true;
-        }
-    } catch (const std::bad_alloc&) {
-        return false;
+    if (pen->WidthPx > 1) {
+        const auto fill = [&](int64_t x0, int64_t y0, int64_t x1, int64_t y1) {
+            FillValue(*view,
+                      RECT{static_cast<int32_t>(x0), static_cast<int32_t>(y0),
+                           static_cast<int32_t>(x1), static_cast<int32_t>(y1)},
+                      value);
+        };
+        fill(l, t, r, std::min(b, t + band));
+        fill(l, std::max(t, b - band), r, b);
+        fill(l, t, std::min(r, l + band), b);
+        fill(std::max(l, r - band), t, r, b);
+        return true;
     }
     const DashPattern pattern(pen->Style);
     const Bounds clip{

@@ -212,9 +212,11 @@ bool ColorTablesEqual(const PixelView& a, const PixelView& b) {
 }
 
 ValueMapper ValueMapper::ToDestination(const PixelView& src, const PixelView& dst) {
+    // A colour destination stores the colours themselves.
+    if (!dst.Paletted()) return ToColors(src);
     ValueMapper mapper;
     if (!src.Paletted()) {
-        mapper.Mode_ = dst.Paletted() ? Mode::Nearest : Mode::Identity;
+        mapper.Mode_ = Mode::Nearest;
         mapper.Destination_ = &dst;
         return mapper;
     }
@@ -224,10 +226,6 @@ ValueMapper ValueMapper::ToDestination(const PixelView& src, const PixelView& ds
     // repeats onto the first of them.
     if (src.BitCount == dst.BitCount && ColorTablesEqual(src, dst)) {
         for (uint32_t i = 0; i < entries; ++i) mapper.Lookup_[i] = i;
-        return mapper;
-    }
-    if (!dst.Paletted()) {
-        for (uint32_t i = 0; i < entries; ++i) mapper.Lookup_[i] = src.ColorTable[i] & kColorBits;
         return mapper;
     }
     // Tables repeat colours (the mask colours are all black but one), so the nearest-colour

@@ -2,18 +2,15 @@
 #include <benchmark/benchmark.h>
 #include <gif_lib.h>
 
-#include <algorithm>
-#include <cstring>
 #include <map>
 #include <tuple>
-#include <memory>
-#include <utility>
 #include <vector>
 
 #include "export/lzw_encoder.h"
 #include "platform/gdi.h"
 #include "platform/gif_image_decoder.h"
 #include "platform/picture.h"
+#include "support/giflib_memory.h"
 #include "support/noise_image.h"
 
 #pragma GCC diagnostic push
@@ -128,26 +125,13 @@ void BM_Quillmere_PictureRenderToIndices(benchmark::State& state) {
     SetCounters(state, frame);
 }
 
-struct MemoryStream {
-    const std::vector<uint8_t>* Bytes;
-    size_t Position;
-};
-
-int ReadFromMemory(GifFileType* file, GifByteType* buffer, int wanted) {
-    auto* stream = static_cast<MemoryStream*>(file->UserData);
-    const size_t count = std::min(size_t(wanted), stream->Bytes->size() - stream->Position);
-    std::memcpy(buffer, stream->Bytes->data() + stream->Position, count);
-    stream->Position += count;
-    return int(count);
-}
-
 void BM_Giflib_DGifGetLine(benchmark::State& state) {
     const Frame& frame = CachedFrame(int32_t(state.range(0)), int32_t(state.range(1)));
     std::vector<uint8_t> pixels(size_t(frame.Width) * size_t(frame.Height));
     for (auto _ : state) {
-        MemoryStream stream{&frame.Gif, 0};
+        bench::GiflibMemoryInput input{frame.Gif};
         int error = 0;
-        GifFileType* file = DGifOpen(&stream, ReadFromMemory, &error);
+        GifFileType* file = bench::OpenGiflibFromMemory(input, &error);
         GifRecordType record;
         DGifGetRecordType(file, &record);
         DGifGetImageDesc(file);

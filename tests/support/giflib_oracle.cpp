@@ -1,4 +1,4 @@
-// Runs giflib's DGifSlurp over bytes in memory and copies out each image's indices.
+// Runs giflib's DGifSlurp over bytes in memory and copies out each image and its graphic control.
 #include "support/giflib_oracle.h"
 
 #include <gif_lib.h>
@@ -23,6 +23,23 @@ int ReadFromMemory(GifFileType* file, GifByteType* buffer, int wanted) {
     return static_cast<int>(count);
 }
 
+// Later graphic controls replace earlier ones, as a walk over the blocks would take them.
+void ReadControl(const SavedImage& saved, OracleImage& image) {
+    for (int e = 0; e < saved.ExtensionBlockCount; ++e) {
+        const ExtensionBlock& block = saved.ExtensionBlocks[e];
+        if (block.Function != GRAPHICS_EXT_FUNC_CODE) continue;
+        GraphicsControlBlock gcb;
+        if (block.ByteCount != 4 ||
+            DGifExtensionToGCB(block.ByteCount, block.Bytes, &gcb) != GIF_OK) {
+            image.ControlUnusual = true;
+            continue;
+        }
+        image.DelayCs = gcb.DelayTime;
+        image.Disposal = gcb.DisposalMode;
+        image.TransparentIndex = gcb.TransparentColor;
+    }
+}
+
 }  // namespace
 
 std::optional<std::vector<OracleImage>> DecodeWithGiflib(std::span<const uint8_t> gif) {
@@ -41,6 +58,7 @@ std::optional<std::vector<OracleImage>> DecodeWithGiflib(std::span<const uint8_t
             const size_t count =
                 static_cast<size_t>(image.Width) * static_cast<size_t>(image.Height);
             image.Indices.assign(saved.RasterBits, saved.RasterBits + count);
+            ReadControl(saved, image);
             images->push_back(std::move(image));
         }
     }

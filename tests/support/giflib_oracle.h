@@ -15,6 +15,11 @@ struct OracleImage {
     int32_t Height = 0;
     bool Interlaced = false;
     std::vector<uint8_t> Indices;  // Width x Height, top row first (de-interlaced)
+    // The last graphic control extension before the image, as giflib reads it.
+    int32_t DelayCs = 0;
+    int32_t Disposal = 0;
+    int32_t TransparentIndex = -1;  // -1: none
+    bool ControlUnusual = false;    // a graphic control not of the 4-byte layout
 };
 
 // Every image of the stream as giflib's DGifSlurp reads it, or nullopt when giflib fails.

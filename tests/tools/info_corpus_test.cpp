@@ -1,6 +1,5 @@
 // How the control reads every GIF of the corpus, against the corpus's own structure scan and
 // against giflib, and what quillmere-info reports about it.
-#include <gif_lib.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -25,6 +24,7 @@
 #include "platform/file.h"
 #include "platform/gdi.h"
 #include "support/gif_builder.h"
+#include "support/giflib_oracle.h"
 
 namespace quillmere::testing {
 namespace {
@@ -207,58 +207,10 @@ TEST(CorpusScan, EveryFileLoadsOrFailsCleanly) {
 // ---- The frame records against giflib
 
 // giflib keeps the extension blocks before each image; the walk takes the last graphic control.
-struct GiflibFrame {
-    int32_t Left, Top, Width, Height;
-    bool HasControl = false;
-    int32_t DelayCs = 0;
-    int32_t Disposal = 0;
-    int32_t Transparent = -1;
-};
-
-struct MemorySource {
-    std::span<const uint8_t> Bytes;
-    size_t Pos = 0;
-};
-
-int ReadFromMemory(GifFileType* gif, GifByteType* out, int count) {
-    auto* source = static_cast<MemorySource*>(gif->UserData);
-    const size_t n = std::min(size_t(count), source->Bytes.size() - source->Pos);
-    std::copy_n(source->Bytes.begin() + static_cast<ptrdiff_t>(source->Pos), n, out);
-    source->Pos += n;
-    return static_cast<int>(n);
-}
-
-// The frames of a file giflib reads completely, or nothing when it stops early or a graphic
-// control has a layout the walk does not assume.
-std::optional<std::vector<GiflibFrame>> GiflibFrames(std::span<const uint8_t> bytes) {
-    MemorySource source{bytes};
-    int error = 0;
-    GifFileType* gif = DGifOpen(&source, ReadFromMemory, &error);
-    if (!gif) return std::nullopt;
-    std::optional<std::vector<GiflibFrame>> frames;
-    if (DGifSlurp(gif) == GIF_OK) {
-        frames.emplace();
-        for (int i = 0; i < gif->ImageCount && frames; ++i) {
-            const SavedImage& image = gif->SavedImages[i];
-            GiflibFrame f{image.ImageDesc.Left, image.ImageDesc.Top, image.ImageDesc.Width, image.ImageDesc.Height};
-            for (int e = 0; e < image.ExtensionBlockCount; ++e) {
-                const ExtensionBlock& block = image.ExtensionBlocks[e];
-                if (block.Function != GRAPHICS_EXT_FUNC_CODE) continue;
-                GraphicsControlBlock gcb;
-                if (block.ByteCount != 4 || DGifExtensionToGCB(block.ByteCount, block.Bytes, &gcb) != GIF_OK) {
-                    frames.reset();
-                    break;
-                }
-                f.HasControl = true;
-                f.DelayCs = gcb.DelayTime;
-                f.Disposal = gcb.DisposalMode;
-                f.Transparent = gcb.TransparentColor;
-            }
-            if (frames) frames->push_back(f);
-        }
-    }
-    DGifCloseFile(gif, &error);
-    return frames;
+// Files whose graphic controls have a layout the walk does not assume are not compared.
+bool HasUnusualControl(const std::vector<OracleImage>& images) {
+    return std::any_of(images.begin(), images.end(),
+                       [](const OracleImage& image) { return image.ControlUnusual; });
 }
 
 TEST(CorpusScan, FramesAgreeWithGiflib) {
@@ -267,13 +219,16 @@ TEST(CorpusScan, FramesAgreeWithGiflib) {
     for (const CorpusFile& f : Corpus()) {
         const Parsed p = ParseBytes(f.Bytes);
         if (p.Outcome.End != ParseEnd::Trailer || p.Outcome.FrameCount == 0) continue;
-        const auto reference = GiflibFrames(f.Bytes);
-        if (!reference || reference->size() != size_t(p.Outcome.FrameCount)) continue;
+        const auto reference = DecodeWithGiflib(f.Bytes);
+        if (!reference || HasUnusualControl(*reference) ||
+            reference->size() != size_t(p.Outcome.FrameCount)) {
+            continue;
+        }
         SCOPED_TRACE(f.Name);
         ++compared;
         for (size_t i = 0; i < reference->size(); ++i) {
             SCOPED_TRACE("frame " + std::to_string(i + 1));
-            const GiflibFrame& want = (*reference)[i];
+            const OracleImage& want = (*reference)[i];
             const FrameRecord& have = p.Rec.Frames[i];
             EXPECT_EQ(have.Left, want.Left);
             EXPECT_EQ(have.Top, want.Top);
@@ -282,8 +237,8 @@ TEST(CorpusScan, FramesAgreeWithGiflib) {
             EXPECT_EQ(have.Delay, want.DelayCs * 10);
             const int32_t disposal = (want.Disposal > 3 || (want.Disposal == 3 && i == 0)) ? 0 : want.Disposal;
             EXPECT_EQ(have.Disposal, disposal);
-            EXPECT_EQ(have.HasTransparency, want.Transparent >= 0 ? 1 : 0);
-            EXPECT_EQ(have.TransparentIndex, want.Transparent >= 0 ? want.Transparent : 0);
+            EXPECT_EQ(have.HasTransparency, want.TransparentIndex >= 0 ? 1 : 0);
+            EXPECT_EQ(have.TransparentIndex, want.TransparentIndex >= 0 ? want.TransparentIndex : 0);
         }
     }
     EXPECT_GT(compared, 0) << "giflib read no corpus file completely";

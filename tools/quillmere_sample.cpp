@@ -1,19 +1,29 @@
 // Writes a small sample animation drawn in code: a ball bouncing over a sky gradient, as a full
 // first frame followed by partial frames with transparency and mixed disposal methods.
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <numbers>
 #include <optional>
-#include <string>
 #include <string_view>
 #include <vector>
 
+#include "decode/gif_format.h"
 #include "export/lzw_encoder.h"
 
 namespace {
+
+using quillmere::decode::kApplicationLabel;
+using quillmere::decode::kColorTableFlag;
+using quillmere::decode::kExtensionIntroducer;
+using quillmere::decode::kGraphicControlLabel;
+using quillmere::decode::kGraphicControlSize;
+using quillmere::decode::kImageSeparator;
+using quillmere::decode::kLoopApplication;
+using quillmere::decode::kLoopBlockSize;
+using quillmere::decode::kTrailer;
+using quillmere::decode::kTransparencyFlag;
 
 constexpr int kSizePx = 64;
 constexpr int kFrames = 8;
@@ -94,23 +104,25 @@ public:
         for (char c : std::string_view("GIF89a")) Bytes.push_back(static_cast<uint8_t>(c));
         Word(kSizePx);
         Word(kSizePx);
-        Bytes.push_back(0x80 | 0x70 | kPaletteSizeCode);  // global table, 8-bit resolution
+        Bytes.push_back(kColorTableFlag | 0x70 | kPaletteSizeCode);  // global table, 8-bit resolution
         Bytes.push_back(0);                                // background index
         Bytes.push_back(0);                                // aspect ratio
         const std::vector<uint8_t> palette = Palette();
         Bytes.insert(Bytes.end(), palette.begin(), palette.end());
-        // Loop forever.
-        const uint8_t loop[] = {0x21, 0xFF, 11, 'N', 'E', 'T', 'S', 'C', 'A', 'P', 'E', '2', '.', '0', 3, 1, 0, 0, 0};
-        Bytes.insert(Bytes.end(), std::begin(loop), std::end(loop));
+        // Loop forever: loop count 0, then the terminator.
+        Bytes.insert(Bytes.end(), {kExtensionIntroducer, kApplicationLabel, uint8_t{kLoopApplication.size()}});
+        Bytes.insert(Bytes.end(), kLoopApplication.begin(), kLoopApplication.end());
+        Bytes.insert(Bytes.end(), {kLoopBlockSize, 1, 0, 0, 0});
     }
 
     void Frame(int left, int top, int width, int height, const std::vector<uint8_t>& pixels,
                uint8_t disposal, bool transparent) {
-        Bytes.insert(Bytes.end(), {0x21, 0xF9, 4, static_cast<uint8_t>((disposal << 2) | (transparent ? 1 : 0))});
+        Bytes.insert(Bytes.end(), {kExtensionIntroducer, kGraphicControlLabel, kGraphicControlSize,
+                                   static_cast<uint8_t>((disposal << 2) | (transparent ? kTransparencyFlag : 0))});
         Word(kDelayCs);
         Bytes.push_back(transparent ? kTransparent : 0);
         Bytes.push_back(0);
-        Bytes.push_back(0x2C);
+        Bytes.push_back(kImageSeparator);
         Word(left);
         Word(top);
         Word(width);
@@ -123,7 +135,7 @@ public:
     }
 
     std::vector<uint8_t> Finish() {
-        Bytes.push_back(0x3B);
+        Bytes.push_back(kTrailer);
         return Bytes;
     }
 

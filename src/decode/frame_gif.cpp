@@ -4,16 +4,12 @@
 #include <algorithm>
 #include <array>
 
+#include "decode/gif_format.h"
 #include "decode/index_palette.h"
 
 namespace quillmere::decode {
 namespace {
 
-constexpr uint8_t kExtensionIntroducer = 0x21;
-constexpr uint8_t kGraphicControlLabel = 0xF9;
-constexpr uint8_t kGraphicControlSize = 4;
-constexpr uint8_t kTrailer = 0x3B;
-constexpr uint8_t kTransparencyFlag = 0x01;
 constexpr uint8_t kGlobalTable256 = 0x87;  // table present, 2^(7+1) entries
 constexpr size_t kPackedByteOffset = 10;
 constexpr size_t kScreenSizeOffset = 6;

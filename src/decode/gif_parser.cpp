@@ -8,6 +8,8 @@
 
 #include "control/ucAniGIF.h"
 #include "decode/byte_reader.h"
+#include "decode/disposal.h"
+#include "decode/gif_format.h"
 
 namespace quillmere {
 namespace decode {
@@ -26,16 +28,7 @@ constexpr int64_t kGceTerminatorOffset = 7;
 constexpr size_t kSignatureLength = 6;
 constexpr size_t kInitialDataBlocks = 10;
 constexpr size_t kDataBlockGrowth = 5;
-constexpr std::string_view kLoopApplication = "NETSCAPE2.0";
-constexpr uint8_t kNetscapeLoopBlockSize = 3;
-
-constexpr uint8_t kExtensionIntroducer = 0x21;
-constexpr uint8_t kImageSeparator = 0x2C;
-constexpr uint8_t kTrailer = 0x3B;
-constexpr uint8_t kApplicationLabel = 0xFF;
-constexpr uint8_t kGraphicControlLabel = 0xF9;
-
-constexpr uint8_t kDisposalRestorePrevious = 3;
+constexpr uint8_t kRestorePrevious = static_cast<uint8_t>(Disposal::RestorePrevious);
 
 int32_t ToInt32(int64_t value) {
     return static_cast<int32_t>(std::clamp<int64_t>(value, 0, std::numeric_limits<int32_t>::max()));
@@ -94,7 +87,7 @@ private:
         const auto packed = Reader.ReadByte();
         if (!packed) return Ended(ParseEnd::EndOfData);
         Reader.SetPosition(kFirstBlockPos);
-        if (*packed & 0x80) {
+        if (*packed & kColorTableFlag) {
             Rec.ColorTableStore.ActiveTable = 0;
             if (!ReadColorTable(0, (*packed & 7) + 1)) return Ended(ParseEnd::EndOfData);
             HasGlobalTable = true;
@@ -158,7 +151,7 @@ private:
         if (EqualsFolded(Rec.ScratchBytes, kLoopApplication, AsciiUpper)) {
             const auto subBlockSize = Reader.ReadByte();
             if (!subBlockSize) return false;
-            if (*subBlockSize == kNetscapeLoopBlockSize) {
+            if (*subBlockSize == kLoopBlockSize) {
                 Reader.SetPosition(Reader.Position() + 1);  // the sub-block id, normally 1
                 const auto count = Reader.ReadWord();
                 if (!count) return false;
@@ -180,15 +173,15 @@ private:
         if (!packed) return false;
         uint8_t disposal = (*packed >> 2) & 7;
         // Restoring the previous image before any image exists means nothing; 4..7 are undefined.
-        if ((disposal == kDisposalRestorePrevious && FrameCounter == 0) ||
-            disposal > kDisposalRestorePrevious) {
+        if ((disposal == kRestorePrevious && FrameCounter == 0) ||
+            disposal > kRestorePrevious) {
             disposal = 0;
         }
         Pending.Disposal = disposal;
         const auto delayCs = Reader.ReadWord();
         if (!delayCs) return false;
         Pending.Delay = int32_t{*delayCs} * 10;
-        Pending.HasTransparency = *packed & 1;
+        Pending.HasTransparency = *packed & kTransparencyFlag;
         if (Pending.HasTransparency) {
             const auto index = Reader.ReadByte();
             if (!index) return false;
@@ -217,7 +210,7 @@ private:
         Pending.Width = *width;
         Pending.Height = *height;
 
-        if (*packed & 0x80) {
+        if (*packed & kColorTableFlag) {
             const int32_t t = Rec.ColorTableStore.ActiveTable + 1;
             Pending.ColorTableIndex = t;
             if (!ReadColorTable(t, (*packed & 7) + 1)) return Ended(ParseEnd::EndOfData);

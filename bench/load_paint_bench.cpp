@@ -32,6 +32,7 @@
 #include "control/ucAniGIF.h"
 #include "host/headless/headless_host.h"
 #include "support/animation_maker.h"
+#include "support/giflib_memory.h"
 
 // ---- Allocation counting: every operator new of the process goes through here --------------
 
@@ -66,6 +67,8 @@ void operator delete[](void* p, size_t, std::align_val_t) noexcept { std::free(p
 namespace {
 
 using quillmere::ucAniGIF;
+using quillmere::bench::GiflibMemoryInput;
+using quillmere::bench::OpenGiflibFromMemory;
 using quillmere::host::headless::HeadlessContainer;
 using quillmere::host::headless::HeadlessSite;
 using quillmere::host::headless::VirtualClockLoop;
@@ -137,24 +140,11 @@ void LoadQuillmere(benchmark::State& state, int id) {
 
 // ---- giflib: DGifSlurp, then every frame composited to RGBA by its disposal ---------------
 
-struct MemoryInput {
-    const std::vector<uint8_t>* Bytes = nullptr;
-    size_t Pos = 0;
-};
-
-int ReadFromMemory(GifFileType* gif, GifByteType* out, int length) {
-    auto* in = static_cast<MemoryInput*>(gif->UserData);
-    const size_t n = std::min(size_t(length), in->Bytes->size() - in->Pos);
-    std::memcpy(out, in->Bytes->data() + in->Pos, n);
-    in->Pos += n;
-    return int(n);
-}
-
 // Returns the number of frames composited, 0 on failure.
 int GiflibLoadAndComposite(const std::vector<uint8_t>& bytes) {
-    MemoryInput input{&bytes, 0};
+    GiflibMemoryInput input{bytes};
     int error = 0;
-    GifFileType* gif = DGifOpen(&input, ReadFromMemory, &error);
+    GifFileType* gif = OpenGiflibFromMemory(input, &error);
     if (!gif) return 0;
     if (DGifSlurp(gif) != GIF_OK) {
         DGifCloseFile(gif, &error);

@@ -290,12 +290,17 @@ void MemoryHeld(benchmark::State& state, int id) {
 
 // ---- Paint of one canvas-mode frame at scale 1 -----------------------------------------------
 
-void CountPaintAllocations(benchmark::State& state, Stage& stage) {
+// Counts the allocations of one paint after a first has warmed up, then times the paints.
+void CountAndTimePaints(benchmark::State& state, Stage& stage) {
     stage.Site.PaintNow();
     const uint64_t allocationsBefore = gAllocations;
     stage.Site.PaintNow();
     const double allocations = double(gAllocations - allocationsBefore);
     state.counters["AllocationsPerPaint"] = allocations;
+    for (auto _ : state) {
+        stage.Site.PaintNow();
+        benchmark::ClobberMemory();
+    }
 }
 
 // The host's paint: its background fill under the control, then the control's paint of frame 2
@@ -307,22 +312,14 @@ void PaintQuillmere(benchmark::State& state, int id) {
     stage.Control.LoadAnimatedGIF_Array(file.Gif);
     stage.Control.SetAction(3);
     if (!stage.Control.Record().CanvasBitmap) state.SkipWithError("not in canvas mode");
-    CountPaintAllocations(state, stage);
-    for (auto _ : state) {
-        stage.Site.PaintNow();
-        benchmark::ClobberMemory();
-    }
+    CountAndTimePaints(state, stage);
 }
 
 // The same paint with nothing loaded: the host's own share of a paint.
 void PaintEmptyControl(benchmark::State& state, int id) {
     const BenchFile& file = File(id);
     Stage stage(file);
-    CountPaintAllocations(state, stage);
-    for (auto _ : state) {
-        stage.Site.PaintNow();
-        benchmark::ClobberMemory();
-    }
+    CountAndTimePaints(state, stage);
 }
 
 void MemcpyHostBuffer(benchmark::State& state, int id) {
@@ -351,6 +348,19 @@ void CountTickAllocations(benchmark::State& state, Stage& stage, int ticks, Tick
     stage.ForgetRecords();
 }
 
+// Times calls of tick(), dropping the host's records now and then so that they stay small.
+template <class Tick>
+void TimeTicks(benchmark::State& state, Stage& stage, Tick tick) {
+    uint32_t sinceClear = 0;
+    for (auto _ : state) {
+        tick();
+        if (++sinceClear == 4096) {
+            stage.ForgetRecords();
+            sinceClear = 0;
+        }
+    }
+}
+
 // The tick itself, as the timer delivers it (without the repaint that the host makes after it).
 void TimerTick(benchmark::State& state, int id) {
     const BenchFile& file = File(id);
@@ -364,14 +374,7 @@ void TimerTick(benchmark::State& state, int id) {
     };
     for (int i = 0; i < 4096; ++i) tick();  // the host's records reach their working size
     CountTickAllocations(state, stage, 1000, tick);
-    uint32_t sinceClear = 0;
-    for (auto _ : state) {
-        tick();
-        if (++sinceClear == 4096) {
-            stage.ForgetRecords();
-            sinceClear = 0;
-        }
-    }
+    TimeTicks(state, stage, tick);
 }
 
 // A tick through the message loop, followed by the host's repaint of the new frame.
@@ -385,14 +388,7 @@ void TimerTickWithRepaint(benchmark::State& state, int id) {
     };
     for (int i = 0; i < 300; ++i) tick();
     CountTickAllocations(state, stage, 300, tick);
-    uint32_t sinceClear = 0;
-    for (auto _ : state) {
-        tick();
-        if (++sinceClear == 4096) {
-            stage.ForgetRecords();
-            sinceClear = 0;
-        }
-    }
+    TimeTicks(state, stage, tick);
 }
 
 // ---- Figures and goals at the end of the run -------------------------------------------------

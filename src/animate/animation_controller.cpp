@@ -6,27 +6,26 @@
 #include <optional>
 
 #include "animate/mirroring.h"
+#include "animate/playback_codes.h"
 #include "animate/timer_binding.h"
 #include "control/ucAniGIF.h"
 
 namespace quillmere {
 namespace {
 
-constexpr int32_t kTimerStop = 0;
-constexpr int32_t kTimerPlayback = 1;
-constexpr int32_t kTimerDeferredBuild = 2;
+using animate::kActionPause;
+using animate::kActionPlay;
+using animate::kActionRestart;
+using animate::kActionStep;
+using animate::kActionStop;
+using animate::kPaused;
+using animate::kPlaying;
+using animate::kStopped;
+using animate::kTimerArgumentCount;
+using animate::kTimerDeferredBuild;
+using animate::kTimerPlayback;
+using animate::kTimerStop;
 
-constexpr int32_t kActionStop = 0;
-constexpr int32_t kActionPlay = 1;
-constexpr int32_t kActionPause = 2;
-constexpr int32_t kActionStep = 3;
-constexpr int32_t kActionRestart = 4;
-
-constexpr int32_t kStopped = 0;
-constexpr int32_t kPlaying = 1;
-constexpr int32_t kPaused = 2;
-
-constexpr int32_t kTimerArgumentCount = 4;  // window, message, id, time
 constexpr uint32_t kProbeIntervalMs = 60000;
 constexpr uint32_t kDeferredBuildIntervalMs = 20;
 constexpr int32_t kMinFrameDelayLowMs = 10;

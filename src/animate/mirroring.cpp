@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "animate/playback_codes.h"
 #include "control/ucAniGIF.h"
 #include "platform/gdi.h"
 
@@ -78,11 +79,11 @@ void ucAniGIF::SetMirrored(int32_t MirrorStyle) {
 
     const bool runMode = Host.UserMode();
     const int32_t previousAction = Rec.Action;
-    SetAction(2);
+    SetAction(animate::kActionPause);
     MirrorFrames(MirrorStyle, !runMode, runMode);
     Rec.Mirrored = MirrorStyle;
-    if (previousAction == 1) {
-        SetAction(1);
+    if (previousAction == animate::kPlaying) {
+        SetAction(animate::kActionPlay);
     } else {
         Host.Refresh();
     }

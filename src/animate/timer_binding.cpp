@@ -4,13 +4,15 @@
 #include <new>
 #include <string_view>
 
+#include "animate/playback_codes.h"
 #include "control/ucAniGIF.h"
 
 namespace quillmere {
 namespace {
 
-// The window timer's callback takes (window, message, id, time): the only signature bound.
-constexpr int32_t kTimerArgumentCount = 4;
+using animate::kTimerArgumentCount;
+using animate::kTimerDeferredBuild;
+using animate::kTimerPlayback;
 
 constexpr std::string_view kErrorTitle = "Error in ucAniGIF.cb_Callback";
 constexpr int32_t kErrorBox = host::vbCritical | host::vbOKOnly;
@@ -23,9 +25,9 @@ uint32_t TimerCallbackEntry::operator()(platform::HWND window, uint32_t message,
     // the call.
     ucAniGIF& owner = Owner;
     switch (CallbackNumber) {
-        case 1:
+        case kTimerPlayback:
             return static_cast<uint32_t>(owner.OnAnimationTimer(window, message, id, time));
-        case 2:
+        case kTimerDeferredBuild:
             return static_cast<uint32_t>(owner.OnDeferredBuildTimer(window, message, id, time));
         default:
             return 0;
@@ -40,7 +42,7 @@ platform::TIMERPROC BindCallbackEntry(std::unique_ptr<TimerCallbackEntry>& entry
         return nullptr;
     }
     // Both targets take the four timer arguments; any other count names no target.
-    if ((CallbackNumber != 1 && CallbackNumber != 2) || ArgumentCount != kTimerArgumentCount) {
+    if ((CallbackNumber != kTimerPlayback && CallbackNumber != kTimerDeferredBuild) || ArgumentCount != kTimerArgumentCount) {
         host.MessageBox("Callback address not found.", kErrorBox, kErrorTitle);
         return nullptr;
     }

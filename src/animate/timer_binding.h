@@ -22,7 +22,7 @@ public:
     uint32_t operator()(platform::HWND window, uint32_t message, uintptr_t id, uint32_t time) override;
 
     ucAniGIF& Owner;
-    int32_t CallbackNumber = 0;  // 1 OnAnimationTimer, 2 OnDeferredBuildTimer
+    int32_t CallbackNumber = 0;  // the timer mode: 1 OnAnimationTimer, 2 OnDeferredBuildTimer
 };
 
 // Binds entry (made for owner on first use) to callback 1 or 2 and returns it as the platform's

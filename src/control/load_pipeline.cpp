@@ -5,6 +5,7 @@
 #include <new>
 
 #include "animate/mirroring.h"
+#include "animate/playback_codes.h"
 #include "control/ucAniGIF.h"
 #include "platform/file.h"
 #include "platform/gdi.h"
@@ -99,9 +100,9 @@ int32_t ucAniGIF::LoadGIF(std::span<const uint8_t> arriving) {
 }
 
 void ucAniGIF::ResetGIF() {
-    SetAnimationTimer(0);
+    SetAnimationTimer(animate::kTimerStop);
     Rec.Frames.clear();
-    Rec.Action = 0;
+    Rec.Action = animate::kStopped;
     Rec.CurrentFrame = 0;
     Rec.ReadPos = 0;
     // A reset inside the deferred-decode window drops the mark that frame 1 is mirrored already.

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "animate/mirroring.h"
+#include "animate/playback_codes.h"
 #include "control/ucAniGIF.h"
 #include "decode/disposal.h"
 #include "decode/frame_gif.h"
@@ -143,7 +144,7 @@ Bool16 ucAniGIF::BuildFrames(Bool16& FirstPass) {
                 return;
             }
             Rec.LoopsRemaining = Rec.Loops;
-            SetAnimationTimer(1);
+            SetAnimationTimer(animate::kTimerPlayback);
         };
 
         if (!FirstPass) {
@@ -207,7 +208,7 @@ Bool16 ucAniGIF::BuildFrames(Bool16& FirstPass) {
         // Deferred decode: frame 1 is shown (mirrored already) before frames 2..N are built.
         MirrorFrames(0, true, false);
         Rec.Mirrored |= animate::kFirstFrameMirrored;
-        SetAnimationTimer(2);
+        SetAnimationTimer(animate::kTimerDeferredBuild);
         return host::kTrue16;
     } catch (const std::exception&) {
         // Nothing can use a half-filled buffer: the decode runs once or not at all.

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdlib>
 
+#include "animate/playback_codes.h"
 #include "control/ucAniGIF.h"
 #include "decode/disposal.h"
 #include "platform/gdi.h"
@@ -163,14 +164,14 @@ int32_t ucAniGIF::OffsetX() const { return Rec.OffsetX; }
 void ucAniGIF::SetOffsetX(int32_t NewOffset) {
     Rec.OffsetX = NewOffset;
     // A running animation shows the new offset with its next frame.
-    if (Rec.Action != 1 || !Host.UserMode()) Host.Refresh();
+    if (Rec.Action != animate::kPlaying || !Host.UserMode()) Host.Refresh();
 }
 
 int32_t ucAniGIF::OffsetY() const { return Rec.OffsetY; }
 
 void ucAniGIF::SetOffsetY(int32_t NewOffset) {
     Rec.OffsetY = NewOffset;
-    if (Rec.Action != 1 || !Host.UserMode()) Host.Refresh();
+    if (Rec.Action != animate::kPlaying || !Host.UserMode()) Host.Refresh();
 }
 
 host::OleColor ucAniGIF::SolidBkgColor() const { return Rec.SolidBkgColor; }

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <limits>
 
+#include "animate/playback_codes.h"
 #include "control/ucAniGIF.h"
 
 namespace quillmere {
@@ -101,12 +102,12 @@ void ucAniGIF::SetStretch(int32_t newScale) {
     if (!CompleteDeferredDecode()) return;
     const int32_t previous = Rec.Action;
     Rec.Stretch = newScale;
-    SetAction(2);
+    SetAction(animate::kActionPause);
     if (Terminated) return;
     HandleResize();
     SetAction(previous);
     if (Terminated) return;
-    if (previous != 1) Host.Refresh();
+    if (previous != animate::kPlaying) Host.Refresh();
     Host.PropertyChanged("Stretch");
 }
 

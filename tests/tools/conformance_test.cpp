@@ -5,8 +5,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <set>
 #include <sstream>
@@ -18,6 +18,7 @@
 #include "platform/file.h"
 #include "tools/composition_model.h"
 #include "tools/corpus_references.h"
+#include "tools/corpus_tables.h"
 #include "tools/gif_reading.h"
 
 namespace quillmere::testing {
@@ -132,25 +133,6 @@ public:
 private:
     std::map<Departure, std::set<std::string>> Files_;
 };
-
-struct ManifestRow {
-    std::string File;
-    int32_t FrameCount = 0;
-};
-
-std::vector<ManifestRow> ReadManifest(const fs::path& path) {
-    std::vector<ManifestRow> rows;
-    std::ifstream in(path);
-    std::string line;
-    std::getline(in, line);  // column names
-    while (std::getline(in, line)) {
-        std::vector<std::string> fields;
-        std::stringstream cells(line);
-        for (std::string cell; std::getline(cells, cell, '\t');) fields.push_back(cell);
-        if (fields.size() > 7) rows.push_back(ManifestRow{fields[0], std::atoi(fields[7].c_str())});
-    }
-    return rows;
-}
 
 struct Rendering {
     RecordOutcome Outcome = RecordOutcome::NotLoaded;
@@ -284,7 +266,7 @@ class CorpusComparison {
 public:
     explicit CorpusComparison(fs::path corpus) : Corpus_(std::move(corpus)) {}
 
-    void CheckFile(const ManifestRow& row);
+    void CheckFile(const TsvRow& row);
     std::string Summary() const { return Log_.Summary(FilesSeen_, FilesCompared_, PixelsCompared_); }
 
 private:
@@ -300,24 +282,25 @@ private:
                       const CapturedFrame& onA, const CapturedFrame& onB);
 };
 
-void CorpusComparison::CheckFile(const ManifestRow& row) {
-    SCOPED_TRACE(row.File);
+void CorpusComparison::CheckFile(const TsvRow& row) {
+    const std::string& name = row.at("file");
+    SCOPED_TRACE(name);
     ++FilesSeen_;
-    const auto file = platform::ReadWholeFile((Corpus_ / row.File).string());
+    const auto file = platform::ReadWholeFile((Corpus_ / name).string());
     ASSERT_EQ(file.Outcome, platform::FileReadOutcome::Read);
     const GifReading reading = ReadGifAsControl(file.Bytes);
     const int32_t imageCount = int32_t(reading.Images.size());
-    EXPECT_EQ(imageCount, row.FrameCount) << "the tests' reading disagrees with the corpus scan";
-    const FileReferences refs = FindReferences(Corpus_.string(), row.File, reading);
+    EXPECT_EQ(imageCount, std::atoi(row.at("frame_count").c_str())) << "the tests' reading disagrees with the corpus scan";
+    const FileReferences refs = FindReferences(Corpus_.string(), name, reading);
     const bool framesExpected =
         refs.SuiteFrameCount > 0 || !refs.ImageMagick.empty() || !refs.Pillow.empty();
     const bool anyReference = framesExpected || refs.SuiteExpectsNothing;
-    if (!anyReference) Log_.Note(Departure::NoReference, row.File);
+    if (!anyReference) Log_.Note(Departure::NoReference, name);
 
     const Rendering onA = Render(file.Bytes, kBackgroundA);
     if (imageCount == 0) {
         EXPECT_EQ(onA.Outcome, RecordOutcome::NotLoaded) << "the control must accept no image";
-        if (framesExpected) Log_.Note(Departure::ControlRejects, row.File);
+        if (framesExpected) Log_.Note(Departure::ControlRejects, name);
         if (refs.SuiteExpectsNothing) ++FilesCompared_;
         return;
     }
@@ -325,15 +308,15 @@ void CorpusComparison::CheckFile(const ManifestRow& row) {
         case Fit::Fits: break;
         case Fit::NoArea:
             EXPECT_EQ(onA.Outcome, RecordOutcome::NotLoaded) << "a surface of no area was made";
-            Log_.Note(Departure::EmptyScreen, row.File);
+            Log_.Note(Departure::EmptyScreen, name);
             return;
         case Fit::SurfaceTooLarge:
             EXPECT_EQ(onA.Outcome, RecordOutcome::NotLoaded) << "surfaces beyond the limit were made";
-            Log_.Note(Departure::SurfaceTooLarge, row.File);
+            Log_.Note(Departure::SurfaceTooLarge, name);
             return;
         case Fit::HostBufferTooLarge:
             EXPECT_EQ(onA.Outcome, RecordOutcome::TooLarge);
-            Log_.Note(Departure::HostBufferTooLarge, row.File);
+            Log_.Note(Departure::HostBufferTooLarge, name);
             return;
     }
     ASSERT_EQ(onA.Outcome, RecordOutcome::Recorded) << to_string(onA.Outcome);
@@ -352,15 +335,15 @@ void CorpusComparison::CheckFile(const ManifestRow& row) {
     ASSERT_EQ(onB.Outcome, RecordOutcome::Recorded);
     ASSERT_EQ(onB.Frames.size(), onA.Frames.size());
 
-    if (refs.SuiteExpectsNothing) Log_.Note(Departure::SuiteExpectsNothing, row.File);
-    if (refs.SuiteMergesImages) Log_.Note(Departure::SuiteMergesImages, row.File);
+    if (refs.SuiteExpectsNothing) Log_.Note(Departure::SuiteExpectsNothing, name);
+    if (refs.SuiteMergesImages) Log_.Note(Departure::SuiteMergesImages, name);
     const Greys greys = GreyPalettes(reading);
     const auto* pillow = greys != Greys::Other ? &refs.Pillow : nullptr;
     const bool pillowFirst = greys == Greys::Identity;
     const std::map<int32_t, ReferenceFrame>* order[] = {
         &refs.Suite, pillowFirst ? pillow : &refs.ImageMagick, pillowFirst ? &refs.ImageMagick : pillow};
     if (std::max(refs.ImageMagick.size(), refs.Pillow.size()) > size_t(imageCount)) {
-        Log_.Note(Departure::ReferenceFrameCount, row.File);
+        Log_.Note(Departure::ReferenceFrameCount, name);
     }
 
     const std::vector<ProvenanceFrame> controlModel = ControlFrames(reading);
@@ -374,14 +357,14 @@ void CorpusComparison::CheckFile(const ManifestRow& row) {
         if (!reference) {
             Log_.Note(refs.Pillow.count(number) ? Departure::PillowGreyPalette
                                                 : Departure::ReferenceFrameCount,
-                      row.File);
+                      name);
             continue;
         }
         const std::optional<RgbaImage> image = LoadReference(*reference);
         ASSERT_TRUE(image) << "cannot read " << reference->Path;
         auto& model = referenceModels[{image->Width, image->Height}];
         if (model.empty()) model = ReferenceFrames(reading, image->Width, image->Height);
-        CompareFrame(row.File, reading, number, controlModel[size_t(number - 1)],
+        CompareFrame(name, reading, number, controlModel[size_t(number - 1)],
                      model[size_t(number - 1)], *reference, *image, greys,
                      onA.Frames[size_t(number - 1)], onB.Frames[size_t(number - 1)]);
         compared = true;
@@ -463,7 +446,7 @@ TEST(CorpusConformance, FramesMatchTheReferencesWhereTheRulesCoincide) {
     const fs::path corpus = QM_CORPUS_DIR;
     if (!fs::exists(corpus / "MANIFEST.tsv")) GTEST_SKIP() << "no corpus at " << corpus;
     CorpusComparison comparison(corpus);
-    for (const ManifestRow& row : ReadManifest(corpus / "MANIFEST.tsv")) comparison.CheckFile(row);
+    for (const TsvRow& row : ReadTsv(corpus / "MANIFEST.tsv")) comparison.CheckFile(row);
     std::printf("%s", comparison.Summary().c_str());
 }
 

@@ -25,6 +25,7 @@
 #include "platform/gdi.h"
 #include "support/gif_builder.h"
 #include "support/giflib_oracle.h"
+#include "tools/corpus_tables.h"
 
 namespace quillmere::testing {
 namespace {
@@ -37,31 +38,6 @@ const fs::path kCorpus = QM_CORPUS_DIR;
 const fs::path kTools = QM_TOOLS_DIR;
 
 // ---- The corpus tables
-
-using Row = std::map<std::string, std::string>;
-
-std::vector<Row> ReadTsv(const fs::path& path) {
-    std::ifstream in(path);
-    std::vector<Row> rows;
-    std::string line;
-    std::vector<std::string> header;
-    auto split = [](const std::string& text) {
-        std::vector<std::string> cells;
-        std::stringstream s(text);
-        std::string cell;
-        while (std::getline(s, cell, '\t')) cells.push_back(cell);
-        if (!text.empty() && text.back() == '\t') cells.emplace_back();
-        return cells;
-    };
-    if (std::getline(in, line)) header = split(line);
-    while (std::getline(in, line)) {
-        const std::vector<std::string> cells = split(line);
-        Row row;
-        for (size_t i = 0; i < header.size(); ++i) row[header[i]] = i < cells.size() ? cells[i] : "";
-        rows.push_back(std::move(row));
-    }
-    return rows;
-}
 
 int64_t ToInt(std::string_view text) {
     int64_t value = 0;
@@ -92,16 +68,16 @@ std::string ScanEnd(const ParseOutcome& o) {
 struct CorpusFile {
     std::string Name;
     std::string Category;
-    Row Summary;
+    TsvRow Summary;
     std::vector<uint8_t> Bytes;
 };
 
 const std::vector<CorpusFile>& Corpus() {
     static const std::vector<CorpusFile> files = [] {
         std::vector<CorpusFile> all;
-        std::map<std::string, Row> summary;
-        for (Row& r : ReadTsv(kCorpus / "_refs" / "summary.tsv")) summary[r["file"]] = std::move(r);
-        for (Row& m : ReadTsv(kCorpus / "MANIFEST.tsv")) {
+        std::map<std::string, TsvRow> summary;
+        for (TsvRow& r : ReadTsv(kCorpus / "_refs" / "summary.tsv")) summary[r["file"]] = std::move(r);
+        for (TsvRow& m : ReadTsv(kCorpus / "MANIFEST.tsv")) {
             CorpusFile f{m["file"], m["category"], summary[m["file"]], {}};
             f.Bytes = platform::ReadWholeFile((kCorpus / f.Name).string()).Bytes;
             all.push_back(std::move(f));
@@ -137,7 +113,7 @@ TEST(CorpusScan, ParserAgreesWithTheStructureScan) {
         SCOPED_TRACE(f.Name);
         ASSERT_FALSE(f.Summary.empty()) << "no summary row";
         const Parsed p = ParseBytes(f.Bytes);
-        const Row& s = f.Summary;
+        const TsvRow& s = f.Summary;
         const int32_t frames = p.Outcome.FrameCount;
         EXPECT_EQ(frames, ToInt(s.at("scan_frames")));
         EXPECT_EQ(ScanEnd(p.Outcome), s.at("scan_end"));

@@ -231,8 +231,7 @@ void MaskedRowsGeneral(const PixelView& dst, int64_t dx, int64_t dy, const Pixel
             ReadRowRaw(src, s, static_cast<int32_t>(sx + k0), n, values);
             mapper.Apply(values, n);
             const auto bitAt = [&](int32_t k) {
-                const int64_t x = mx + k0 + k;
-                return (m[x >> 3] >> (7 - (x & 7))) & 1u;
+                return BitAt(m, static_cast<int32_t>(mx + k0 + k));
             };
             for (int32_t k = 0; k < n;) {
                 const uint32_t bit = bitAt(k);

@@ -59,9 +59,6 @@ inline void CombineByte(uint8_t& byte, uint8_t value) {
     byte = CombineWord<Op>(byte, value);
 }
 
-// The bit of pixel x of a 1-bit row, whose leftmost pixel is the high bit of its byte.
-inline uint32_t BitAt(const uint8_t* row, int32_t x) { return (row[x >> 3] >> (7 - (x & 7))) & 1u; }
-
 template <RasterOp Op>
 inline void CombineBit(uint8_t* row, int32_t x, uint32_t bit) {
     const auto mask = static_cast<uint8_t>(0x80u >> (x & 7));
@@ -178,11 +175,6 @@ void EightTo24Row(const uint8_t* s, uint8_t* d, int32_t count, const uint32_t* c
 }
 
 // ---- 24 bits onto 32 -------------------------------------------------------------------------
-
-inline uint32_t Color24(const uint8_t* p) {
-    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-           (static_cast<uint32_t>(p[2]) << 16);
-}
 
 #if defined(__x86_64__)
 bool HasByteShuffles() {

@@ -51,6 +51,15 @@ inline std::optional<RasterOp> RasterOpOf(uint32_t rop) {
 
 constexpr uint32_t kColorBits = 0x00FFFFFF;
 
+// The bit of pixel x of a 1-bit row, whose leftmost pixel is the high bit of its byte.
+inline uint32_t BitAt(const uint8_t* row, int32_t x) { return (row[x >> 3] >> (7 - (x & 7))) & 1u; }
+
+// The blue-low colour of the 24-bit pixel at p.
+inline uint32_t Color24(const uint8_t* p) {
+    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
+           (static_cast<uint32_t>(p[2]) << 16);
+}
+
 // COLORREF (red low) to the blue-low layout of DIB pixels and colour-table entries.
 constexpr uint32_t ColorFromColorRef(COLORREF color) {
     return ((color & 0xFF) << 16) | (color & 0xFF00) | ((color >> 16) & 0xFF);

@@ -7,13 +7,6 @@
 namespace quillmere::platform::gdi_detail {
 namespace {
 
-inline uint32_t Bit(const uint8_t* row, int32_t x) { return (row[x >> 3] >> (7 - (x & 7))) & 1u; }
-
-inline uint32_t Color24(const uint8_t* p) {
-    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-           (static_cast<uint32_t>(p[2]) << 16);
-}
-
 inline uint32_t Color32(const uint8_t* row, int32_t x) {
     uint32_t pixel;
     std::memcpy(&pixel, row + static_cast<ptrdiff_t>(x) * 4, 4);
@@ -120,7 +113,7 @@ void ReadRowRaw(const PixelView& src, const uint8_t* row, int32_t x0, int32_t co
             for (int32_t k = 0; k < count; ++k) out[k] = row[x0 + k];
             break;
         default:
-            for (int32_t k = 0; k < count; ++k) out[k] = Bit(row, x0 + k);
+            for (int32_t k = 0; k < count; ++k) out[k] = BitAt(row, x0 + k);
             break;
     }
 }
@@ -139,7 +132,7 @@ void GatherRowRaw(const PixelView& src, const uint8_t* row, const int32_t* xs, i
             for (int32_t k = 0; k < count; ++k) out[k] = row[xs[k]];
             break;
         default:
-            for (int32_t k = 0; k < count; ++k) out[k] = Bit(row, xs[k]);
+            for (int32_t k = 0; k < count; ++k) out[k] = BitAt(row, xs[k]);
             break;
     }
 }

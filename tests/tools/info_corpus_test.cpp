@@ -1,7 +1,6 @@
 // How the control reads every GIF of the corpus, against the corpus's own structure scan and
 // against giflib, and what quillmere-info reports about it.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -10,7 +9,6 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <map>
 #include <optional>
 #include <sstream>
@@ -26,6 +24,7 @@
 #include "support/gif_builder.h"
 #include "support/giflib_oracle.h"
 #include "tools/corpus_tables.h"
+#include "tools/tool_run.h"
 
 namespace quillmere::testing {
 namespace {
@@ -35,7 +34,6 @@ using decode::ParseEnd;
 using decode::ParseOutcome;
 
 const fs::path kCorpus = QM_CORPUS_DIR;
-const fs::path kTools = QM_TOOLS_DIR;
 
 // ---- The corpus tables
 
@@ -332,34 +330,7 @@ private:
     }
 };
 
-struct ToolRun {
-    int ExitCode = -1;
-    std::string Out;
-    std::string Err;
-};
-
-std::string Quoted(const std::string& text) {
-    std::string q = "'";
-    for (char c : text) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
-}
-
-ToolRun RunInfo(const std::string& arguments) {
-    const fs::path errFile = fs::temp_directory_path() / ("quillmere-info-" + std::to_string(::getpid()) + ".err");
-    const std::string command = Quoted((kTools / "quillmere-info").string()) + " " + arguments + " 2>" + Quoted(errFile.string());
-    ToolRun run;
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (!pipe) return run;
-    char buffer[4096];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) run.Out.append(buffer, n);
-    const int status = ::pclose(pipe);
-    run.ExitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    std::ifstream err(errFile);
-    run.Err.assign(std::istreambuf_iterator<char>(err), std::istreambuf_iterator<char>());
-    fs::remove(errFile);
-    return run;
-}
+ToolRun RunInfo(const std::string& arguments) { return RunTool("quillmere-info", arguments); }
 
 class TempGif {
 public:

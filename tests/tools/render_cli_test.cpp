@@ -1,8 +1,6 @@
 // Runs the quillmere-render program on small GIFs built here and checks what it writes.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -11,6 +9,7 @@
 
 #include "support/gif_builder.h"
 #include "tools/png_reader.h"
+#include "tools/tool_run.h"
 
 namespace quillmere::testing {
 namespace {
@@ -54,20 +53,8 @@ protected:
         return path;
     }
 
-    struct Run {
-        int Status = -1;
-        std::string Stderr;
-    };
-    Run Render(const std::string& arguments) {
-        const fs::path errors = Dir / "stderr.txt";
-        const std::string command = std::string(QM_TOOLS_DIR) + "/quillmere-render " + arguments +
-                                    " 2> '" + errors.string() + "'";
-        const int raw = std::system(command.c_str());
-        std::ifstream in(errors);
-        Run run{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1,
-                std::string(std::istreambuf_iterator<char>(in), {})};
-        fs::remove(errors);
-        return run;
+    static ToolRun Render(const std::string& arguments) {
+        return RunTool("quillmere-render", arguments);
     }
 
     static std::string Slurp(const fs::path& path) {
@@ -88,8 +75,8 @@ TEST_F(RenderCli, WritesOnePngPerFrameOfOnePassAndTheirDisplayTimes) {
         SCOPED_TRACE("loops " + std::to_string(loops));
         const fs::path gif = Write("three.gif", ThreeFrames(loops));
         const fs::path out = Dir / ("out" + std::to_string(loops));
-        const Run run = Render("'" + gif.string() + "' --out '" + out.string() + "' --background 112233");
-        ASSERT_EQ(run.Status, 0) << run.Stderr;
+        const ToolRun run = Render("'" + gif.string() + "' --out '" + out.string() + "' --background 112233");
+        ASSERT_EQ(run.ExitCode, 0) << run.Err;
         EXPECT_EQ(Slurp(out / "frames.json"),
                   "[\n {\"Frame\": 1, \"DisplayMs\": 100},\n {\"Frame\": 2, \"DisplayMs\": 50},\n"
                   " {\"Frame\": 3, \"DisplayMs\": 70}\n]\n");
@@ -137,8 +124,8 @@ TEST_F(RenderCli, AppliesTheControlSettings) {
         SCOPED_TRACE(c.Name);
         const fs::path out = Dir / "out";
         fs::remove_all(out);
-        const Run run = Render("'" + gif.string() + "' --out '" + out.string() + "' " + c.Options);
-        ASSERT_EQ(run.Status, 0) << run.Stderr;
+        const ToolRun run = Render("'" + gif.string() + "' --out '" + out.string() + "' " + c.Options);
+        ASSERT_EQ(run.ExitCode, 0) << run.Err;
         EXPECT_EQ(Slurp(out / "frames.json"), "[\n {\"Frame\": 1, \"DisplayMs\": 0}\n]\n");
         const auto image = ReadPngRgba((out / "frame-0001.png").string());
         ASSERT_TRUE(image);
@@ -173,10 +160,10 @@ TEST_F(RenderCli, FailsWithOneLineAndLeavesNothingBehind) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
-        const Run run = Render(c.Arguments);
-        EXPECT_EQ(run.Status, c.Status);
-        EXPECT_EQ(std::count(run.Stderr.begin(), run.Stderr.end(), '\n'), c.Status == 3 ? 2 : 1)
-            << run.Stderr;
+        const ToolRun run = Render(c.Arguments);
+        EXPECT_EQ(run.ExitCode, c.Status);
+        EXPECT_EQ(std::count(run.Err.begin(), run.Err.end(), '\n'), c.Status == 3 ? 2 : 1)
+            << run.Err;
         EXPECT_FALSE(fs::exists(Dir / "out"));
         EXPECT_EQ(Slurp(occupied / "keep.txt"), "mine");
         for (const auto& entry : fs::directory_iterator(Dir)) {

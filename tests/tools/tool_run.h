@@ -1,0 +1,20 @@
+// Runs one of the project's command-line programs and collects its exit status and output.
+#pragma once
+
+#include <string>
+
+namespace quillmere::testing {
+
+struct ToolRun {
+    int ExitCode = -1;  // -1 when the program could not be started or did not exit normally
+    std::string Out;
+    std::string Err;
+};
+
+// text as one shell word.
+std::string Quoted(const std::string& text);
+
+// Runs the built program with the arguments as the shell splits them.
+ToolRun RunTool(const std::string& program, const std::string& arguments);
+
+}  // namespace quillmere::testing

@@ -9,6 +9,7 @@
 #include "control/ucAniGIF.h"
 #include "platform/file.h"
 #include "platform/gdi.h"
+#include "render/stretch_geometry.h"
 
 namespace quillmere {
 namespace {
@@ -39,6 +40,12 @@ void AssignBytes(std::vector<uint8_t>& bytes, std::span<const uint8_t> source) {
     } catch (const std::bad_alloc&) {
         DiscardBytes(bytes);
     }
+}
+
+// The stretch modes whose control size follows the image, so a new image resizes the control.
+bool SizesToImage(int32_t stretch) {
+    return stretch == render::kStretchFit || stretch == render::kStretchShrinkToFit ||
+           stretch == render::kStretchActualSize;
 }
 
 // Selects the displaced bitmap back into dc and deletes the section that comes out; a section
@@ -167,7 +174,7 @@ void ucAniGIF::SetAnimatedGIF(const PictureRef& aGif) {
     if (n != 0) {
         // The design-time picture sizes the control to the GIF, whatever the stretch mode.
         const int32_t stretch = Rec.Stretch;
-        Rec.Stretch = 4;
+        Rec.Stretch = render::kStretchActualSize;
         HandleResize();
         Rec.Stretch = stretch;
         Rec.ScaleFactorX = 1.0f;
@@ -188,7 +195,7 @@ Bool16 ucAniGIF::LoadAnimatedGIF_File(std::string FileName) {
     }
     if (LoadGIF() == 0) return host::kFalse16;
     if (Terminated) return host::kTrue16;
-    if (Rec.Stretch == 4 || Rec.Stretch == 1 || Rec.Stretch == 3) HandleResize();
+    if (SizesToImage(Rec.Stretch)) HandleResize();
     return host::kTrue16;
 }
 
@@ -209,7 +216,7 @@ Bool16 ucAniGIF::LoadAnimatedGIF_Array(std::span<const uint8_t> Bytes, int32_t d
     }
     if (n == 0) return host::kFalse16;
     if (Terminated) return host::kTrue16;
-    if (Rec.Stretch == 1 || Rec.Stretch == 3 || Rec.Stretch == 4) HandleResize();
+    if (SizesToImage(Rec.Stretch)) HandleResize();
     return host::kTrue16;
 }
 

@@ -13,13 +13,13 @@
 #include "platform/gdi.h"
 #include "platform/picture.h"
 #include "render/stretch_geometry.h"
+#include "render/strip_colors.h"
 
 namespace quillmere {
 namespace {
 
 using decode::Disposal;
 
-constexpr uint32_t kWhite = 0xFFFFFF;
 constexpr uint32_t kMaskTableEntries = 256;
 
 // What the first pass learns from the frame table.
@@ -235,7 +235,7 @@ Bool16 ucAniGIF::CreateCanvas(Bool16 NeedMask) {
                 info.bmiHeader.biClrUsed = 2;
                 info.bmiHeader.biClrImportant = 2;
                 info.bmiColors[0] = 0;
-                info.bmiColors[1] = kWhite;
+                info.bmiColors[1] = render::kMaskWhite;
                 void* maskBits = nullptr;
                 Rec.MaskBitmap = platform::CreateDIBSection(screen, &info, platform::DIB_RGB_COLORS,
                                                             &maskBits, platform::HandleValue{}, 0);

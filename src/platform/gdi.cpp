@@ -2,7 +2,6 @@
 #include "platform/gdi.h"
 
 #include <algorithm>
-#include <climits>
 #include <cstring>
 #include <new>
 

@@ -51,18 +51,18 @@ uint64_t MaxPixelsOfCodes(uint64_t codes) {
     return uint64_t{kMaxCodes} * (kMaxCodes + 1) / 2 + (codes - kMaxCodes) * kMaxCodes;
 }
 
-// Calls visit(offset, length) for each sub-block's data in blocks, up to the terminator or the
-// end of the bytes.
-template <class Visit>
-void ForEachSubBlock(std::span<const uint8_t> blocks, Visit visit) {
+// Data bytes of the sub-blocks in blocks, up to the terminator or the end of the bytes.
+uint64_t SubBlockDataBytes(std::span<const uint8_t> blocks) {
+    uint64_t total = 0;
     size_t pos = 0;
     while (pos < blocks.size()) {
         const size_t length = blocks[pos++];
-        if (length == 0) return;
+        if (length == 0) break;
         const size_t available = std::min(length, blocks.size() - pos);
-        visit(pos, available);
+        total += available;
         pos += available;
     }
+    return total;
 }
 
 // The sub-block chain as a window of contiguous bytes, refilled as the LZW loop consumes it, so
@@ -356,8 +356,7 @@ GifDecodeResult DecodeGifImageData(std::span<const uint8_t> data, bool interlace
     if (target.Base == nullptr || target.Width <= 0 || target.Height <= 0) return {};
 
     const std::span<const uint8_t> blocks = data.subspan(1);
-    uint64_t dataBytes = 0;
-    ForEachSubBlock(blocks, [&](size_t, size_t length) { dataBytes += length; });
+    const uint64_t dataBytes = SubBlockDataBytes(blocks);
     const uint64_t wanted = uint64_t(target.Width) * uint64_t(target.Height);
     const uint64_t capacity = std::min(
         wanted, MaxPixelsOfCodes(dataBytes * 8 / static_cast<uint64_t>(minCodeSize + 1)));

@@ -142,15 +142,17 @@ void VirtualClockLoop::RemoveIdleHandler(IdleHandlerId id) {
 
 bool VirtualClockLoop::RunIdle() {
     const std::shared_ptr<bool> alive = Alive_;
-    // Handlers may add or remove handlers (a container made or destroyed while painting), so each
-    // runs from a copy, looked up again by id.
-    std::vector<IdleHandlerId> ids;
-    ids.reserve(IdleHandlers_.size());
-    for (const IdleHandler& h : IdleHandlers_) ids.push_back(h.Id);
-    for (IdleHandlerId id : ids) {
+    // Handlers may add or remove handlers (a container made or destroyed while painting). The
+    // list stays in id order, so walking it by id runs, without a copy of the list on every
+    // tick, each handler that was there at the start and still is at its turn. Each runs from a
+    // copy, since it may remove itself.
+    const IdleHandlerId endId = NextIdleHandler_;
+    IdleHandlerId lastRunId = 0;
+    for (;;) {
         const auto it = std::find_if(IdleHandlers_.begin(), IdleHandlers_.end(),
-                                     [&](const IdleHandler& h) { return h.Id == id; });
-        if (it == IdleHandlers_.end()) continue;
+                                     [&](const IdleHandler& h) { return h.Id > lastRunId; });
+        if (it == IdleHandlers_.end() || it->Id >= endId) break;
+        lastRunId = it->Id;
         const std::function<void()> run = it->Run;
         run();
         if (!*alive) return false;

@@ -83,7 +83,7 @@ private:
     std::vector<Timer> Timers_;
     std::vector<platform::HWND> Windows_;
     std::vector<ArmRecord> ArmLog_;
-    std::vector<IdleHandler> IdleHandlers_;
+    std::vector<IdleHandler> IdleHandlers_;  // in id order: appended, never reordered
     std::function<void()> IdleHook_;
     uint64_t NowMs_ = 0;
     uint64_t NextSequence_ = 0;

@@ -31,9 +31,6 @@ constexpr uint32_t kDeferredBuildIntervalMs = 20;
 constexpr int32_t kMinFrameDelayLowMs = 10;
 constexpr int32_t kMinFrameDelayHighMs = 32700;
 
-// A control's timer is told apart from the others on its container by the instance's address.
-uintptr_t TimerIdOf(const ucAniGIF* control) { return reinterpret_cast<uintptr_t>(control); }
-
 }  // namespace
 
 // ---- Timer

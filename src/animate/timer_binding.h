@@ -1,5 +1,5 @@
-// The per-instance timer entry point: a callable object bound to one control and retargeted
-// between its two timer procedures at a stable address.
+// The per-instance timer: its id, and its entry point, a callable object bound to one control
+// and retargeted between its two timer procedures at a stable address.
 #pragma once
 
 #include <cstdint>
@@ -11,6 +11,9 @@
 namespace quillmere {
 
 class ucAniGIF;
+
+// A control's timer is told apart from the others on its container by the instance's address.
+inline uintptr_t TimerIdOf(const ucAniGIF* control) { return reinterpret_cast<uintptr_t>(control); }
 
 // Owned by its control (ucAniGIF::CallbackEntry) from the first timer start after a reset until
 // the next reset; the owner is borrowed, and outlives the entry.

@@ -13,7 +13,7 @@ ucAniGIF::ucAniGIF(host::HostServices& host) : Host(host) {}
 
 ucAniGIF::~ucAniGIF() {
     // A host that destroys the control without Terminate must not leave a timer aimed at it.
-    if (!Terminated) platform::KillTimer(Rec.TimerWindow, reinterpret_cast<uintptr_t>(this));
+    if (!Terminated) platform::KillTimer(Rec.TimerWindow, TimerIdOf(this));
 }
 
 void ucAniGIF::Initialize() {

@@ -84,10 +84,7 @@ GifReading ReadGifAsControl(std::span<const uint8_t> gif) {
     const std::string signature = Lower(in.Text(6));
     if (signature != "gif89a" && signature != "gif87a") return reading;
 
-    struct Pending {
-        bool HasControl = false;
-        ReadImage Image;
-    } pending;
+    ReadImage pending;  // what the last graphic control says about the next image
     std::vector<ReadImage> images;
     std::vector<std::pair<size_t, size_t>> dataSpans;  // start and end of each image's data
     try {
@@ -118,18 +115,18 @@ GifReading ReadGifAsControl(std::span<const uint8_t> gif) {
                     }
                     in.SkipSubBlocks();
                 } else if (label == 0xF9) {
-                    pending = Pending{};
+                    pending = ReadImage{};
                     pending.HasControl = true;
                     const size_t controlPos = in.Pos - 2;
                     in.Byte();  // block size, assumed to be 4
                     const uint8_t packed = in.Byte();
-                    pending.Image.WrittenDisposal = (packed >> 2) & 7;
-                    uint8_t disposal = pending.Image.WrittenDisposal;
+                    pending.WrittenDisposal = (packed >> 2) & 7;
+                    uint8_t disposal = pending.WrittenDisposal;
                     if (disposal > 3 || (disposal == 3 && images.empty())) disposal = 0;
-                    pending.Image.Disposal = disposal;
-                    pending.Image.DelayMs = in.Word() * 10;
+                    pending.Disposal = disposal;
+                    pending.DelayMs = in.Word() * 10;
                     if (packed & 1) {
-                        pending.Image.TransparentIndex = in.Byte();
+                        pending.TransparentIndex = in.Byte();
                     } else {
                         in.Pos = controlPos + 7;
                     }
@@ -141,8 +138,7 @@ GifReading ReadGifAsControl(std::span<const uint8_t> gif) {
             }
             if (block != 0x2C) break;
 
-            ReadImage image = pending.Image;
-            image.HasControl = pending.HasControl;
+            ReadImage image = pending;
             image.Left = in.Word();
             image.Top = in.Word();
             image.Width = in.Word();
@@ -166,7 +162,7 @@ GifReading ReadGifAsControl(std::span<const uint8_t> gif) {
             reading.ScreenWidth = std::max(reading.ScreenWidth, image.Left + image.Width);
             reading.ScreenHeight = std::max(reading.ScreenHeight, image.Top + image.Height);
             images.push_back(std::move(image));
-            pending = Pending{};
+            pending = ReadImage{};
         }
     } catch (const EndOfData&) {
         // A cut-off file keeps the images accepted before the cut.

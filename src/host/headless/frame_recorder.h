@@ -74,12 +74,6 @@ struct RenderSettings {
     platform::COLORREF HostBackground = 0x808080;       // red low
 };
 
-// The logical screen of a GIF as the control reads it (the extent of all its images).
-struct ScreenSize {
-    int32_t WidthPx = 0;
-    int32_t HeightPx = 0;
-};
-
 // Loads gifBytes into a fresh Control (a windowless control with the animated-GIF surface:
 // Stretch, Mirrored, offsets, solid background, DelayAnimation, LoadAnimatedGIF_Array) in a
 // headless container and records one pass with FrameRecorder. The logical screen's size is
@@ -88,19 +82,22 @@ struct ScreenSize {
 template <class Control>
 RecordOutcome RenderOnePass(std::span<const uint8_t> gifBytes, const RenderSettings& settings,
                             const FrameSink& sink) {
-    ScreenSize screen;
+    // The logical screen as the control reads it (the extent of all its images).
+    int32_t screenWidthPx = 0;
+    int32_t screenHeightPx = 0;
     {
         VirtualClockLoop probeLoop;
         HeadlessContainer probe(probeLoop, 1, 1);
         Control& control = probe.template Place<Control>(0, 0, 1, 1);
         control.SetStretch(0);  // clip: the load leaves the 1x1 control as it is
         if (!control.LoadAnimatedGIF_Array(gifBytes)) return RecordOutcome::NotLoaded;
-        screen = ScreenSize{control.ActualWidth(), control.ActualHeight()};
+        screenWidthPx = control.ActualWidth();
+        screenHeightPx = control.ActualHeight();
     }
-    const int32_t controlWidthPx = settings.WidthPx.value_or(screen.WidthPx);
-    const int32_t controlHeightPx = settings.HeightPx.value_or(screen.HeightPx);
-    const int32_t bufferWidthPx = std::max({controlWidthPx, screen.WidthPx, 1});
-    const int32_t bufferHeightPx = std::max({controlHeightPx, screen.HeightPx, 1});
+    const int32_t controlWidthPx = settings.WidthPx.value_or(screenWidthPx);
+    const int32_t controlHeightPx = settings.HeightPx.value_or(screenHeightPx);
+    const int32_t bufferWidthPx = std::max({controlWidthPx, screenWidthPx, 1});
+    const int32_t bufferHeightPx = std::max({controlHeightPx, screenHeightPx, 1});
     if (uint64_t(bufferWidthPx) * uint64_t(bufferHeightPx) * 4 > platform::kMaxSurfaceBytes) {
         return RecordOutcome::TooLarge;
     }

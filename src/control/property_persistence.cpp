@@ -1,13 +1,14 @@
 // Saves the control's settings, GIF bytes included, in the host's property bag and reads them back
 // when a saved form is opened.
+#include "control/property_defaults.h"
 #include "control/ucAniGIF.h"
 
 namespace quillmere {
 namespace {
 
-constexpr int16_t kDefaultMinFrameDelay = 50;
-constexpr int32_t kDefaultStretch = 1;
-constexpr int32_t kDefaultDelayAnimation = 1;
+using control::kDefaultDelayAnimation;
+using control::kDefaultMinFrameDelay;
+using control::kDefaultStretch;
 
 // Takes a value the bag could convert; one it could not leaves the setting as it was.
 template <class T, class Field>

@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "animate/timer_binding.h"
+#include "control/property_defaults.h"
 
 namespace quillmere {
 
@@ -17,9 +18,9 @@ ucAniGIF::~ucAniGIF() {
 }
 
 void ucAniGIF::Initialize() {
-    Rec.MinFrameDelay = 50;
-    Rec.Stretch = 1;
-    Rec.DelayAnimation = 1;
+    Rec.MinFrameDelay = control::kDefaultMinFrameDelay;
+    Rec.Stretch = control::kDefaultStretch;
+    Rec.DelayAnimation = control::kDefaultDelayAnimation;
     Host.SetDrawStyle(platform::PS_DOT);
     Host.SetForeColor(host::OleColor::System(platform::COLOR_WINDOWFRAME));
 }

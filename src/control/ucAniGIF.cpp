@@ -26,8 +26,7 @@ void ucAniGIF::Initialize() {
 }
 
 void ucAniGIF::Terminate() {
-    ResetGIF();
-    ReleaseThunk();
+    ResetGIF();  // releases the timer entry too
     Terminated = true;
 }
 

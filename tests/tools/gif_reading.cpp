@@ -95,24 +95,15 @@ GifReading ReadGifAsControl(std::span<const uint8_t> gif) {
         reading.Tables.resize(1);
         if (hasGlobal) in.Table(reading.Tables[0], 2u << (screenPacked & 7));
         size_t lastTable = 0;
-        for (bool more = true; more;) {
+        for (;;) {
             const uint8_t block = in.Byte();
             if (block == 0x00) continue;
             if (block == 0x21) {
                 const uint8_t label = in.Byte();
                 if (label == 0xFF) {
-                    const uint8_t length = in.Byte();
-                    if (Lower(in.Text(length)) == "netscape2.0") {
-                        // The loop count does not change what one pass shows; only the walk
-                        // over the sub-block matters here.
-                        const uint8_t subLength = in.Byte();
-                        if (subLength == 3) {
-                            ++in.Pos;
-                            in.Word();
-                        } else {
-                            --in.Pos;
-                        }
-                    }
+                    // The loop count does not change what one pass shows, so only the walk
+                    // matters: an identifier cut off by the end of the file is not skipped.
+                    in.Text(in.Byte());
                     in.SkipSubBlocks();
                 } else if (label == 0xF9) {
                     pending = ReadImage{};

@@ -255,23 +255,28 @@ constexpr KeepWords MakeKeepWords() {
 }
 constexpr KeepWords kKeepWords = MakeKeepWords();
 
-// Eight pixels per register: their 24 source bytes loaded as two overlapping halves of 16, bytes
-// 0-15 and 8-23, so that nothing past the pixels is read; each half spreads its four pixels to
-// words. Returns the number of pixels done (a multiple of 16); the caller finishes the rest.
-__attribute__((target("avx2"))) int32_t MaskedWide(const uint8_t* s, const uint8_t* maskRow,
-                                                   int32_t maskX, uint32_t* d, int32_t count) {
+// Eight 24-bit pixels spread into one register of 32-bit pixels (top bytes zero): their 24 bytes
+// loaded as two overlapping halves of 16, bytes 0-15 and 8-23, so that nothing past the pixels is
+// read; each half spreads its four pixels to words.
+__attribute__((target("avx2"))) inline __m256i SpreadEight24(const uint8_t* s) {
     const __m256i spread =
         _mm256_setr_epi8(0, 1, 2, -128, 3, 4, 5, -128, 6, 7, 8, -128, 9, 10, 11, -128, 4, 5, 6,
                          -128, 7, 8, 9, -128, 10, 11, 12, -128, 13, 14, 15, -128);
+    const __m256i packed = _mm256_inserti128_si256(
+        _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s))),
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 8)), 1);
+    return _mm256_shuffle_epi8(packed, spread);
+}
+
+// Eight pixels per register. Returns the number of pixels done (a multiple of 16); the caller
+// finishes the rest.
+__attribute__((target("avx2"))) int32_t MaskedWide(const uint8_t* s, const uint8_t* maskRow,
+                                                   int32_t maskX, uint32_t* d, int32_t count) {
     int32_t k = 0;
     for (; count - k >= 16; k += 16, s += 48) {
         const uint32_t bits = SixteenBits(maskRow, maskX + k);
         for (int half = 0; half < 2; ++half) {
-            const uint8_t* p = s + 24 * half;
-            const __m256i packed = _mm256_inserti128_si256(
-                _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p))),
-                _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 8)), 1);
-            const __m256i pixels = _mm256_shuffle_epi8(packed, spread);
+            const __m256i pixels = SpreadEight24(s + 24 * half);
             const __m256i keep = _mm256_load_si256(reinterpret_cast<const __m256i*>(
                 kKeepWords.Words[(bits >> (8 - 8 * half)) & 0xFF]));
             auto* out = reinterpret_cast<__m256i*>(d + k + 8 * half);
@@ -282,20 +287,14 @@ __attribute__((target("avx2"))) int32_t MaskedWide(const uint8_t* s, const uint8
     return k;
 }
 
-// The unmasked copy with the same two overlapping loads per eight pixels.
+// The unmasked copy, eight pixels per register.
 template <RasterOp Op>
 __attribute__((target("avx2"))) int32_t TwentyFourTo32Wide(const uint8_t* s, uint32_t* d,
                                                            int32_t count) {
-    const __m256i spread =
-        _mm256_setr_epi8(0, 1, 2, -128, 3, 4, 5, -128, 6, 7, 8, -128, 9, 10, 11, -128, 4, 5, 6,
-                         -128, 7, 8, 9, -128, 10, 11, 12, -128, 13, 14, 15, -128);
     const __m256i topByte = _mm256_set1_epi32(static_cast<int32_t>(kTopByte));
     int32_t k = 0;
     for (; count - k >= 8; k += 8, s += 24) {
-        const __m256i packed = _mm256_inserti128_si256(
-            _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s))),
-            _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 8)), 1);
-        const __m256i pixels = _mm256_shuffle_epi8(packed, spread);
+        const __m256i pixels = SpreadEight24(s);
         auto* out = reinterpret_cast<__m256i*>(d + k);
         const __m256i old = _mm256_loadu_si256(out);
         __m256i combined;

@@ -108,7 +108,6 @@ GifReading ReadGifAsControl(std::span<const uint8_t> gif) {
                 } else if (label == 0xF9) {
                     pending = ReadImage{};
                     pending.HasControl = true;
-                    const size_t controlPos = in.Pos - 2;
                     in.Byte();  // block size, assumed to be 4
                     const uint8_t packed = in.Byte();
                     pending.WrittenDisposal = (packed >> 2) & 7;
@@ -116,11 +115,8 @@ GifReading ReadGifAsControl(std::span<const uint8_t> gif) {
                     if (disposal > 3 || (disposal == 3 && images.empty())) disposal = 0;
                     pending.Disposal = disposal;
                     pending.DelayMs = in.Word() * 10;
-                    if (packed & 1) {
-                        pending.TransparentIndex = in.Byte();
-                    } else {
-                        in.Pos = controlPos + 7;
-                    }
+                    const uint8_t transparentIndex = in.Byte();
+                    if (packed & 1) pending.TransparentIndex = transparentIndex;
                     in.SkipSubBlocks();
                 } else {
                     in.SkipSubBlocks();

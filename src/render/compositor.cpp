@@ -1,5 +1,4 @@
 // Composes frames onto the canvas and its transparency mask by their disposal methods.
-#include <algorithm>
 #include <cstring>
 #include <new>
 #include <optional>

@@ -159,16 +159,12 @@ enum class Fit { Fits, NoArea, SurfaceTooLarge, HostBufferTooLarge };
 
 // Whether the control can make its surfaces (strip, canvas, mask), and the host its back-buffer.
 Fit SurfacesFit(const GifReading& reading) {
-    uint64_t sumWidth = 0;
-    uint64_t maxHeight = 0;
+    uint64_t stripWidth = 0;
+    uint64_t stripHeight = 0;
     for (const ReadImage& image : reading.Images) {
-        sumWidth += uint64_t(image.Width);
-        maxHeight = std::max(maxHeight, uint64_t(image.Height));
+        stripWidth += uint64_t(image.Width);
+        stripHeight = std::max(stripHeight, uint64_t(image.Height));
     }
-    const ReadImage& first = reading.Images.front();
-    const bool oneImage = reading.Images.size() == 1;
-    const uint64_t stripWidth = oneImage ? uint64_t(first.Width) : sumWidth;
-    const uint64_t stripHeight = oneImage ? uint64_t(first.Height) : maxHeight;
     if (stripWidth == 0 || stripHeight == 0) return Fit::NoArea;
     const uint64_t screenW = uint64_t(reading.ScreenWidth);
     const uint64_t screenH = uint64_t(reading.ScreenHeight);

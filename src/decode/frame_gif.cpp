@@ -10,7 +10,7 @@
 namespace quillmere::decode {
 namespace {
 
-constexpr uint8_t kGlobalTable256 = 0x87;  // table present, 2^(7+1) entries
+constexpr uint8_t kGlobalTable256 = kColorTableFlag | 7;  // 2^(7+1) entries
 constexpr size_t kPackedByteOffset = 10;
 constexpr size_t kScreenSizeOffset = 6;
 constexpr size_t kDescriptorBytes = 10;    // +0 separator, +1 left, +3 top, +5 width, +7 height, +9 packed
@@ -64,9 +64,9 @@ std::optional<int32_t> AssembleFrameGif(std::span<uint8_t> buffer, std::span<con
     if (frame.ControlPos != 0) {
         // The payload (packed byte, delay, transparent index) comes from the file; the framing
         // is written as the fixed four-byte block the parser read it as.
-        std::array<uint8_t, 4> payload{};
+        std::array<uint8_t, kGraphicControlSize> payload{};
         const int64_t payloadPos = int64_t{frame.ControlPos} + 3;
-        const size_t stored = StoredBytes(gifBytes, payloadPos, 4);
+        const size_t stored = StoredBytes(gifBytes, payloadPos, kGraphicControlSize);
         if (stored != 0) std::copy_n(gifBytes.begin() + (payloadPos - 1), stored, payload.begin());
         if (buffer.size() < pos + kGraphicControlBytes) return std::nullopt;
         const uint8_t control[kGraphicControlBytes] = {

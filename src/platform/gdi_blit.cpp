@@ -216,29 +216,26 @@ CoveredRun Cover(int64_t destStart, int64_t size, int32_t clipLow, int32_t clipH
 }
 
 // Pixels whose mask bit is 1 get the fore op, the others the back op, one run of equal bits at a
-// time through the general row writer.
-void MaskedRowsGeneral(const PixelView& dst, int64_t dx, int64_t dy, const PixelView& src,
-                       int64_t sx, int64_t sy, const PixelView& mask, int64_t mx, int64_t my,
-                       int32_t width, int32_t height, RasterOp fore, RasterOp back) {
+// time through the general row writer. Positions are those of the run's first pixel.
+void MaskedRowsGeneral(const PixelView& dst, POINT at, const PixelView& src, POINT from,
+                       const PixelView& mask, POINT maskAt, int32_t width, int32_t height,
+                       RasterOp fore, RasterOp back) {
     const ValueMapper mapper = ValueMapper::ToDestination(src, dst);
     uint32_t values[kChunkPixels];
     for (int32_t r = 0; r < height; ++r) {
-        const uint8_t* s = src.Row(static_cast<int32_t>(sy + r));
-        const uint8_t* m = mask.Row(static_cast<int32_t>(my + r));
-        uint8_t* d = dst.Row(static_cast<int32_t>(dy + r));
+        const uint8_t* s = src.Row(from.y + r);
+        const uint8_t* m = mask.Row(maskAt.y + r);
+        uint8_t* d = dst.Row(at.y + r);
         for (int32_t k0 = 0; k0 < width; k0 += kChunkPixels) {
             const int32_t n = std::min(kChunkPixels, width - k0);
-            ReadRowRaw(src, s, static_cast<int32_t>(sx + k0), n, values);
+            ReadRowRaw(src, s, from.x + k0, n, values);
             mapper.Apply(values, n);
-            const auto bitAt = [&](int32_t k) {
-                return BitAt(m, static_cast<int32_t>(mx + k0 + k));
-            };
+            const auto bitAt = [&](int32_t k) { return BitAt(m, maskAt.x + k0 + k); };
             for (int32_t k = 0; k < n;) {
                 const uint32_t bit = bitAt(k);
                 int32_t end = k + 1;
                 while (end < n && bitAt(end) == bit) ++end;
-                WriteRow(dst, d, static_cast<int32_t>(dx + k0 + k), end - k, values + k,
-                         bit ? fore : back);
+                WriteRow(dst, d, at.x + k0 + k, end - k, values + k, bit ? fore : back);
                 k = end;
             }
         }
@@ -272,8 +269,8 @@ bool MaskedBlit(const PixelView& dst, const BlitRect& to, const PixelView& src, 
     if (to.Width <= 0 || to.Height <= 0) return true;
     const int64_t dx = int64_t{to.X} + dst.Origin.x;
     const int64_t dy = int64_t{to.Y} + dst.Origin.y;
-    int64_t sx = int64_t{from.x} + src.Origin.x;
-    int64_t sy = int64_t{from.y} + src.Origin.y;
+    const int64_t sx = int64_t{from.x} + src.Origin.x;
+    const int64_t sy = int64_t{from.y} + src.Origin.y;
     const int64_t mx = int64_t{maskAt.x} + mask.Origin.x;
     const int64_t my = int64_t{maskAt.y} + mask.Origin.y;
     const CoveredRun xs =
@@ -283,35 +280,38 @@ bool MaskedBlit(const PixelView& dst, const BlitRect& to, const PixelView& src, 
     if (xs.Begin >= xs.End || ys.Begin >= ys.End) return true;
     const auto width = static_cast<int32_t>(xs.End - xs.Begin);
     const auto height = static_cast<int32_t>(ys.End - ys.Begin);
+    // The first covered pixel in each view; all of them lie inside their views.
+    const auto startOf = [&](int64_t x, int64_t y) {
+        return POINT{static_cast<int32_t>(x + xs.Begin), static_cast<int32_t>(y + ys.Begin)};
+    };
+    const POINT dstAt = startOf(dx, dy);
+    POINT srcAt = startOf(sx, sy);
+    const POINT maskStart = startOf(mx, my);
 
     const PixelView* source = &src;
     SourceSnapshot snapshot;
     if (SharesMemory(dst, src)) {
-        TakeSnapshot(src, static_cast<int32_t>(sx + xs.Begin),
-                     static_cast<int32_t>(sx + xs.End - 1), static_cast<int32_t>(sy + ys.Begin),
-                     static_cast<int32_t>(sy + ys.End - 1), snapshot);
-        sx -= snapshot.ColumnBase;
-        sy -= snapshot.RowBase;
+        TakeSnapshot(src, srcAt.x, srcAt.x + width - 1, srcAt.y, srcAt.y + height - 1, snapshot);
+        srcAt.x -= snapshot.ColumnBase;
+        srcAt.y -= snapshot.RowBase;
         source = &snapshot.View;
     }
 
     if (source->BitCount == 24 && dst.BitCount == 32 && fore == RasterOp::Paint &&
         back == RasterOp::Copy) {
         BlockRun run;
-        run.SrcRow = source->Row(static_cast<int32_t>(sy + ys.Begin));
+        run.SrcRow = source->Row(srcAt.y);
         run.SrcStep = source->RowStep;
-        run.SrcX = static_cast<int32_t>(sx + xs.Begin);
-        run.DstRow = dst.Row(static_cast<int32_t>(dy + ys.Begin));
+        run.SrcX = srcAt.x;
+        run.DstRow = dst.Row(dstAt.y);
         run.DstStep = dst.RowStep;
-        run.DstX = static_cast<int32_t>(dx + xs.Begin);
+        run.DstX = dstAt.x;
         run.Count = width;
         run.Rows = height;
-        MaskedCopy24To32(run, mask.Row(static_cast<int32_t>(my + ys.Begin)), mask.RowStep,
-                         static_cast<int32_t>(mx + xs.Begin));
+        MaskedCopy24To32(run, mask.Row(maskStart.y), mask.RowStep, maskStart.x);
         return true;
     }
-    MaskedRowsGeneral(dst, dx + xs.Begin, dy + ys.Begin, *source, sx + xs.Begin, sy + ys.Begin,
-                      mask, mx + xs.Begin, my + ys.Begin, width, height, fore, back);
+    MaskedRowsGeneral(dst, dstAt, *source, srcAt, mask, maskStart, width, height, fore, back);
     return true;
 }
 

@@ -7,12 +7,8 @@
 namespace quillmere::testing {
 namespace {
 
-struct Canvas {
-    int32_t Width = 0;
-    int32_t Height = 0;
-    std::vector<Provenance> Pixels;
-    Provenance& At(int32_t x, int32_t y) { return Pixels[size_t(y) * size_t(Width) + size_t(x)]; }
-};
+// The frame being composed; each displayed frame is a copy of it.
+using Canvas = ProvenanceFrame;
 
 // The image's rectangle clipped to the canvas, as [x0, x1) x [y0, y1).
 struct Clip {
@@ -55,24 +51,19 @@ void ClearRect(const ReadImage& image, Canvas& canvas) {
     }
 }
 
-ProvenanceFrame Snapshot(const Canvas& canvas) {
-    return ProvenanceFrame{canvas.Width, canvas.Height, canvas.Pixels};
-}
-
 // disposalOf(image number) gives the disposal each image is composed with.
 template <class DisposalOf>
 std::vector<ProvenanceFrame> Compose(const GifReading& reading, int32_t widthPx, int32_t heightPx,
                                      PixelSource ground, DisposalOf disposalOf) {
-    Canvas canvas{widthPx, heightPx, {}};
-    const Provenance start{ground, 0, 0, 0};
+    Canvas canvas{widthPx, heightPx,
+                  std::vector<Provenance>(size_t(widthPx) * size_t(heightPx), {ground, 0, 0, 0})};
     std::vector<ProvenanceFrame> frames;
     for (int32_t number = 1; number <= int32_t(reading.Images.size()); ++number) {
-        if (number == 1) canvas.Pixels.assign(size_t(widthPx) * size_t(heightPx), start);
         const uint8_t disposal = disposalOf(number);
         std::vector<Provenance> saved;
         if (disposal == 3) saved = canvas.Pixels;
         Draw(reading, number, canvas);
-        frames.push_back(Snapshot(canvas));
+        frames.push_back(canvas);
         if (disposal == 2) ClearRect(reading.Images[size_t(number - 1)], canvas);
         if (disposal == 3) canvas.Pixels = std::move(saved);
     }
@@ -101,26 +92,21 @@ ControlMode ChooseControlMode(const GifReading& reading) {
 std::vector<ProvenanceFrame> ControlFrames(const GifReading& reading) {
     const int32_t width = reading.ScreenWidth;
     const int32_t height = reading.ScreenHeight;
-    switch (ChooseControlMode(reading)) {
-        case ControlMode::Direct: {
-            std::vector<ProvenanceFrame> frames;
-            for (int32_t number = 1; number <= int32_t(reading.Images.size()); ++number) {
-                Canvas alone{width, height, std::vector<Provenance>(size_t(width) * size_t(height))};
-                Draw(reading, number, alone);
-                frames.push_back(Snapshot(alone));
-            }
-            return frames;
+    const ControlMode mode = ChooseControlMode(reading);
+    if (mode == ControlMode::Direct) {
+        std::vector<ProvenanceFrame> frames;
+        for (int32_t number = 1; number <= int32_t(reading.Images.size()); ++number) {
+            Canvas alone{width, height, std::vector<Provenance>(size_t(width) * size_t(height))};
+            Draw(reading, number, alone);
+            frames.push_back(alone);
         }
-        case ControlMode::CanvasMasked:
-            return Compose(reading, width, height, PixelSource::Empty, [&](int32_t number) {
-                return reading.Images[size_t(number - 1)].Disposal;
-            });
-        case ControlMode::CanvasUnmasked:
-            return Compose(reading, width, height, PixelSource::Black, [&](int32_t number) {
-                return reading.Images[size_t(number - 1)].Disposal;
-            });
+        return frames;
     }
-    return {};
+    const PixelSource ground =
+        mode == ControlMode::CanvasMasked ? PixelSource::Empty : PixelSource::Black;
+    return Compose(reading, width, height, ground, [&](int32_t number) {
+        return reading.Images[size_t(number - 1)].Disposal;
+    });
 }
 
 std::vector<ProvenanceFrame> ReferenceFrames(const GifReading& reading, int32_t widthPx,

@@ -32,6 +32,7 @@ struct ProvenanceFrame {
     int32_t Height = 0;
     std::vector<Provenance> Pixels;
     const Provenance& At(int32_t x, int32_t y) const { return Pixels[size_t(y) * size_t(Width) + size_t(x)]; }
+    Provenance& At(int32_t x, int32_t y) { return Pixels[size_t(y) * size_t(Width) + size_t(x)]; }
 };
 
 // How the control shows frames, chosen from the images as its frame builder chooses.

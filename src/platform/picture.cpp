@@ -170,7 +170,6 @@ std::unique_ptr<Picture> Picture::FromGifBytes(std::vector<uint8_t> bytes) {
         // A trailer or anything unknown before the first image: no picture.
         if (*introducer != 0x21 || !reader.ReadU8() || !SkipSubBlocks(reader)) return nullptr;
     }
-    const size_t imageOffset = reader.Position() - 1;
     // Image descriptor: +1 left, +3 top, +5 width, +7 height, +9 packed (local table, interlace).
     if (reader.Remaining() < 9) return nullptr;
     const uint16_t imageLeft = *reader.ReadU16LE();
@@ -191,7 +190,6 @@ std::unique_ptr<Picture> Picture::FromGifBytes(std::vector<uint8_t> bytes) {
     }
     picture->WidthPx_ = screenWidth;
     picture->HeightPx_ = screenHeight;
-    picture->ImageOffset_ = imageOffset;
     picture->DataOffset_ = reader.Position();
     picture->ImageLeft_ = imageLeft;
     picture->ImageTop_ = imageTop;

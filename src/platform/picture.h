@@ -41,7 +41,6 @@ private:
     std::vector<uint8_t> Bytes_;
     int32_t WidthPx_ = 0;
     int32_t HeightPx_ = 0;
-    size_t ImageOffset_ = 0;  // offset of the first image separator in Bytes_
     size_t DataOffset_ = 0;   // offset of that image's LZW minimum code size byte
     int32_t ImageLeft_ = 0;   // the image's rectangle on the logical screen, in pixels
     int32_t ImageTop_ = 0;

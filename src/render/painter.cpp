@@ -7,6 +7,7 @@
 #include "animate/playback_codes.h"
 #include "control/ucAniGIF.h"
 #include "decode/disposal.h"
+#include "host/color_translation.h"
 #include "platform/gdi.h"
 #include "render/stretch_geometry.h"
 #include "render/strip_colors.h"
@@ -88,10 +89,7 @@ void ucAniGIF::BlitToTarget(int32_t source, platform::HDC targetDC, bool stretch
 
     if (Rec.SolidBkgColorUsed && targetDC == Host.hDC()) {
         // Fills the scaled logical screen from the control's origin, whatever the offsets.
-        const platform::COLORREF color =
-            Rec.SolidBkgColor.IsSystemColor()
-                ? platform::GetSysColor(Rec.SolidBkgColor.SystemColorIndex())
-                : static_cast<platform::COLORREF>(Rec.SolidBkgColor.Value) & 0xFFFFFF;
+        const platform::COLORREF color = host::TranslateOleColor(Rec.SolidBkgColor);
         platform::RECT area;
         platform::SetRect(&area, 0, 0, Scaled(Rec.ScaleFactorX, Rec.ScreenWidth),
                           Scaled(Rec.ScaleFactorY, Rec.ScreenHeight));

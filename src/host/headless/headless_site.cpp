@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 
+#include "host/color_translation.h"
 #include "host/headless/headless_container.h"
 #include "platform/gdi.h"
 
@@ -184,9 +185,7 @@ void HeadlessSite::PaintNow() {
     const platform::HDC dc = platform::CreateSurfaceDC(surface);
     if (!dc) return;
 
-    const platform::COLORREF penColor =
-        ForeColor_.IsSystemColor() ? platform::GetSysColor(ForeColor_.SystemColorIndex())
-                                   : static_cast<platform::COLORREF>(ForeColor_.Value) & 0xFFFFFFu;
+    const platform::COLORREF penColor = TranslateOleColor(ForeColor_);
     const platform::HPEN pen = platform::CreatePen(DrawStyle_, 1, penColor);
     platform::HGDIOBJ previousPen;
     if (pen) previousPen = platform::SelectObject(dc, pen);

@@ -18,7 +18,7 @@
 #include "platform/file.h"
 #include "tools/composition_model.h"
 #include "tools/corpus_references.h"
-#include "tools/corpus_tables.h"
+#include "tools/corpus_files.h"
 #include "tools/gif_reading.h"
 
 namespace quillmere::testing {
@@ -262,7 +262,7 @@ class CorpusComparison {
 public:
     explicit CorpusComparison(fs::path corpus) : Corpus_(std::move(corpus)) {}
 
-    void CheckFile(const TsvRow& row);
+    void CheckFile(const CorpusFile& file);
     std::string Summary() const { return Log_.Summary(FilesSeen_, FilesCompared_, PixelsCompared_); }
 
 private:
@@ -278,15 +278,14 @@ private:
                       const CapturedFrame& onA, const CapturedFrame& onB);
 };
 
-void CorpusComparison::CheckFile(const TsvRow& row) {
-    const std::string& name = row.at("file");
+void CorpusComparison::CheckFile(const CorpusFile& file) {
+    const std::string& name = file.Name;
     SCOPED_TRACE(name);
     ++FilesSeen_;
-    const auto file = platform::ReadWholeFile((Corpus_ / name).string());
-    ASSERT_EQ(file.Outcome, platform::FileReadOutcome::Read);
+    ASSERT_EQ(file.ReadOutcome, platform::FileReadOutcome::Read);
     const GifReading reading = ReadGifAsControl(file.Bytes);
     const int32_t imageCount = int32_t(reading.Images.size());
-    EXPECT_EQ(imageCount, std::atoi(row.at("frame_count").c_str())) << "the tests' reading disagrees with the corpus scan";
+    EXPECT_EQ(imageCount, std::atoi(file.Manifest.at("frame_count").c_str())) << "the tests' reading disagrees with the corpus scan";
     const FileReferences refs = FindReferences(Corpus_.string(), name, reading);
     const bool framesExpected =
         refs.SuiteFrameCount > 0 || !refs.ImageMagick.empty() || !refs.Pillow.empty();
@@ -439,10 +438,10 @@ void CorpusComparison::CompareFrame(const std::string& file, const GifReading& r
 }
 
 TEST(CorpusConformance, FramesMatchTheReferencesWhereTheRulesCoincide) {
-    const fs::path corpus = QM_CORPUS_DIR;
+    const fs::path& corpus = CorpusDir();
     if (!fs::exists(corpus / "MANIFEST.tsv")) GTEST_SKIP() << "no corpus at " << corpus;
     CorpusComparison comparison(corpus);
-    for (const TsvRow& row : ReadTsv(corpus / "MANIFEST.tsv")) comparison.CheckFile(row);
+    for (const CorpusFile& file : CorpusFiles()) comparison.CheckFile(file);
     std::printf("%s", comparison.Summary().c_str());
 }
 

@@ -1,5 +1,6 @@
-// Reads the corpus's tab-separated tables (MANIFEST.tsv, _refs/summary.tsv) by column name.
-#include "tools/corpus_tables.h"
+// The corpus of GIFs: its tab-separated tables read by column name, and the files it lists,
+// read once for every test that walks them.
+#include "tools/corpus_files.h"
 
 #include <fstream>
 #include <sstream>
@@ -31,6 +32,30 @@ std::vector<TsvRow> ReadTsv(const std::filesystem::path& path) {
         rows.push_back(std::move(row));
     }
     return rows;
+}
+
+const std::filesystem::path& CorpusDir() {
+    static const std::filesystem::path dir = QM_CORPUS_DIR;
+    return dir;
+}
+
+const std::vector<CorpusFile>& CorpusFiles() {
+    static const std::vector<CorpusFile> files = [] {
+        std::vector<CorpusFile> all;
+        std::map<std::string, TsvRow> summary;
+        for (TsvRow& r : ReadTsv(CorpusDir() / "_refs" / "summary.tsv")) {
+            summary[r["file"]] = std::move(r);
+        }
+        for (TsvRow& m : ReadTsv(CorpusDir() / "MANIFEST.tsv")) {
+            CorpusFile f{m["file"], m, summary[m["file"]], {}, {}};
+            auto read = platform::ReadWholeFile((CorpusDir() / f.Name).string());
+            f.ReadOutcome = read.Outcome;
+            f.Bytes = std::move(read.Bytes);
+            all.push_back(std::move(f));
+        }
+        return all;
+    }();
+    return files;
 }
 
 }  // namespace quillmere::testing

@@ -9,7 +9,6 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <map>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -19,11 +18,10 @@
 #include "control/ucAniGIF.h"
 #include "decode/gif_parser.h"
 #include "host/headless/headless_host.h"
-#include "platform/file.h"
 #include "platform/gdi.h"
 #include "support/gif_builder.h"
 #include "support/giflib_oracle.h"
-#include "tools/corpus_tables.h"
+#include "tools/corpus_files.h"
 #include "tools/tool_run.h"
 
 namespace quillmere::testing {
@@ -32,8 +30,6 @@ namespace {
 namespace fs = std::filesystem;
 using decode::ParseEnd;
 using decode::ParseOutcome;
-
-const fs::path kCorpus = QM_CORPUS_DIR;
 
 // ---- The corpus tables
 
@@ -63,30 +59,8 @@ std::string ScanEnd(const ParseOutcome& o) {
     return text;
 }
 
-struct CorpusFile {
-    std::string Name;
-    std::string Category;
-    TsvRow Summary;
-    std::vector<uint8_t> Bytes;
-};
-
-const std::vector<CorpusFile>& Corpus() {
-    static const std::vector<CorpusFile> files = [] {
-        std::vector<CorpusFile> all;
-        std::map<std::string, TsvRow> summary;
-        for (TsvRow& r : ReadTsv(kCorpus / "_refs" / "summary.tsv")) summary[r["file"]] = std::move(r);
-        for (TsvRow& m : ReadTsv(kCorpus / "MANIFEST.tsv")) {
-            CorpusFile f{m["file"], m["category"], summary[m["file"]], {}};
-            f.Bytes = platform::ReadWholeFile((kCorpus / f.Name).string()).Bytes;
-            all.push_back(std::move(f));
-        }
-        return all;
-    }();
-    return files;
-}
-
 #define SKIP_WITHOUT_CORPUS()                                                         \
-    if (!fs::exists(kCorpus / "MANIFEST.tsv")) GTEST_SKIP() << "no corpus at " << kCorpus
+    if (!fs::exists(CorpusDir() / "MANIFEST.tsv")) GTEST_SKIP() << "no corpus at " << CorpusDir()
 
 struct Parsed {
     ControlRecord Rec;
@@ -106,8 +80,8 @@ Parsed ParseBytes(const std::vector<uint8_t>& bytes) {
 
 TEST(CorpusScan, ParserAgreesWithTheStructureScan) {
     SKIP_WITHOUT_CORPUS();
-    ASSERT_FALSE(Corpus().empty());
-    for (const CorpusFile& f : Corpus()) {
+    ASSERT_FALSE(CorpusFiles().empty());
+    for (const CorpusFile& f : CorpusFiles()) {
         SCOPED_TRACE(f.Name);
         ASSERT_FALSE(f.Summary.empty()) << "no summary row";
         const Parsed p = ParseBytes(f.Bytes);
@@ -151,7 +125,7 @@ TEST(CorpusScan, EveryFileLoadsOrFailsCleanly) {
     SKIP_WITHOUT_CORPUS();
     host::headless::VirtualClockLoop loop;
     host::headless::HeadlessContainer container(loop, 200, 200);
-    for (const CorpusFile& f : Corpus()) {
+    for (const CorpusFile& f : CorpusFiles()) {
         SCOPED_TRACE(f.Name);
         const Parsed p = ParseBytes(f.Bytes);
         auto& gif = container.Place<ucAniGIF>(0, 0, 120, 120);
@@ -190,7 +164,7 @@ bool HasUnusualControl(const std::vector<OracleImage>& images) {
 TEST(CorpusScan, FramesAgreeWithGiflib) {
     SKIP_WITHOUT_CORPUS();
     int compared = 0;
-    for (const CorpusFile& f : Corpus()) {
+    for (const CorpusFile& f : CorpusFiles()) {
         const Parsed p = ParseBytes(f.Bytes);
         if (p.Outcome.End != ParseEnd::Trailer || p.Outcome.FrameCount == 0) continue;
         const auto reference = DecodeWithGiflib(f.Bytes);
@@ -418,10 +392,10 @@ TEST(InfoTool, ExitStatus) {
 TEST(InfoTool, AgreesWithTheControlOnCorpusFiles) {
     SKIP_WITHOUT_CORPUS();
     // Every 25th file: a spread over the sources and categories.
-    for (size_t k = 0; k < Corpus().size(); k += 25) {
-        const CorpusFile& f = Corpus()[k];
+    for (size_t k = 0; k < CorpusFiles().size(); k += 25) {
+        const CorpusFile& f = CorpusFiles()[k];
         SCOPED_TRACE(f.Name);
-        const ToolRun run = RunInfo("--json " + Quoted((kCorpus / f.Name).string()));
+        const ToolRun run = RunInfo("--json " + Quoted((CorpusDir() / f.Name).string()));
         const Parsed p = ParseBytes(f.Bytes);
         const auto doc = JsonReader(run.Out).Document();
         ASSERT_TRUE(doc) << run.Out;

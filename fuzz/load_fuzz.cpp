@@ -20,8 +20,7 @@ constexpr int64_t kMaxStripPixels = int64_t{1} << 20;
 bool WithinBudget(std::span<const uint8_t> bytes) {
     quillmere::ControlRecord rec;
     rec.GifBytes.assign(bytes.begin(), bytes.end());
-    for (size_t k = 0; k < rec.BitMasks.size(); ++k) rec.BitMasks[k] = int32_t{1} << k;
-    rec.BitMasksFilled = true;
+    quillmere::decode::FillBitMasks(rec);
     quillmere::decode::ParseGifStream(rec);
     int64_t stripWidth = 0, stripHeight = 0;
     for (const quillmere::FrameRecord& f : rec.Frames) {

@@ -5,6 +5,7 @@
 #include <new>
 
 #include "animate/mirroring.h"
+#include "decode/gif_parser.h"
 #include "animate/playback_codes.h"
 #include "control/ucAniGIF.h"
 #include "platform/file.h"
@@ -76,8 +77,7 @@ int32_t ucAniGIF::LoadGIF(std::span<const uint8_t> arriving) {
 
     int32_t n = 0;
     if (!Rec.GifBytes.empty() || !arriving.empty()) {
-        for (size_t k = 0; k < Rec.BitMasks.size(); ++k) Rec.BitMasks[k] = int32_t{1} << k;
-        Rec.BitMasksFilled = true;
+        decode::FillBitMasks(Rec);
         try {
             n = arriving.empty() ? ParseGIF() : ParseGIF(arriving);
             if (n != 0) {

@@ -254,6 +254,11 @@ std::string_view to_string(ParseEnd end) {
     return "unknown";
 }
 
+void FillBitMasks(ControlRecord& rec) {
+    for (size_t k = 0; k < rec.BitMasks.size(); ++k) rec.BitMasks[k] = int32_t{1} << k;
+    rec.BitMasksFilled = true;
+}
+
 ParseOutcome ParseGifStream(ControlRecord& rec) {
     assert(rec.Frames.empty() && rec.ColorTableStore.ColorTables.empty() && rec.BitMasksFilled);
     return StreamWalk(rec).Run();

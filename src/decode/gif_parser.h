@@ -31,6 +31,9 @@ struct ParseOutcome {
     uint8_t EndByte = 0;     // that byte, for Trailer and StrayByte
 };
 
+// Fills rec.BitMasks with 1, 2, 4, ... 256, the walk's precondition.
+void FillBitMasks(ControlRecord& rec);
+
 // Parses rec.GifBytes into rec.Frames, rec.DataBlocks, rec.ColorTableStore, rec.Loops,
 // rec.ScreenWidth/ScreenHeight, rec.ReadPos and rec.ScratchBytes. Expects what a reset leaves:
 // those tables empty, the counters 0, and rec.BitMasks filled.

@@ -45,8 +45,7 @@ TEST(ScanlineBytes, PadsRowsToFourBytesAndRefusesOverflow) {
 ControlRecord Parsed(const std::vector<uint8_t>& bytes) {
     ControlRecord rec;
     rec.GifBytes = bytes;
-    for (size_t k = 0; k < rec.BitMasks.size(); ++k) rec.BitMasks[k] = int32_t{1} << k;
-    rec.BitMasksFilled = true;
+    decode::FillBitMasks(rec);
     decode::ParseGifStream(rec);
     return rec;
 }

@@ -25,8 +25,7 @@ struct Parsed {
 Parsed Parse(std::vector<uint8_t> bytes) {
     Parsed p;
     p.Rec.GifBytes = std::move(bytes);
-    for (size_t k = 0; k < p.Rec.BitMasks.size(); ++k) p.Rec.BitMasks[k] = 1 << k;
-    p.Rec.BitMasksFilled = true;
+    decode::FillBitMasks(p.Rec);
     p.Outcome = ParseGifStream(p.Rec);
     return p;
 }
@@ -417,8 +416,7 @@ TEST(GifParser, ArrivingBytesAreCopiedAsTheyAreWalked) {
             SCOPED_TRACE(name + ", GifBytes held " + before.Name);
             Parsed p;
             p.Rec.GifBytes = before.Buffer(bytes.size());
-            for (size_t k = 0; k < p.Rec.BitMasks.size(); ++k) p.Rec.BitMasks[k] = 1 << k;
-            p.Rec.BitMasksFilled = true;
+            decode::FillBitMasks(p.Rec);
             p.Outcome = ParseGifStream(p.Rec, bytes);
 
             EXPECT_TRUE(p.Rec.GifBytes == bytes) << "have " << p.Rec.GifBytes.size() << " bytes, want " << bytes.size();

@@ -70,8 +70,7 @@ struct Parsed {
 Parsed ParseBytes(const std::vector<uint8_t>& bytes) {
     Parsed p;
     p.Rec.GifBytes = bytes;
-    for (size_t k = 0; k < p.Rec.BitMasks.size(); ++k) p.Rec.BitMasks[k] = 1 << k;
-    p.Rec.BitMasksFilled = true;
+    decode::FillBitMasks(p.Rec);
     p.Outcome = decode::ParseGifStream(p.Rec);
     return p;
 }

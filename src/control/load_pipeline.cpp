@@ -62,6 +62,16 @@ void ReleaseSurface(platform::HDC& dc, platform::HBITMAP& bitmap, platform::HGDI
     }
 }
 
+// The numbers a load learns from the file; every load starts without them, and a failed one
+// leaves none of the rejected file's behind.
+void ClearImageNumbers(ControlRecord& rec) {
+    rec.ScreenWidth = 0;
+    rec.ScreenHeight = 0;
+    rec.Loops = 0;
+    rec.ScaleFactorX = 0;
+    rec.ScaleFactorY = 0;
+}
+
 }  // namespace
 
 int32_t ucAniGIF::LoadGIF() { return LoadGIF(std::span<const uint8_t>{}); }
@@ -69,11 +79,7 @@ int32_t ucAniGIF::LoadGIF() { return LoadGIF(std::span<const uint8_t>{}); }
 // With no bytes arriving, GifBytes holds the file already.
 int32_t ucAniGIF::LoadGIF(std::span<const uint8_t> arriving) {
     ResetGIF();
-    Rec.ScreenWidth = 0;
-    Rec.ScreenHeight = 0;
-    Rec.Loops = 0;
-    Rec.ScaleFactorX = 0;
-    Rec.ScaleFactorY = 0;
+    ClearImageNumbers(Rec);
 
     int32_t n = 0;
     if (!Rec.GifBytes.empty() || !arriving.empty()) {
@@ -100,8 +106,14 @@ int32_t ucAniGIF::LoadGIF(std::span<const uint8_t> arriving) {
         }
     }
     if (n == 0) {
+        // The control ends exactly as a new one: nothing of the rejected file stays, so that its
+        // size and loop count reach neither the host nor the saved settings.
         DiscardBytes(Rec.GifBytes);
+        DiscardBytes(Rec.ScratchBytes);
+        DiscardBytes(Rec.FrameGifBuffer);
         ResetGIF();
+        ClearImageNumbers(Rec);
+        Rec.LoopsRemaining = 0;
     }
     return n;
 }

@@ -20,8 +20,21 @@ namespace {
 
 namespace fs = std::filesystem;
 
-void ExpectEmpty(const ucAniGIF& g) {
+// Exactly a new control's state: nothing of an earlier or a rejected file stays behind, in the
+// record, in what the host reads, or in what it saves.
+void ExpectEmpty(ucAniGIF& g) {
     const ControlRecord& r = g.Record();
+    EXPECT_EQ(g.ActualWidth(), 0);
+    EXPECT_EQ(g.ActualHeight(), 0);
+    EXPECT_EQ(g.Loops(), 0);
+    EXPECT_EQ(g.LoopsRemaining(), 0);
+    EXPECT_EQ(r.LoopsRemaining, 0);
+    EXPECT_TRUE(r.ScratchBytes.empty());
+    EXPECT_TRUE(r.FrameGifBuffer.empty());
+    host::PropertyBag saved;
+    g.WriteProperties(saved);
+    EXPECT_FALSE(saved.Contains("Loops"));
+    EXPECT_EQ(saved.ReadBytes("GIF", {1}), host::ByteArray{});
     EXPECT_EQ(g.CurrentFrame(), 0);
     EXPECT_EQ(g.FrameCount(), 0);
     EXPECT_EQ(g.Action(), 0);
@@ -72,6 +85,22 @@ TEST(LoadPipeline, FailureLeavesTheEmptyState) {
     const std::vector<uint8_t> good = SolidFramesGif(6, 4, 3);
     const std::vector<uint8_t> noImages = GifBuilder(4, 4).GlobalTable({0, 0xFFFFFF}).Trailer().Bytes();
     const std::vector<uint8_t> noTable = GifBuilder(4, 4).Image({0, 0, 1, 1, {0}}).Trailer().Bytes();
+    // The rejected files below carry a screen size and a loop count of their own.
+    const std::vector<uint8_t> cutBeforeImage = GifBuilder(7, 5).GlobalTable({0, 0xFFFFFF}).Loop(9).Bytes();
+    const std::vector<uint8_t> secondWithoutTable = GifBuilder(8, 6)
+                                                        .Loop(4)
+                                                        .Image({0, 0, 2, 2, std::vector<uint8_t>(4, 1), {0, 0xFF}})
+                                                        .Image({0, 0, 8, 6, std::vector<uint8_t>(48, 1)})
+                                                        .Trailer()
+                                                        .Bytes();
+    // One 65535 x 65535 image of a few data bytes: no strip that large can be made.
+    const std::vector<uint8_t> tooLarge = GifBuilder(9, 9)
+                                              .GlobalTable({0, 0xFFFFFF})
+                                              .Loop(3)
+                                              .Raw({0x2C, 0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0x00,  //
+                                                    0x02, 0x02, 0x44, 0x01, 0x00})
+                                              .Trailer()
+                                              .Bytes();
     const TempFile emptyFile({}, "empty.gif");
     const TempFile pngFile(kPngHead, "image.png");
     const TempFile noImagesFile(noImages, "no-images.gif");
@@ -86,6 +115,10 @@ TEST(LoadPipeline, FailureLeavesTheEmptyState) {
         {"PNG bytes", [](ucAniGIF& g) { return g.LoadAnimatedGIF_Array(kPngHead); }},
         {"a GIF without images", [&](ucAniGIF& g) { return g.LoadAnimatedGIF_Array(noImages); }},
         {"an image without a colour table", [&](ucAniGIF& g) { return g.LoadAnimatedGIF_Array(noTable); }},
+        {"cut before its first image", [&](ucAniGIF& g) { return g.LoadAnimatedGIF_Array(cutBeforeImage); }},
+        {"a second image without a colour table",
+         [&](ucAniGIF& g) { return g.LoadAnimatedGIF_Array(secondWithoutTable); }},
+        {"an image too large to build", [&](ucAniGIF& g) { return g.LoadAnimatedGIF_Array(tooLarge); }},
         {"missing file", [](ucAniGIF& g) { return g.LoadAnimatedGIF_File("/nonexistent/dir/none.gif"); }},
         {"empty file", [&](ucAniGIF& g) { return g.LoadAnimatedGIF_File(emptyFile.Name()); }},
         {"PNG file", [&](ucAniGIF& g) { return g.LoadAnimatedGIF_File(pngFile.Name()); }},

@@ -77,6 +77,11 @@ Bool16 ucAniGIF::SetAnimationTimer(int32_t TimerMode) {
         Rec.TimerProc = nullptr;
         return host::kFalse16;
     }
+    // Play after the last pass has ended plays the passes again: a spent countdown would only
+    // go on down and never end.
+    if (TimerMode == kTimerPlayback && Rec.Loops != 0 && Rec.LoopsRemaining <= 0) {
+        Rec.LoopsRemaining = Rec.Loops;
+    }
     Rec.Action = kPlaying;
     return host::kTrue16;
 }

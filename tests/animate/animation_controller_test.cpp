@@ -2,6 +2,7 @@
 // every state, the display-time rule, the playback setters, Show/Hide and the decode window.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <limits>
 #include <optional>
@@ -461,6 +462,49 @@ TEST_F(Countdown, WritingLoopsLeavesARunningCountdownAlone) {
     Loop.Advance(400);  // two passes
     EXPECT_EQ(Gif->LoopsRemaining(), -2);
     EXPECT_EQ(Gif->Action(), 1);
+}
+
+// Once the passes have ended, every way of playing again plays them again and ends again,
+// instead of counting on below zero for ever.
+TEST_F(Countdown, PlayAfterTheLoopsEndedPlaysThemAgain) {
+    struct Case {
+        const char* Name;
+        std::function<void(ucAniGIF&, HeadlessSite&)> PlayAgain;
+    };
+    const Case cases[] = {
+        {"play", [](ucAniGIF& g, HeadlessSite&) { g.SetAction(1); }},
+        {"step, then play",
+         [](ucAniGIF& g, HeadlessSite&) {
+             g.SetAction(3);
+             g.SetAction(1);
+         }},
+        {"step, hide, show",
+         [](ucAniGIF& g, HeadlessSite& s) {
+             g.SetAction(3);
+             s.SetVisible(false);
+             s.SetVisible(true);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Load(AnimationGif({10, 10}), 0);
+        Gif->SetLoops(3);
+        Gif->SetAction(4);
+        Loop.Advance(600);  // three passes of two 100 ms frames
+        ASSERT_EQ(Site->Events.back().Id, host::EventId::LoopsEnded);
+        ASSERT_EQ(Gif->Action(), 0);
+
+        c.PlayAgain(*Gif, *Site);
+        ClearRecords();
+        EXPECT_EQ(Gif->Action(), 1);
+        EXPECT_EQ(Gif->LoopsRemaining(), 3);
+        Loop.Advance(1000);
+        const Strings events = Events();
+        EXPECT_EQ(std::count(events.begin(), events.end(), "LoopsEnded"), 1);
+        EXPECT_EQ(Gif->Action(), 0);
+        EXPECT_EQ(Gif->LoopsRemaining(), 0);
+        EXPECT_FALSE(Armed());
+    }
 }
 
 // ---- Show and Hide through the site

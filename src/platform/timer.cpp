@@ -20,6 +20,14 @@ MessageLoop* LoopOf(HWND window) {
 
 }  // namespace
 
+HWND CreateTimerWindow(MessageLoop& loop) {
+    static uintptr_t next = 0x1000;
+    HWND window;
+    window.Value = next++;
+    RegisterWindow(window, &loop);
+    return window;
+}
+
 void RegisterWindow(HWND window, MessageLoop* loop) {
     if (!window) return;
     if (loop) {

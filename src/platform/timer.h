@@ -31,7 +31,12 @@ public:
     virtual bool DisarmTimer(HWND window, uintptr_t id) = 0;
 };
 
+// Issues a window handle that no other window of the process has had, whichever backend asks,
+// and registers loop as its owner.
+HWND CreateTimerWindow(MessageLoop& loop);
+
 // A loop announces the windows it owns; SetTimer/KillTimer find the loop by window.
+// RegisterWindow also moves a window to another loop; UnregisterWindow ends its timers' route.
 void RegisterWindow(HWND window, MessageLoop* loop);
 void UnregisterWindow(HWND window);
 

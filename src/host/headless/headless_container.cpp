@@ -38,78 +38,44 @@ HeadlessContainer::HeadlessContainer(VirtualClockLoop& loop, int32_t widthPx, in
 
 HeadlessContainer::~HeadlessContainer() {
     Loop_.RemoveIdleHandler(IdleHandler_);
-    for (const auto& site : Sites_) site->Terminate();
-    Sites_.clear();
-    Graveyard_.clear();
+    Sites_.Clear();
     Loop_.DestroyWindow(Window_);
 }
 
 void HeadlessContainer::SetBackground(platform::COLORREF color) {
     Background_ = color;
     FillBackground(platform::RECT{0, 0, WidthPx_, HeightPx_});
-    for (const auto& site : Sites_) site->NeedsPaint_ = true;
+    for (const auto& site : Sites_.All()) site->NeedsPaint_ = true;
 }
 
 HeadlessSite& HeadlessContainer::AddSite(int32_t leftPx, int32_t topPx, int32_t widthPx,
                                          int32_t heightPx) {
-    Sites_.push_back(std::make_unique<HeadlessSite>(*this, leftPx, topPx, widthPx, heightPx));
-    return *Sites_.back();
+    return Sites_.Add(std::make_unique<HeadlessSite>(*this, leftPx, topPx, widthPx, heightPx));
 }
 
 HeadlessSite& HeadlessContainer::SiteOf(const WindowlessControl& control) {
-    for (const auto* sites : {&Sites_, &Graveyard_}) {
-        for (const auto& site : *sites) {
-            if (site->Control() == &control) return *site;
-        }
-    }
+    if (HeadlessSite* site = Sites_.Find(control)) return *site;
     throw std::out_of_range("the control is not placed on this container");
 }
 
-bool HeadlessContainer::Busy(const HeadlessSite& site) const {
-    // A timer callback cannot be traced to its control, so while any callback runs every removed
-    // control is kept.
-    return site.CallDepth_ > 0 || Loop_.Dispatching();
-}
-
 void HeadlessContainer::Remove(const WindowlessControl& control) {
-    const auto it = std::find_if(Sites_.begin(), Sites_.end(),
-                                 [&](const auto& site) { return site->Control() == &control; });
-    if (it == Sites_.end()) return;
-    // Out of the list first, so that a Remove re-entered from Terminate finds nothing to do.
-    std::unique_ptr<HeadlessSite> site = std::move(*it);
-    Sites_.erase(it);
-    site->Terminate();
-    if (site->Visible()) Expose(site->Rect());
-    if (Busy(*site)) {
-        Graveyard_.push_back(std::move(site));
-    }
-}
-
-void HeadlessContainer::EmptyGraveyard() {
-    std::vector<std::unique_ptr<HeadlessSite>> done;
-    for (auto& site : Graveyard_) {
-        if (!Busy(*site)) done.push_back(std::move(site));
-    }
-    std::erase_if(Graveyard_, [](const auto& site) { return !site; });
-    // Destroyed outside the graveyard, in case a destructor reaches back into the container.
-    done.clear();
+    Sites_.Remove(control, Loop_.Dispatching(), [&](HeadlessSite& site) {
+        if (site.Visible()) Expose(site.Rect());
+    });
 }
 
 void HeadlessContainer::PaintPending() {
-    EmptyGraveyard();
+    Sites_.Sweep(Loop_.Dispatching());
     // A paint may place or remove controls, so the list is walked from a snapshot and each site
     // is checked to be still placed before it paints.
-    std::vector<const HeadlessSite*> snapshot;
-    snapshot.reserve(Sites_.size());
-    for (const auto& site : Sites_) snapshot.push_back(site.get());
-    for (const HeadlessSite* wanted : snapshot) {
-        const auto it = std::find_if(Sites_.begin(), Sites_.end(),
-                                     [&](const auto& site) { return site.get() == wanted; });
-        if (it == Sites_.end()) continue;
-        HeadlessSite& site = **it;
-        if (site.NeedsPaint_ && site.Visible_) site.PaintNow();
+    std::vector<HeadlessSite*> snapshot;
+    snapshot.reserve(Sites_.All().size());
+    for (const auto& site : Sites_.All()) snapshot.push_back(site.get());
+    for (HeadlessSite* site : snapshot) {
+        if (!Sites_.IsPlaced(site)) continue;
+        if (site->NeedsPaint_ && site->Visible()) site->PaintNow();
     }
-    EmptyGraveyard();
+    Sites_.Sweep(Loop_.Dispatching());
 }
 
 platform::RECT HeadlessContainer::ClipToBuffer(const platform::RECT& rect) const {
@@ -127,7 +93,7 @@ void HeadlessContainer::FillBackground(const platform::RECT& rect) {
 
 void HeadlessContainer::Expose(const platform::RECT& rect) {
     FillBackground(rect);
-    for (const auto& site : Sites_) {
+    for (const auto& site : Sites_.All()) {
         if (!IsEmpty(Intersect(site->Rect(), rect))) site->NeedsPaint_ = true;
     }
 }

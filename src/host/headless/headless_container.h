@@ -7,6 +7,7 @@
 
 #include "host/headless/headless_site.h"
 #include "host/headless/virtual_clock_loop.h"
+#include "host/placed_sites.h"
 #include "host/property_bag.h"
 #include "host/scale.h"
 #include "platform/win_types.h"
@@ -45,6 +46,7 @@ public:
         auto control = std::make_unique<Control>(site);
         Control& ref = *control;
         site.Attach(std::move(control));
+        site.NeedsPaint_ = true;
         site.Deliver([](WindowlessControl& c) { c.Initialize(); });
         if (savedSettings) site.Deliver([&](WindowlessControl& c) { c.ReadProperties(*savedSettings); });
         return ref;
@@ -57,7 +59,7 @@ public:
     // waits until the next idle step of the loop, PaintPending or the container's destruction.
     // Harmless for a control already removed.
     void Remove(const WindowlessControl& control);
-    const std::vector<std::unique_ptr<HeadlessSite>>& Sites() const { return Sites_; }
+    const std::vector<std::unique_ptr<HeadlessSite>>& Sites() const { return Sites_.All(); }
 
     // Destroys removed controls that are no longer on the stack, then paints every visible
     // control that asked for a repaint, in placing order (the loop's idle work calls this).
@@ -77,8 +79,6 @@ private:
     void FillBackground(const platform::RECT& rect);
     // An area no longer covered by a site: background again, and sites over it repaint.
     void Expose(const platform::RECT& rect);
-    bool Busy(const HeadlessSite& site) const;
-    void EmptyGraveyard();
 
     VirtualClockLoop& Loop_;
     platform::HWND Window_;
@@ -87,8 +87,7 @@ private:
     bool UserMode_ = true;
     platform::COLORREF Background_ = 0x808080;
     std::vector<uint32_t> Pixels_;
-    std::vector<std::unique_ptr<HeadlessSite>> Sites_;
-    std::vector<std::unique_ptr<HeadlessSite>> Graveyard_;  // removed, destroyed when not busy
+    PlacedSites<HeadlessSite> Sites_;
     VirtualClockLoop::IdleHandlerId IdleHandler_ = 0;
     friend class HeadlessSite;
 };

@@ -1,26 +1,11 @@
 // The host services of one control on a headless container, recording every request.
 #include "host/headless/headless_site.h"
 
-#include <algorithm>
-#include <cmath>
-#include <limits>
-
-#include "host/color_translation.h"
 #include "host/headless/headless_container.h"
 #include "platform/gdi.h"
 
 namespace quillmere::host::headless {
 namespace {
-
-constexpr int16_t kCustomMousePointer = 99;
-constexpr int16_t kLastStandardMousePointer = 15;
-
-int32_t TwipsToWholePixels(float twips) {
-    const double px = std::round(double(twips) / kTwipsPerPixel);
-    if (!(px > 0)) return 0;  // negative sizes and NaN
-    return px >= double(std::numeric_limits<int32_t>::max()) ? std::numeric_limits<int32_t>::max()
-                                                              : static_cast<int32_t>(px);
-}
 
 bool IsEmpty(const platform::RECT& r) { return r.right <= r.left || r.bottom <= r.top; }
 
@@ -28,61 +13,32 @@ bool IsEmpty(const platform::RECT& r) { return r.right <= r.left || r.bottom <= 
 
 HeadlessSite::HeadlessSite(HeadlessContainer& container, int32_t leftPx, int32_t topPx,
                            int32_t widthPx, int32_t heightPx)
-    : Container_(container),
-      LeftPx_(leftPx),
-      TopPx_(topPx),
-      WidthPx_(std::max(widthPx, 0)),
-      HeightPx_(std::max(heightPx, 0)) {}
-
-// The control goes first, while everything it might still call on the site exists.
-HeadlessSite::~HeadlessSite() { Control_.reset(); }
+    : ControlSite(leftPx, topPx, widthPx, heightPx), Container_(container) {}
 
 bool HeadlessSite::UserMode() const { return Container_.UserMode(); }
+
+ContainerUnit HeadlessSite::Unit() const { return Container_.Unit(); }
 
 void HeadlessSite::Refresh() {
     ++RefreshRequests;
     NeedsPaint_ = true;
 }
 
-float HeadlessSite::ScaleX(float value, ScaleCode from, ScaleCode to) const {
-    return static_cast<float>(ConvertScale(value, from, to, Container_.Unit(), ScaleAxis::Horizontal));
-}
-
-float HeadlessSite::ScaleY(float value, ScaleCode from, ScaleCode to) const {
-    return static_cast<float>(ConvertScale(value, from, to, Container_.Unit(), ScaleAxis::Vertical));
-}
-
-void HeadlessSite::Size(float widthTwips, float heightTwips) {
-    ResizePx(TwipsToWholePixels(widthTwips), TwipsToWholePixels(heightTwips));
-}
-
 bool HeadlessSite::SetMouseIcon(PictureRef icon) {
     if (RefuseMouseIcon) return false;
-    MouseIcon_ = std::move(icon);
-    return true;
+    return ControlSite::SetMouseIcon(std::move(icon));
 }
 
 bool HeadlessSite::SetMousePointer(int16_t pointer) {
-    const bool known =
-        (pointer >= 0 && pointer <= kLastStandardMousePointer) || pointer == kCustomMousePointer;
-    if (RefuseMousePointer || !known) return false;
-    MousePointer_ = pointer;
-    return true;
+    if (RefuseMousePointer) return false;
+    return ControlSite::SetMousePointer(pointer);
 }
 
 void HeadlessSite::PropertyChanged(std::string_view propertyName) {
     PropertyChanges.emplace_back(propertyName);
 }
 
-void HeadlessSite::RaiseEvent(ControlEvent& event) {
-    // The handler may remove this control or replace OnEvent itself; both must survive the call.
-    CallScope scope(*this);
-    if (OnEvent) {
-        const auto handler = OnEvent;
-        handler(event);
-    }
-    Events.push_back(event);
-}
+void HeadlessSite::EventRaised(const ControlEvent& event) { Events.push_back(event); }
 
 std::optional<platform::HWND> HeadlessSite::ContainerWindow() const {
     if (FailContainerWindow) return std::nullopt;
@@ -108,37 +64,16 @@ int32_t HeadlessSite::MessageBox(std::string_view prompt, int32_t buttons, std::
     return answer;
 }
 
-void HeadlessSite::Attach(std::unique_ptr<WindowlessControl> control) {
-    Control_ = std::move(control);
+void HeadlessSite::AreaChanged(const platform::RECT& old) {
+    if (Visible()) Container_.Expose(old);
     NeedsPaint_ = true;
 }
 
-void HeadlessSite::Move(int32_t leftPx, int32_t topPx) {
-    const platform::RECT old = Rect();
-    LeftPx_ = leftPx;
-    TopPx_ = topPx;
-    if (Visible_) Container_.Expose(old);
-    NeedsPaint_ = true;
-}
-
-void HeadlessSite::ResizePx(int32_t widthPx, int32_t heightPx) {
-    const platform::RECT old = Rect();
-    WidthPx_ = std::max(widthPx, 0);
-    HeightPx_ = std::max(heightPx, 0);
-    if (Visible_) Container_.Expose(old);
-    NeedsPaint_ = true;
-    Deliver([](WindowlessControl& c) { c.Resize(); });
-}
-
-void HeadlessSite::SetVisible(bool visible) {
-    if (visible == Visible_) return;
-    Visible_ = visible;
-    if (visible) {
+void HeadlessSite::VisibilityChanged() {
+    if (Visible()) {
         NeedsPaint_ = true;
-        Deliver([](WindowlessControl& c) { c.Show(); });
     } else {
         Container_.Expose(Rect());
-        Deliver([](WindowlessControl& c) { c.Hide(); });
     }
 }
 
@@ -161,15 +96,8 @@ void HeadlessSite::DeliverDownload(bool complete, ByteArray bytes, int32_t statu
     }
 }
 
-void HeadlessSite::Terminate() {
-    if (!Control_ || Terminated_) return;
-    CallScope scope(*this);
-    Terminated_ = true;
-    Control_->Terminate();
-}
-
 void HeadlessSite::PaintNow() {
-    if (!Control_ || Terminated_ || !Visible_) return;
+    if (!Control() || Terminated() || !Visible()) return;
     NeedsPaint_ = false;
     const platform::RECT clip = Container_.ClipToBuffer(Rect());
     if (IsEmpty(clip)) return;
@@ -180,25 +108,9 @@ void HeadlessSite::PaintNow() {
     surface.Width = Container_.WidthPx_;
     surface.Height = Container_.HeightPx_;
     surface.StrideBytes = Container_.WidthPx_ * 4;
-    surface.Origin = platform::POINT{LeftPx_, TopPx_};
+    surface.Origin = platform::POINT{LeftPx(), TopPx()};
     surface.Clip = clip;
-    const platform::HDC dc = platform::CreateSurfaceDC(surface);
-    if (!dc) return;
-
-    const platform::COLORREF penColor = TranslateOleColor(ForeColor_);
-    const platform::HPEN pen = platform::CreatePen(DrawStyle_, 1, penColor);
-    platform::HGDIOBJ previousPen;
-    if (pen) previousPen = platform::SelectObject(dc, pen);
-
-    // The context is lent for this paint only.
-    PaintDC_ = dc;
-    ++Paints;
-    Deliver([](WindowlessControl& c) { c.Paint(); });
-    PaintDC_ = platform::HDC{};
-
-    if (pen && previousPen) platform::SelectObject(dc, previousPen);
-    platform::DeleteDC(dc);
-    if (pen) platform::DeleteObject(pen);
+    PaintOver(surface);
 }
 
 }  // namespace quillmere::host::headless

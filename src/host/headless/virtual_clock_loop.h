@@ -2,12 +2,14 @@
 // a screen.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
 
+#include "host/timer_loop.h"
 #include "platform/timer.h"
 
 namespace quillmere::host::headless {
@@ -18,35 +20,20 @@ namespace quillmere::host::headless {
 // may arm or kill any timer, their own included; a timer killed before its turn does not fire.
 // After each delivery, and at the end of Advance, the idle work runs: that is where hosts paint.
 // The loop must outlive the windows and containers made on it.
-class VirtualClockLoop : public platform::MessageLoop {
+class VirtualClockLoop : public TimerLoop {
 public:
-    VirtualClockLoop();
-    ~VirtualClockLoop() override;
-    VirtualClockLoop(const VirtualClockLoop&) = delete;
-    VirtualClockLoop& operator=(const VirtualClockLoop&) = delete;
+    VirtualClockLoop() = default;
 
-    // Window handles are unique across all loops of the process.
-    platform::HWND CreateWindow();
-    // Drops the window's timers; harmless for a window this loop does not own.
-    void DestroyWindow(platform::HWND window);
-
-    // Refused (false) for a window of another loop, a null proc, or while RefuseNextArms lasts.
-    // Interval 0 fires after 1 ms; the interval asked for is what IntervalOf and ArmLog report.
+    // Also refused while RefuseNextArms lasts. The interval asked for is what IntervalOf and
+    // ArmLog report.
     bool ArmTimer(platform::HWND window, uintptr_t id, uint32_t intervalMs,
                   platform::TIMERPROC proc) override;
-    bool DisarmTimer(platform::HWND window, uintptr_t id) override;
 
-    uint64_t NowMs() const { return NowMs_; }
+    uint64_t NowMs() const override { return NowMs_; }
     void Advance(uint64_t ms);
     // Moves the clock to the earliest due timer and fires it (and any others due then);
     // false when no timer is armed.
     bool AdvanceToNextTimer();
-
-    size_t ArmedTimerCount() const { return Timers_.size(); }
-    bool IsArmed(platform::HWND window, uintptr_t id) const;
-    std::optional<uint32_t> IntervalOf(platform::HWND window, uintptr_t id) const;
-    // True while a timer callback runs (nested Advance calls included).
-    bool Dispatching() const { return DispatchDepth_ > 0; }
 
     struct ArmRecord {
         uint64_t AtMs = 0;
@@ -68,34 +55,19 @@ public:
     void SetIdleHook(std::function<void()> hook) { IdleHook_ = std::move(hook); }
 
 private:
-    struct Timer {
-        platform::HWND Window;
-        uintptr_t Id = 0;
-        uint32_t IntervalMs = 0;
-        uint64_t DueMs = 0;
-        uint64_t Sequence = 0;  // arming order, the tie-break between equal due times
-        platform::TIMERPROC Proc = nullptr;
-    };
     struct IdleHandler {
         IdleHandlerId Id = 0;
         std::function<void()> Run;
     };
-    std::vector<Timer> Timers_;
-    std::vector<platform::HWND> Windows_;
     std::vector<ArmRecord> ArmLog_;
     std::vector<IdleHandler> IdleHandlers_;  // in id order: appended, never reordered
     std::function<void()> IdleHook_;
     uint64_t NowMs_ = 0;
-    uint64_t NextSequence_ = 0;
     IdleHandlerId NextIdleHandler_ = 1;
     int RefuseArms_ = 0;
-    int DispatchDepth_ = 0;
-    // Lets a running Advance notice that a callback destroyed the loop.
-    std::shared_ptr<bool> Alive_ = std::make_shared<bool>(true);
 
-    Timer* Find(platform::HWND window, uintptr_t id);
-    const Timer* Find(platform::HWND window, uintptr_t id) const;
-    Timer* EarliestDue(uint64_t limitMs);
+    // A nested Advance from inside a callback may have moved the clock past this due time.
+    void ReachDueTime(uint64_t dueMs) override { NowMs_ = std::max(NowMs_, dueMs); }
     // Runs the idle work; false when the loop was destroyed meanwhile.
     bool RunIdle();
 };

@@ -69,10 +69,6 @@ void ucAniGIF::SetFrameCount(int32_t) {}
 
 PictureRef ucAniGIF::AnimatedGIF() const { return nullptr; }
 void ucAniGIF::LoadAnimatedGIF_Remote(std::string) {}
-Bool16 ucAniGIF::GetPalette(int32_t, std::vector<int32_t>&) { return host::kFalse16; }
-Bool16 ucAniGIF::SetPalette(int32_t, std::vector<int32_t>&) { return host::kFalse16; }
-Bool16 ucAniGIF::CacheColorTables() { return host::kFalse16; }
-Bool16 ucAniGIF::RestoreColorTables(Bool16&) { return host::kFalse16; }
 void ucAniGIF::AsyncReadProgress(const host::AsyncProperty&) {}
 void ucAniGIF::AsyncReadComplete(const host::AsyncProperty&) {}
 

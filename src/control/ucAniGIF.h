@@ -11,6 +11,7 @@
 
 #include "control/control_record.h"
 #include "host/host_services.h"
+#include "host/int32_array.h"
 #include "host/property_bag.h"
 
 namespace quillmere {
@@ -70,8 +71,10 @@ public:
     void LoadAnimatedGIF_Remote(std::string RemotePath);
     // Bytes: the array's elements in memory order; dimensions beyond two make the load fail.
     Bool16 LoadAnimatedGIF_Array(std::span<const uint8_t> Bytes, int32_t dimensions = 1);
-    Bool16 GetPalette(int32_t FrameIndex, std::vector<int32_t>& paletteEntries);
-    Bool16 SetPalette(int32_t FrameIndex, std::vector<int32_t>& paletteEntries);
+    // Entries are colour-table values, blue in bits 0-7 (not OLE colours). GetPalette gives
+    // paletteEntries bounds 0..n-1; SetPalette reads n entries from its lower bound on.
+    Bool16 GetPalette(int32_t FrameIndex, host::Int32Array& paletteEntries);
+    Bool16 SetPalette(int32_t FrameIndex, host::Int32Array& paletteEntries);
     void Refresh();
     Bool16 CacheColorTables();
     Bool16 RestoreColorTables(Bool16& bReleaseCache);
@@ -170,6 +173,18 @@ private:
 
     // ---- Mirroring (animate/mirroring.cpp)
     void MirrorFrames(int32_t TargetMirror, bool FirstFrameOnly, bool CanvasToo);
+
+    // ---- Palette access (palette/palette_access.cpp)
+    // The table FrameIndex names: 0 the global table, k a frame's own local table; nullptr for
+    // a frame without one or an index out of range.
+    ColorTable* ChosenTable(int32_t FrameIndex);
+    // Pauses a playing animation around a palette call, so no tick or repaint runs while a
+    // table is read or replaced; paused tells whether to resume. Returns false when an event
+    // raised meanwhile emptied or ended the control.
+    bool PauseForPaletteCall(bool& paused);
+    // Plays again (restarting the frame's full display time) when paused, else repaints when
+    // asked to.
+    void EndPaletteCall(bool paused, bool repaint);
 };
 
 // True when text is empty or every UTF-16 code unit of it is below 256.

@@ -67,7 +67,6 @@ void ucAniGIF::SetFrameCount(int32_t) {}
 
 // ---- Members that later work fills in; until then they do the least: nothing, or failure.
 
-PictureRef ucAniGIF::AnimatedGIF() const { return nullptr; }
 void ucAniGIF::LoadAnimatedGIF_Remote(std::string) {}
 void ucAniGIF::AsyncReadProgress(const host::AsyncProperty&) {}
 void ucAniGIF::AsyncReadComplete(const host::AsyncProperty&) {}

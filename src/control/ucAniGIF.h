@@ -185,6 +185,9 @@ private:
     // Plays again (restarting the frame's full display time) when paused, else repaints when
     // asked to.
     void EndPaletteCall(bool paused, bool repaint);
+
+    // ---- Frame export (export/frame_export.cpp)
+    PictureRef FrameToPicture(int32_t FrameIndex) const;
 };
 
 // True when text is empty or every UTF-16 code unit of it is below 256.

@@ -72,6 +72,13 @@ private:
 size_t EncodeImageData(std::span<const uint8_t> pixels, std::vector<uint8_t>& output,
                        size_t position, uint8_t minCodeSize) {
     assert(!pixels.empty());
+    return EncodeImageData(PixelRows{pixels.data(), 0, pixels.size(), 1}, output, position,
+                           minCodeSize);
+}
+
+size_t EncodeImageData(const PixelRows& pixels, std::vector<uint8_t>& output, size_t position,
+                       uint8_t minCodeSize) {
+    assert(pixels.Width > 0 && pixels.Height > 0);
     assert(minCodeSize >= 2 && minCodeSize <= 8);
     const int32_t clearCode = 1 << minCodeSize;
     const int32_t endCode = clearCode + 1;
@@ -90,55 +97,58 @@ size_t EncodeImageData(std::span<const uint8_t> pixels, std::vector<uint8_t>& ou
     int32_t nextCode = clearCode + 2;
 
     writer.Write(static_cast<uint32_t>(clearCode), codeWidth);
-    int32_t prefix = pixels[0];
+    int32_t prefix = pixels.FirstRow[0];
     assert(prefix < clearCode);
 
-    for (size_t i = 1; i < pixels.size(); ++i) {
-        const int32_t c = pixels[i];
-        assert(c < clearCode);
-        const int32_t key = (c << 12) + prefix;
-        int32_t slot = (c << kHashShift) ^ prefix;
-        if (slot >= kHashSlots) slot = 0;
+    for (size_t r = 0; r < pixels.Height; ++r) {
+        const uint8_t* row = pixels.FirstRow + static_cast<ptrdiff_t>(r) * pixels.StrideBytes;
+        for (size_t x = r == 0 ? 1 : 0; x < pixels.Width; ++x) {
+            const int32_t c = row[x];
+            assert(c < clearCode);
+            const int32_t key = (c << 12) + prefix;
+            int32_t slot = (c << kHashShift) ^ prefix;
+            if (slot >= kHashSlots) slot = 0;
 
-        if (keys[slot] == key) {
-            prefix = codes[slot];
-            continue;
-        }
-        if (keys[slot] >= 0) {
-            const int32_t step = slot == 0 ? 1 : kHashSlots - slot;
-            bool found = false;
-            do {
-                slot -= step;
-                if (slot < 0) slot += kHashSlots;
-                if (keys[slot] == key) {
-                    found = true;
-                    break;
-                }
-                // As in the classic compress table, a stored key of 0 (pixel 0 after prefix 0)
-                // ends a probe like an empty slot; it only costs a duplicate string.
-            } while (keys[slot] > 0);
-            if (found) {
+            if (keys[slot] == key) {
                 prefix = codes[slot];
                 continue;
             }
-        }
-
-        writer.Write(static_cast<uint32_t>(prefix), codeWidth);
-        prefix = c;
-        codes[slot] = nextCode;
-        keys[slot] = key;
-        if (nextCode > largestCode) {
-            if (nextCode == kCodeLimit) {
-                writer.Write(static_cast<uint32_t>(clearCode), codeWidth);
-                keys.fill(-1);
-                codeWidth = firstWidth;
-                nextCode = endCode;
-            } else {
-                ++codeWidth;
+            if (keys[slot] >= 0) {
+                const int32_t step = slot == 0 ? 1 : kHashSlots - slot;
+                bool found = false;
+                do {
+                    slot -= step;
+                    if (slot < 0) slot += kHashSlots;
+                    if (keys[slot] == key) {
+                        found = true;
+                        break;
+                    }
+                    // As in the classic compress table, a stored key of 0 (pixel 0 after prefix 0)
+                    // ends a probe like an empty slot; it only costs a duplicate string.
+                } while (keys[slot] > 0);
+                if (found) {
+                    prefix = codes[slot];
+                    continue;
+                }
             }
-            largestCode = (1 << codeWidth) - 1;
+
+            writer.Write(static_cast<uint32_t>(prefix), codeWidth);
+            prefix = c;
+            codes[slot] = nextCode;
+            keys[slot] = key;
+            if (nextCode > largestCode) {
+                if (nextCode == kCodeLimit) {
+                    writer.Write(static_cast<uint32_t>(clearCode), codeWidth);
+                    keys.fill(-1);
+                    codeWidth = firstWidth;
+                    nextCode = endCode;
+                } else {
+                    ++codeWidth;
+                }
+                largestCode = (1 << codeWidth) - 1;
+            }
+            ++nextCode;
         }
-        ++nextCode;
     }
     assert(codeWidth <= kMaxCodeWidth);
 

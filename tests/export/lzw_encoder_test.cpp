@@ -4,10 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <numeric>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "platform/gdi.h"
+#include "platform/picture.h"
 #include "support/gif_builder.h"
 #include "support/giflib_oracle.h"
 
@@ -165,7 +169,45 @@ TEST(LzwEncoderTest, ClearsAtTwelveBitsWhenTheTableIsFull) {
     EXPECT_GT(interiorClears, 1);
 }
 
-TEST(LzwEncoderTest, RoundTripsThroughGiflib) {
+// The indices our picture loader gets out of gif: rendered whole into an 8-bit surface whose
+// colour table is the GIF's own (entry i = i), which takes the indices as they stand.
+std::optional<std::vector<uint8_t>> DecodeWithPictureLoader(const std::vector<uint8_t>& gif,
+                                                            int32_t width, int32_t height) {
+    using namespace platform;
+    const auto picture = PictureFromBytes(gif, static_cast<int32_t>(gif.size()));
+    if (!picture) return std::nullopt;
+    BITMAPINFO info;
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = height;
+    info.bmiHeader.biBitCount = 8;
+    info.bmiHeader.biClrUsed = 256;
+    std::iota(std::begin(info.bmiColors), std::end(info.bmiColors), 0u);
+    const HDC screen = GetDC(HWND{});
+    const HDC dc = CreateCompatibleDC(screen);
+    void* bits = nullptr;
+    const HBITMAP bitmap = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, HandleValue{}, 0);
+    ReleaseDC(HWND{}, screen);
+    const HGDIOBJ old = SelectObject(dc, bitmap);
+    std::optional<std::vector<uint8_t>> indices;
+    SelectedDib dib;
+    if (picture->Render(dc, 0, 0, width, height, 0, picture->Height(), picture->Width(),
+                        -picture->Height(), nullptr) &&
+        GetSelectedDib(dc, &dib)) {
+        indices.emplace();
+        for (int32_t y = 0; y < height; ++y) {
+            const uint8_t* row = dib.Bits + static_cast<ptrdiff_t>(height - 1 - y) * dib.StrideBytes;
+            indices->insert(indices->end(), row, row + width);
+        }
+    }
+    SelectObject(dc, old);
+    DeleteObject(bitmap);
+    DeleteDC(dc);
+    return indices;
+}
+
+// Images through the encoder and back through two independent decoders: giflib, and the
+// picture loader with its own LZW decoder. Noise passes code 4095 and clears many times over.
+TEST(LzwEncoderTest, RoundTripsThroughTwoDecoders) {
     struct Case {
         std::string name;
         uint16_t width;
@@ -174,12 +216,20 @@ TEST(LzwEncoderTest, RoundTripsThroughGiflib) {
         std::vector<uint8_t> pixels;
     };
     std::vector<Case> cases;
+    cases.push_back({"one pixel", 1, 1, 8, {200}});
+    cases.push_back({"one pixel of index 0", 1, 1, 8, {0}});
     for (uint8_t bits = 2; bits <= 8; ++bits) {
         cases.push_back({"random at min code size " + std::to_string(bits), 300, 200, bits,
                          RandomPixels(60000, bits, bits)});
     }
     // Long runs of 0 store the key 0 (pixel 0 after prefix 0) and grow strings to full length.
     cases.push_back({"all zero", 400, 250, 8, std::vector<uint8_t>(100000, 0)});
+    std::vector<uint8_t> runs(640 * 480);
+    for (size_t i = 0; i < runs.size(); ++i) runs[i] = static_cast<uint8_t>((i / 37) % 7 * 31);
+    cases.push_back({"runs of 37", 640, 480, 8, runs});
+    std::vector<uint8_t> everyIndex(256 * 16);
+    for (size_t i = 0; i < everyIndex.size(); ++i) everyIndex[i] = static_cast<uint8_t>(i * 7 + i / 256);
+    cases.push_back({"every index, 16 times", 256, 16, 8, everyIndex});
     std::vector<uint8_t> sparse(320 * 240, 5);
     std::mt19937 rng(5);
     for (uint8_t& p : sparse) {
@@ -189,12 +239,17 @@ TEST(LzwEncoderTest, RoundTripsThroughGiflib) {
     std::vector<uint8_t> ramp(256 * 64);
     for (size_t i = 0; i < ramp.size(); ++i) ramp[i] = static_cast<uint8_t>((i % 256) ^ (i / 256));
     cases.push_back({"ramp", 256, 64, 8, ramp});
-    cases.push_back({"one pixel", 1, 1, 8, {200}});
+    cases.push_back({"noise, 1920x1080", 1920, 1080, 8, RandomPixels(1920 * 1080, 19)});
+    std::vector<uint8_t> bands(1920 * 1080);
+    for (size_t i = 0; i < bands.size(); ++i) bands[i] = static_cast<uint8_t>(i % 1920 / 8 + i / 1920 / 100);
+    cases.push_back({"bands, 1920x1080", 1920, 1080, 8, bands});
 
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        testing::RgbTable table(size_t{1} << c.minCodeSize);
+        std::iota(table.begin(), table.end(), 0u);
         const auto gif = testing::GifBuilder(c.width, c.height)
-                             .GlobalTable(testing::RgbTable(size_t{1} << c.minCodeSize))
+                             .GlobalTable(table)
                              .Image({.Width = c.width,
                                      .Height = c.height,
                                      .Indices = c.pixels,
@@ -204,8 +259,27 @@ TEST(LzwEncoderTest, RoundTripsThroughGiflib) {
         const auto images = testing::DecodeWithGiflib(gif);
         ASSERT_TRUE(images.has_value());
         ASSERT_EQ(images->size(), 1u);
-        EXPECT_TRUE(images->front().Indices == c.pixels);
+        EXPECT_TRUE(images->front().Indices == c.pixels) << "giflib";
+        const auto ours = DecodeWithPictureLoader(gif, c.width, c.height);
+        ASSERT_TRUE(ours.has_value());
+        EXPECT_TRUE(*ours == c.pixels) << "picture loader";
     }
+}
+
+// Rows read in place, bottom-up with padding, encode exactly as the same pixels in one run.
+TEST(LzwEncoderTest, RowsReadInPlaceEncodeLikeContiguousPixels) {
+    constexpr size_t kWidth = 37, kHeight = 29, kStride = 44;
+    const std::vector<uint8_t> pixels = RandomPixels(kWidth * kHeight, 23);
+    std::vector<uint8_t> surface(kStride * kHeight, 0xEE);  // padding that must never be read
+    for (size_t r = 0; r < kHeight; ++r) {
+        std::copy_n(pixels.begin() + static_cast<ptrdiff_t>(r * kWidth), kWidth,
+                    surface.begin() + static_cast<ptrdiff_t>((kHeight - 1 - r) * kStride));
+    }
+    const PixelRows rows{surface.data() + (kHeight - 1) * kStride, -static_cast<ptrdiff_t>(kStride),
+                         kWidth, kHeight};
+    std::vector<uint8_t> output;
+    output.resize(EncodeImageData(rows, output, 0));
+    EXPECT_EQ(output, Encode(pixels));
 }
 
 }  // namespace

@@ -1,0 +1,62 @@
+// Writes the one-image GIF89a of an exported frame in one pass over its pixels.
+#include "export/frame_gif_writer.h"
+
+#include <algorithm>
+#include <cassert>
+
+#include "decode/frame_gif.h"
+#include "decode/gif_format.h"
+
+namespace quillmere::frame_export {
+namespace {
+
+constexpr uint8_t kSignature[] = {'G', 'I', 'F', '8', '9', 'a'};
+constexpr uint8_t kGlobalTable256 = decode::kColorTableFlag | 7;  // 2^(7+1) entries
+constexpr size_t kDescriptorBytes = 10;  // +0 separator, +1 left, +3 top, +5 width, +7 height, +9 packed
+// Room for the header, the table and data of about one byte per pixel; the encoder grows it.
+constexpr size_t kSpareBytes = 801;
+
+void PutU16(std::vector<uint8_t>& out, size_t at, size_t value) {
+    out[at] = static_cast<uint8_t>(value & 0xFF);
+    out[at + 1] = static_cast<uint8_t>(value >> 8 & 0xFF);
+}
+
+}  // namespace
+
+std::vector<uint8_t> WriteFrameGif(const FrameImage& frame) {
+    assert(frame.Colors.size() <= 256);
+    std::vector<uint8_t> out(frame.Pixels.Width * frame.Pixels.Height + kSpareBytes, 0);
+    std::copy(std::begin(kSignature), std::end(kSignature), out.begin());
+    PutU16(out, 6, frame.Pixels.Width);
+    PutU16(out, 8, frame.Pixels.Height);
+    out[10] = kGlobalTable256;
+
+    size_t pos = decode::kFrameGifHeaderBytes;
+    for (const uint32_t color : frame.Colors.first(std::min<size_t>(frame.Colors.size(), 256))) {
+        out[pos++] = static_cast<uint8_t>(color >> 16);
+        out[pos++] = static_cast<uint8_t>(color >> 8);
+        out[pos++] = static_cast<uint8_t>(color);
+    }
+    // The header always declares 256 entries; the rest stay black.
+    pos = decode::kFrameGifHeadBytes;
+
+    if (frame.TransparentIndex) {
+        const uint8_t control[decode::kGraphicControlBytes] = {
+            decode::kExtensionIntroducer, decode::kGraphicControlLabel, decode::kGraphicControlSize,
+            decode::kTransparencyFlag, 0, 0, *frame.TransparentIndex, 0};
+        std::copy(std::begin(control), std::end(control), out.begin() + static_cast<ptrdiff_t>(pos));
+        pos += decode::kGraphicControlBytes;
+    }
+
+    out[pos] = decode::kImageSeparator;  // left and top stay 0, the packed byte too
+    std::copy_n(out.begin() + 6, 4, out.begin() + static_cast<ptrdiff_t>(pos + 5));
+    out[pos + kDescriptorBytes] = lzw::kMinCodeSize;
+    const size_t end = lzw::EncodeImageData(frame.Pixels, out, pos + kDescriptorBytes + 1);
+
+    // The encoder leaves zeros behind its last sub-block: the first is the terminator.
+    out.resize(end + 2);
+    out[end + 1] = decode::kTrailer;
+    return out;
+}
+
+}  // namespace quillmere::frame_export

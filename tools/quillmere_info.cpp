@@ -1,10 +1,12 @@
 // Command-line summary of how the control reads a GIF: logical screen, loop count and frames.
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "control/ucAniGIF.h"
 #include "host/headless/headless_host.h"
+#include "memory_option.h"
 #include "platform/file.h"
 
 namespace {
@@ -16,12 +18,14 @@ constexpr int kExitLoaded = 0;
 constexpr int kExitNotLoaded = 1;
 constexpr int kExitUnreadable = 2;  // also a usage error
 
-constexpr std::string_view kUsage = "usage: quillmere-info [--json] FILE";
+constexpr std::string_view kUsage = "usage: quillmere-info [--json] [--max-memory MIB] FILE";
 
 // What the control holds after the load; frames are reported only when it loaded.
 struct Summary {
     bool Loaded = false;
     const ControlRecord* Rec = nullptr;
+    std::string_view Result;  // the control's verdict on the load
+    uint64_t MemoryBytes = 0;  // what the load was accounted at
 };
 
 int32_t ColourCount(const ControlRecord& rec, const FrameRecord& frame) {
@@ -32,9 +36,10 @@ int32_t ColourCount(const ControlRecord& rec, const FrameRecord& frame) {
 
 void PrintJson(const Summary& s) {
     const ControlRecord& rec = *s.Rec;
-    std::printf("{\"Loaded\": %s, \"ScreenWidth\": %d, \"ScreenHeight\": %d, \"Loops\": %d, "
-                "\"FrameCount\": %d, \"Frames\": [",
-                s.Loaded ? "true" : "false", rec.ScreenWidth, rec.ScreenHeight, rec.Loops,
+    std::printf("{\"Loaded\": %s, \"Result\": \"%.*s\", \"MemoryBytes\": %llu, \"ScreenWidth\": %d, "
+                "\"ScreenHeight\": %d, \"Loops\": %d, \"FrameCount\": %d, \"Frames\": [",
+                s.Loaded ? "true" : "false", static_cast<int>(s.Result.size()), s.Result.data(),
+                static_cast<unsigned long long>(s.MemoryBytes), rec.ScreenWidth, rec.ScreenHeight, rec.Loops,
                 s.Loaded ? static_cast<int>(rec.Frames.size()) : 0);
     if (s.Loaded) {
         for (size_t i = 0; i < rec.Frames.size(); ++i) {
@@ -52,7 +57,8 @@ void PrintJson(const Summary& s) {
 void PrintText(const std::string& name, const Summary& s) {
     const ControlRecord& rec = *s.Rec;
     if (!s.Loaded) {
-        std::printf("%s: not a GIF the control shows\n", name.c_str());
+        std::printf("%s: not a GIF the control shows (%.*s)\n", name.c_str(),
+                    static_cast<int>(s.Result.size()), s.Result.data());
         return;
     }
     std::printf("%s\n", name.c_str());
@@ -62,7 +68,8 @@ void PrintText(const std::string& name, const Summary& s) {
     } else {
         std::printf("  loops   %d\n", rec.Loops);
     }
-    std::printf("  frames  %zu\n\n", rec.Frames.size());
+    std::printf("  frames  %zu\n", rec.Frames.size());
+    std::printf("  memory  %llu bytes accounted\n\n", static_cast<unsigned long long>(s.MemoryBytes));
     std::printf("  %5s %6s %6s %6s %6s %9s %8s %6s %8s %11s\n", "frame", "left", "top", "width",
                 "height", "delay ms", "disposal", "table", "colours", "transparent");
     for (size_t i = 0; i < rec.Frames.size(); ++i) {
@@ -79,11 +86,18 @@ void PrintText(const std::string& name, const Summary& s) {
 
 int main(int argc, char** argv) {
     bool json = false;
+    std::optional<uint64_t> budget;
     std::string path;
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
         if (arg == "--json" && !json) {
             json = true;
+        } else if (arg == quillmere::tools::kMaxMemoryOption && i + 1 < argc && !budget) {
+            budget = quillmere::tools::ParseMemoryBudget(argv[++i]);
+            if (!budget) {
+                path.clear();
+                break;
+            }
         } else if (!arg.starts_with("--") && path.empty()) {
             path = arg;
         } else {
@@ -111,11 +125,13 @@ int main(int argc, char** argv) {
     headless::HeadlessContainer container(loop, 640, 480);
     container.SetUserMode(true);
     quillmere::ucAniGIF& gif = container.Place<quillmere::ucAniGIF>(0, 0, 100, 100);
+    if (budget) gif.SetMemoryBudget(*budget);
     gif.SetDelayAnimation(1);
     gif.SetMirrored(0);
     const bool loaded = bool(gif.LoadAnimatedGIF_Array(file.Bytes));
 
-    const Summary summary{loaded, &gif.Record()};
+    const Summary summary{loaded, &gif.Record(), quillmere::control::to_string(gif.LastLoadResult()),
+                          gif.MemoryAccounted()};
     if (json) {
         PrintJson(summary);
     } else {

@@ -14,6 +14,7 @@
 
 #include "control/ucAniGIF.h"
 #include "host/headless/frame_recorder.h"
+#include "memory_option.h"
 #include "platform/file.h"
 #include "png_writer.h"
 
@@ -30,7 +31,7 @@ constexpr int kExitUsage = 3;
 
 constexpr std::string_view kUsage =
     "usage: quillmere-render FILE --out DIR [--background RRGGBB] [--mirror 0..3] "
-    "[--offset X,Y] [--solid RRGGBB] [--stretch 0..4] [--size WxH]";
+    "[--offset X,Y] [--solid RRGGBB] [--stretch 0..4] [--size WxH] [--max-memory MIB]";
 
 struct Options {
     std::string InputPath;
@@ -116,6 +117,10 @@ std::optional<std::string> ParseOptions(int argc, char** argv, Options& options)
             }
             s.WidthPx = size->first;
             s.HeightPx = size->second;
+        } else if (arg == quillmere::tools::kMaxMemoryOption) {
+            const auto budget = quillmere::tools::ParseMemoryBudget(value);
+            if (!budget) return bad();
+            s.MemoryBudgetBytes = *budget;
         } else {
             return "unknown option " + std::string(arg);
         }

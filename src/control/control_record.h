@@ -6,6 +6,8 @@
 #include <memory>
 #include <vector>
 
+#include "control/load_result.h"
+#include "control/memory_budget.h"
 #include "host/values.h"
 #include "platform/gdi.h"
 #include "platform/timer.h"
@@ -97,6 +99,12 @@ struct ControlRecord {
     platform::HWND TimerWindow;
     int32_t ReadPos = 0;                       // the parser's 1-based read position
     platform::TIMERPROC TimerProc = nullptr;   // the bound callback entry while animating
+
+    // Not persisted: the host sets the budget; each load records what it accounted and why it
+    // ended as it did.
+    uint64_t MemoryBudget = control::kDefaultMemoryBudgetBytes;
+    uint64_t MemoryAccounted = 0;              // bytes the loaded image may hold; 0 when empty
+    control::LoadResult LoadOutcome = control::LoadResult::NoBytes;
 };
 
 }  // namespace quillmere

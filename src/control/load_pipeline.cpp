@@ -82,6 +82,7 @@ int32_t ucAniGIF::LoadGIF(std::span<const uint8_t> arriving) {
     ClearImageNumbers(Rec);
 
     int32_t n = 0;
+    Rec.LoadOutcome = control::LoadResult::NoBytes;
     if (!Rec.GifBytes.empty() || !arriving.empty()) {
         decode::FillBitMasks(Rec);
         try {
@@ -90,19 +91,26 @@ int32_t ucAniGIF::LoadGIF(std::span<const uint8_t> arriving) {
                 DiscardBytes(Rec.ScratchBytes);
                 Rec.ReadPos = 0;
                 Bool16 firstPass = host::kTrue16;
+                // The builder names the refusal of a file over the memory budget itself.
+                Rec.LoadOutcome = control::LoadResult::BuildFailed;
                 if (!BuildFrames(firstPass)) {
                     n = 0;
-                } else if (Terminated) {
-                    return n;
-                } else if (Host.UserMode() && n == 1) {
-                    Host.Refresh();
-                    if (!RaiseFrameChanged(1, false)) return n;
+                } else {
+                    Rec.LoadOutcome = control::LoadResult::Loaded;
+                    if (Terminated) return n;
+                    if (Host.UserMode() && n == 1) {
+                        Host.Refresh();
+                        if (!RaiseFrameChanged(1, false)) return n;
+                    }
                 }
             }
         } catch (const std::bad_alloc&) {
             // Out of memory while parsing or building the first frame: the load fails. Once the
             // frames are built and shown the load stands.
-            if (Rec.CurrentFrame == 0) n = 0;
+            if (Rec.CurrentFrame == 0) {
+                n = 0;
+                Rec.LoadOutcome = control::LoadResult::BuildFailed;
+            }
         }
     }
     if (n == 0) {
@@ -121,6 +129,7 @@ int32_t ucAniGIF::LoadGIF(std::span<const uint8_t> arriving) {
 void ucAniGIF::ResetGIF() {
     SetAnimationTimer(animate::kTimerStop);
     Rec.Frames.clear();
+    Rec.MemoryAccounted = 0;
     Rec.Action = animate::kStopped;
     Rec.CurrentFrame = 0;
     Rec.ReadPos = 0;

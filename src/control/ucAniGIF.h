@@ -96,6 +96,16 @@ public:
     void AsyncReadProgress(const host::AsyncProperty& download) override;
     void AsyncReadComplete(const host::AsyncProperty& download) override;
 
+    // ---- Memory budget (control/memory_budget.cpp), outside the persisted settings
+    // The most one load may hold at once, surfaces and temporaries together; a file that would
+    // need more fails to load and leaves the control empty. Takes effect at the next load.
+    uint64_t MemoryBudget() const;
+    void SetMemoryBudget(uint64_t bytes);
+    // What the loaded image was accounted at (0 when nothing is loaded), and why the last load
+    // ended as it did.
+    uint64_t MemoryAccounted() const;
+    control::LoadResult LastLoadResult() const;
+
     // Read-only view of the record, for tools and tests that report what the control holds.
     const ControlRecord& Record() const { return Rec; }
 

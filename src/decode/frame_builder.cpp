@@ -10,6 +10,7 @@
 #include "decode/disposal.h"
 #include "decode/frame_gif.h"
 #include "decode/index_palette.h"
+#include "decode/load_footprint.h"
 #include "platform/gdi.h"
 #include "platform/picture.h"
 #include "render/stretch_geometry.h"
@@ -27,6 +28,9 @@ struct FrameSurvey {
     int64_t SumWidth = 0;
     int32_t MaxHeight = 0;
     size_t MaxBlockRoom = 0;
+    uint64_t MaxFramePixels = 0;
+    uint64_t RestoreCanvasSave = 0;  // largest disposal-3 save of canvas bytes
+    uint64_t RestoreBothSave = 0;    // the same with the mask bytes of its rows
     bool AnyTransparent = false;
     bool AllRestoreBackground = true;  // every frame has disposal 2
     bool NeedMask = false;             // some frame has disposal 2 or 3
@@ -45,6 +49,8 @@ FrameSurvey SurveyFrames(const ControlRecord& rec) {
         const FrameRecord& frame = rec.Frames[i];
         survey.SumWidth += frame.Width;
         survey.MaxHeight = std::max(survey.MaxHeight, frame.Height);
+        const uint64_t height = uint64_t(frame.Height);
+        survey.MaxFramePixels = std::max(survey.MaxFramePixels, uint64_t(frame.Width) * height);
         survey.AnyTransparent = survey.AnyTransparent || frame.HasTransparency != 0;
         survey.MaxBlockRoom =
             std::max(survey.MaxBlockRoom, decode::FrameBlockRoom(rec.GifBytes, SourceOf(frame, rec.DataBlocks[i])));
@@ -52,6 +58,13 @@ FrameSurvey SurveyFrames(const ControlRecord& rec) {
         if (disposal != Disposal::RestoreBackground) survey.AllRestoreBackground = false;
         if (disposal == Disposal::RestoreBackground || disposal == Disposal::RestorePrevious) {
             survey.NeedMask = true;
+        }
+        if (disposal == Disposal::RestorePrevious && frame.Width > 0) {
+            const uint64_t canvasSave = height * uint64_t(frame.Width) * 3;
+            const uint64_t maskRowBytes =
+                uint64_t(frame.Left + frame.Width - 1) / 8 - uint64_t(frame.Left) / 8 + 1;
+            survey.RestoreCanvasSave = std::max(survey.RestoreCanvasSave, canvasSave);
+            survey.RestoreBothSave = std::max(survey.RestoreBothSave, canvasSave + height * maskRowBytes);
         }
     }
     return survey;
@@ -166,26 +179,47 @@ Bool16 ucAniGIF::BuildFrames(Bool16& FirstPass) {
         const FrameRecord& first = Frame(1);
 
         bool fullStrip = true;
+        bool canvas = false;
         bool needMask = false;
         if (!runMode || frameCount == 1) {
             fullStrip = false;
         } else if (!survey.AllRestoreBackground) {
             // A canvas without a mask shows black where no frame has drawn: only right when
             // frame 1 is opaque and covers the screen, or nothing is transparent at all.
+            canvas = true;
             needMask = survey.NeedMask || first.HasTransparency != 0 ||
                        (survey.AnyTransparent &&
                         (first.Width != Rec.ScreenWidth || first.Height != Rec.ScreenHeight));
-            if (!CreateCanvas(Bool16::From(needMask))) return host::kFalse16;
         }
 
         const int64_t stripWidth = fullStrip ? survey.SumWidth : first.Width;
         const int32_t stripHeight = fullStrip ? survey.MaxHeight : first.Height;
         if (stripWidth > std::numeric_limits<int32_t>::max()) return host::kFalse16;
+        const size_t frameGifBytes = survey.MaxBlockRoom + decode::kFrameGifOverheadBytes;
+
+        // Everything the load will hold is added up before anything is allocated.
+        decode::SurfacePlan plan;
+        plan.StripWidthPx = uint64_t(stripWidth);
+        plan.StripHeightPx = uint64_t(stripHeight);
+        plan.Canvas = canvas;
+        plan.Mask = needMask;
+        plan.FrameGifBufferBytes = frameGifBytes;
+        plan.LargestFramePixels =
+            fullStrip ? survey.MaxFramePixels : uint64_t(first.Width) * uint64_t(first.Height);
+        plan.RestoreSaveBytes = needMask ? survey.RestoreBothSave : survey.RestoreCanvasSave;
+        const uint64_t accounted = decode::PlanFootprint(Rec, plan).Total();
+        if (accounted > Rec.MemoryBudget) {
+            Rec.LoadOutcome = control::LoadResult::OverMemoryBudget;
+            return host::kFalse16;
+        }
+        Rec.MemoryAccounted = accounted;
+
+        if (canvas && !CreateCanvas(Bool16::From(needMask))) return host::kFalse16;
         if (!CreateStrip(Rec, static_cast<int32_t>(stripWidth), stripHeight)) return host::kFalse16;
 
         if (survey.AnyTransparent || needMask) Rec.MaskColorTable.assign(kMaskTableEntries, 0);
         // A fresh buffer, so that none of an earlier, larger one stays held.
-        Rec.FrameGifBuffer = std::vector<uint8_t>(survey.MaxBlockRoom + decode::kFrameGifOverheadBytes, 0);
+        Rec.FrameGifBuffer = std::vector<uint8_t>(frameGifBytes, 0);
         decode::WriteFrameGifHead(Rec.FrameGifBuffer, Rec.GifBytes);
 
         BuildFrameRange(Rec, 1, 1);

@@ -10,6 +10,7 @@
 #include "decode/byte_reader.h"
 #include "decode/disposal.h"
 #include "decode/gif_format.h"
+#include "decode/load_footprint.h"
 
 namespace quillmere {
 namespace decode {
@@ -48,9 +49,10 @@ int AsciiUpper(int c) { return c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c; }
 
 class StreamWalk {
 public:
-    explicit StreamWalk(ControlRecord& rec) : Rec(rec), Reader(rec.GifBytes) {}
+    explicit StreamWalk(ControlRecord& rec)
+        : Rec(rec), Reader(rec.GifBytes), FileBytes(rec.GifBytes.size()) {}
     StreamWalk(ControlRecord& rec, std::span<const uint8_t> arriving, CopyAhead& copy)
-        : Rec(rec), Reader(arriving, copy) {}
+        : Rec(rec), Reader(arriving, copy), FileBytes(arriving.size()) {}
 
     ParseOutcome Run() {
         ParseOutcome outcome = Walk();
@@ -62,12 +64,14 @@ public:
 private:
     ControlRecord& Rec;
     ByteReader Reader;
+    uint64_t FileBytes;
     int32_t FrameCounter = 0;
     bool HasGlobalTable = false;
     FrameRecord Pending;
 
     ParseOutcome Ended(ParseEnd end, int64_t pos = 0, uint8_t byte = 0) const {
-        const bool rejected = end == ParseEnd::BadSignature || end == ParseEnd::ImageWithoutColorTable;
+        const bool rejected = end == ParseEnd::BadSignature ||
+                              end == ParseEnd::ImageWithoutColorTable || end == ParseEnd::OverBudget;
         return ParseOutcome{rejected ? 0 : FrameCounter, end, pos, byte};
     }
 
@@ -80,6 +84,7 @@ private:
             !EqualsFolded(Rec.ScratchBytes, "gif87a", AsciiLower)) {
             return Ended(ParseEnd::BadSignature);
         }
+        if (!WithinBudget(0, 1)) return Ended(ParseEnd::OverBudget);
 
         // Only the packed byte of the screen descriptor is used: the logical screen is the
         // extent of the images, whatever the header states.
@@ -113,6 +118,12 @@ private:
                                  blockPos, *introducer);
             }
         }
+    }
+
+    // Whether the file and its tables, with frames and colour tables of the given counts, stay
+    // within the memory budget. Checked before the tables grow.
+    bool WithinBudget(size_t frameCount, size_t colorTableCount) const {
+        return FileBytes + TableBytes(frameCount, colorTableCount) <= Rec.MemoryBudget;
     }
 
     // Reads 2^(sizeCode) entries into table t, creating tables up to t (new ones all zero).
@@ -210,6 +221,10 @@ private:
         Pending.Width = *width;
         Pending.Height = *height;
 
+        if (!WithinBudget(size_t(FrameCounter) + 1,
+                          Rec.ColorTableStore.ColorTables.size() + ((*packed & kColorTableFlag) ? 1 : 0))) {
+            return Ended(ParseEnd::OverBudget);
+        }
         if (*packed & kColorTableFlag) {
             const int32_t t = Rec.ColorTableStore.ActiveTable + 1;
             Pending.ColorTableIndex = t;
@@ -250,6 +265,7 @@ std::string_view to_string(ParseEnd end) {
         case ParseEnd::BadSignature: return "bad-signature";
         case ParseEnd::ImageWithoutColorTable: return "image-without-colour-table";
         case ParseEnd::FrameLimit: return "frame-limit";
+        case ParseEnd::OverBudget: return "over-budget";
     }
     return "unknown";
 }
@@ -272,10 +288,29 @@ ParseOutcome ParseGifStream(ControlRecord& rec, std::span<const uint8_t> arrivin
 
 }  // namespace decode
 
-int32_t ucAniGIF::ParseGIF() { return decode::ParseGifStream(Rec).FrameCount; }
+namespace {
+
+// The verdict of a parse that accepted no image.
+control::LoadResult RejectionOf(decode::ParseEnd end) {
+    switch (end) {
+        case decode::ParseEnd::BadSignature: return control::LoadResult::NoGifSignature;
+        case decode::ParseEnd::ImageWithoutColorTable: return control::LoadResult::ImageWithoutColorTable;
+        case decode::ParseEnd::OverBudget: return control::LoadResult::OverMemoryBudget;
+        default: return control::LoadResult::NoImage;
+    }
+}
+
+int32_t Counted(ControlRecord& rec, const decode::ParseOutcome& outcome) {
+    if (outcome.FrameCount == 0) rec.LoadOutcome = RejectionOf(outcome.End);
+    return outcome.FrameCount;
+}
+
+}  // namespace
+
+int32_t ucAniGIF::ParseGIF() { return Counted(Rec, decode::ParseGifStream(Rec)); }
 
 int32_t ucAniGIF::ParseGIF(std::span<const uint8_t> arriving) {
-    return decode::ParseGifStream(Rec, arriving).FrameCount;
+    return Counted(Rec, decode::ParseGifStream(Rec, arriving));
 }
 
 }  // namespace quillmere

@@ -18,6 +18,7 @@ enum class ParseEnd {
     BadSignature,             // not "GIF87a"/"GIF89a" (any case)
     ImageWithoutColorTable,   // an image with neither a local nor a global table: file rejected
     FrameLimit,               // the 16-bit image counter is full
+    OverBudget,               // the file and its tables exceed the memory budget: file rejected
 };
 std::string_view to_string(ParseEnd end);
 

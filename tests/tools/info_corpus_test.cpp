@@ -374,12 +374,23 @@ TEST(InfoTool, ExitStatus) {
     EXPECT_EQ((*doc)["FrameCount"].Int(), 0);
     EXPECT_TRUE((*doc)["Frames"].Items.empty());
 
+    GifBuilder small(8, 8);
+    small.GlobalTable({0x000000, 0xFFFFFF}).Image({0, 0, 8, 8, std::vector<uint8_t>(64, 1)});
+    const TempGif gif(small.Trailer().Bytes());
+    const ToolRun overBudget = RunInfo("--json --max-memory 0 " + Quoted(gif.Path.string()));
+    EXPECT_EQ(overBudget.ExitCode, 1);
+    const auto refused = JsonReader(overBudget.Out).Document();
+    ASSERT_TRUE(refused) << overBudget.Out;
+    EXPECT_EQ((*refused)["Result"].String, "over the memory budget");
+    const ToolRun underBudget = RunInfo("--json --max-memory 1 " + Quoted(gif.Path.string()));
+    EXPECT_EQ(underBudget.ExitCode, 0);
+
     const ToolRun missing = RunInfo("--json /nonexistent/none.gif");
     EXPECT_EQ(missing.ExitCode, 2);
     EXPECT_TRUE(missing.Out.empty());
     EXPECT_EQ(std::count(missing.Err.begin(), missing.Err.end(), '\n'), 1) << missing.Err;
 
-    for (const char* usage : {"", "--json", "--frobnicate x.gif", "a.gif b.gif"}) {
+    for (const char* usage : {"", "--json", "--frobnicate x.gif", "a.gif b.gif", "--max-memory x a.gif"}) {
         SCOPED_TRACE(usage);
         const ToolRun run = RunInfo(usage);
         EXPECT_EQ(run.ExitCode, 2);

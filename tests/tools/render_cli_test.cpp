@@ -156,6 +156,8 @@ TEST_F(RenderCli, FailsWithOneLineAndLeavesNothingBehind) {
         {"mirror out of range", "'" + gif.string() + "' --out " + out + " --mirror 4", 3},
         {"colour not six hex digits", "'" + gif.string() + "' --out " + out + " --background 12345", 3},
         {"no output directory", "'" + gif.string() + "'", 3},
+        {"over the memory budget", "'" + gif.string() + "' --out " + out + " --max-memory 0", 1},
+        {"memory budget not a number", "'" + gif.string() + "' --out " + out + " --max-memory 1e3", 3},
         {"output directory not empty", "'" + gif.string() + "' --out '" + occupied.string() + "'", 2},
     };
     for (const Case& c : cases) {

@@ -72,6 +72,7 @@ struct RenderSettings {
     int32_t OffsetY = 0;
     std::optional<platform::COLORREF> SolidBackground;  // red low; absent: transparency shows
     platform::COLORREF HostBackground = 0x808080;       // red low
+    std::optional<uint64_t> MemoryBudgetBytes;          // absent: the control's default
 };
 
 // Loads gifBytes into a fresh Control (a windowless control with the animated-GIF surface:
@@ -89,6 +90,7 @@ RecordOutcome RenderOnePass(std::span<const uint8_t> gifBytes, const RenderSetti
         VirtualClockLoop probeLoop;
         HeadlessContainer probe(probeLoop, 1, 1);
         Control& control = probe.template Place<Control>(0, 0, 1, 1);
+        if (settings.MemoryBudgetBytes) control.SetMemoryBudget(*settings.MemoryBudgetBytes);
         control.SetStretch(0);  // clip: the load leaves the 1x1 control as it is
         if (!control.LoadAnimatedGIF_Array(gifBytes)) return RecordOutcome::NotLoaded;
         screenWidthPx = control.ActualWidth();
@@ -106,6 +108,7 @@ RecordOutcome RenderOnePass(std::span<const uint8_t> gifBytes, const RenderSetti
     HeadlessContainer container(loop, bufferWidthPx, bufferHeightPx);
     container.SetBackground(settings.HostBackground);
     Control& control = container.template Place<Control>(0, 0, controlWidthPx, controlHeightPx);
+    if (settings.MemoryBudgetBytes) control.SetMemoryBudget(*settings.MemoryBudgetBytes);
     control.SetStretch(settings.Stretch);
     control.SetMirrored(settings.Mirrored);
     control.SetOffsetX(settings.OffsetX);

@@ -1,0 +1,14 @@
+// The control's memory budget and the verdict of its last load.
+#include "control/ucAniGIF.h"
+
+namespace quillmere {
+
+uint64_t ucAniGIF::MemoryBudget() const { return Rec.MemoryBudget; }
+
+void ucAniGIF::SetMemoryBudget(uint64_t bytes) { Rec.MemoryBudget = bytes; }
+
+uint64_t ucAniGIF::MemoryAccounted() const { return Rec.MemoryAccounted; }
+
+control::LoadResult ucAniGIF::LastLoadResult() const { return Rec.LoadOutcome; }
+
+}  // namespace quillmere

@@ -1,0 +1,48 @@
+// What a load will hold at its peak, worked out from the frame table before anything is
+// allocated, so that a file over the control's memory budget is refused up front.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "control/control_record.h"
+
+namespace quillmere::decode {
+
+// Row size in bytes of a bitmap row padded to 4 bytes, in 64 bits for any width.
+uint64_t PaddedRowBytes(uint32_t bitsPerPixel, uint64_t widthPx);
+
+// The frame, data-block and colour tables of a parse, with room for vector growth and for a
+// copy of the colour tables in the cache.
+uint64_t TableBytes(size_t frameCount, size_t colorTableCount);
+
+// The surfaces the frame builder has chosen to create.
+struct SurfacePlan {
+    uint64_t StripWidthPx = 0;
+    uint64_t StripHeightPx = 0;
+    bool Canvas = false;
+    bool Mask = false;
+    uint64_t FrameGifBufferBytes = 0;
+    uint64_t LargestFramePixels = 0;  // of the frames the builder will decode
+    uint64_t RestoreSaveBytes = 0;    // largest disposal-3 save of one paint, mask part included
+};
+
+struct LoadFootprint {
+    uint64_t File = 0;         // GifBytes
+    uint64_t Tables = 0;
+    uint64_t Strip = 0;
+    uint64_t Canvas = 0;
+    uint64_t Mask = 0;
+    uint64_t FrameGif = 0;     // the one-image GIF buffer (held between passes)
+    uint64_t Decode = 0;       // the picture's copy of a frame GIF and the decoder's pixel buffer
+    uint64_t Mirror = 0;       // the snapshot an in-place flip takes of a frame or the canvas
+    uint64_t RestoreSave = 0;  // the disposal save areas of one paint
+
+    // The held surfaces and buffers plus the largest temporary: decoding, mirroring and
+    // painting never overlap, and each frees its temporary before the next one.
+    uint64_t Total() const;
+};
+
+LoadFootprint PlanFootprint(const ControlRecord& rec, const SurfacePlan& plan);
+
+}  // namespace quillmere::decode

@@ -1,0 +1,142 @@
+// The memory budget of a control: a load adds up what it will hold before it allocates, refuses
+// a file over the budget like any failed load, and names why a load failed.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "control/control_harness.h"
+#include "platform/gdi.h"
+#include "support/long_run_image.h"
+
+namespace quillmere::testing {
+namespace {
+
+using control::LoadResult;
+
+uint64_t SurfaceBytes(platform::HDC dc, platform::HBITMAP bitmap) {
+    if (!bitmap) return 0;
+    platform::BITMAPINFO info;
+    platform::GetDIBits(dc, bitmap, 0, 0, nullptr, &info, platform::DIB_RGB_COLORS);
+    return info.bmiHeader.biSizeImage;
+}
+
+// Canvas mode with a mask and a disposal-3 frame: every kind of surface and save area.
+std::vector<uint8_t> CanvasGif() {
+    GifBuilder b(64, 48);
+    b.GlobalTable({0x000000, 0xFF0000, 0x00FF00});
+    b.Control({0, 10, uint8_t{0}}).Image({0, 0, 64, 48, std::vector<uint8_t>(64 * 48, 1)});
+    b.Control({3, 10, uint8_t{0}}).Image({8, 8, 40, 30, std::vector<uint8_t>(40 * 30, 2)});
+    b.Control({1, 10, std::nullopt}).Image({4, 4, 20, 20, std::vector<uint8_t>(20 * 20, 1)});
+    return b.Trailer().Bytes();
+}
+
+TEST(MemoryBudget, AFileOverTheBudgetIsRefusedAndLeavesTheControlEmpty) {
+    ControlHarness h;
+    ucAniGIF& gif = h.Gif;
+    EXPECT_EQ(gif.MemoryBudget(), control::kDefaultMemoryBudgetBytes);
+    const std::vector<uint8_t> bytes = CanvasGif();
+    ASSERT_TRUE(gif.LoadAnimatedGIF_Array(bytes));
+    EXPECT_EQ(gif.LastLoadResult(), LoadResult::Loaded);
+    const uint64_t accounted = gif.MemoryAccounted();
+    const ControlRecord& r = gif.Record();
+    ASSERT_TRUE(r.CanvasBitmap && r.MaskBitmap);
+    const uint64_t surfaces = SurfaceBytes(r.FramesDC, r.FramesBitmap) +
+                              SurfaceBytes(r.CanvasDC, r.CanvasBitmap) +
+                              SurfaceBytes(r.CanvasDC, r.MaskBitmap);
+    EXPECT_GE(accounted, surfaces + bytes.size() + 40 * 30 * 3) << "surfaces, file and save area";
+
+    // The budget is inclusive: exactly what the load needs is enough, a byte less is not.
+    gif.SetMemoryBudget(accounted);
+    ASSERT_TRUE(gif.LoadAnimatedGIF_Array(bytes));
+    EXPECT_EQ(gif.MemoryAccounted(), accounted);
+    gif.SetMemoryBudget(accounted - 1);
+    EXPECT_FALSE(gif.LoadAnimatedGIF_Array(bytes));
+    EXPECT_EQ(gif.LastLoadResult(), LoadResult::OverMemoryBudget);
+    EXPECT_EQ(gif.CurrentFrame(), 0);
+    EXPECT_EQ(gif.FrameCount(), 0);
+    EXPECT_EQ(gif.MemoryAccounted(), 0u);
+    EXPECT_TRUE(r.GifBytes.empty());
+    EXPECT_TRUE(r.Frames.empty());
+    EXPECT_FALSE(r.FramesDC || r.FramesBitmap || r.CanvasDC || r.CanvasBitmap || r.MaskBitmap);
+}
+
+TEST(MemoryBudget, AFullHdAnimationOfAHundredFramesLoadsUnderTheDefault) {
+    GifBuilder b(1920, 1080);
+    b.GlobalTable({0x000000, 0xFFFFFF});
+    for (int i = 0; i < 100; ++i) {
+        b.Control({1, 4, std::nullopt});
+        AppendLongRunImage(b, 0, 0, 1920, 1080);
+    }
+    const std::vector<uint8_t> bytes = b.Trailer().Bytes();
+
+    ControlHarness h;  // the default deferred build decodes frame 1 only
+    ASSERT_TRUE(h.Gif.LoadAnimatedGIF_Array(bytes));
+    EXPECT_EQ(h.Gif.FrameCount(), 100);
+    // Frame 1 decoded whole: its first and last pixels hold the run's index.
+    const ControlRecord& r = h.Gif.Record();
+    const size_t stride = size_t(1920) * 100;
+    EXPECT_EQ(r.FramesBits[size_t(1079) * stride], 1) << "top-left";
+    EXPECT_EQ(r.FramesBits[1919], 1) << "bottom-right";
+    EXPECT_EQ(r.FramesBits[1920], 0) << "frame 2 is not built yet";
+    const uint64_t strip = uint64_t{1920} * 100 * 1080;
+    EXPECT_GE(h.Gif.MemoryAccounted(), strip);
+    EXPECT_LE(h.Gif.MemoryAccounted(), 210 * control::kMebibyte);
+
+    h.Gif.SetMemoryBudget(150 * control::kMebibyte);
+    EXPECT_FALSE(h.Gif.LoadAnimatedGIF_Array(bytes));
+    EXPECT_EQ(h.Gif.LastLoadResult(), LoadResult::OverMemoryBudget);
+}
+
+TEST(MemoryBudget, TheParserStopsAtTablesOverTheBudget) {
+    // Each local table costs a full 257-entry table in memory however few colours it has.
+    GifBuilder b(4, 4);
+    for (int i = 0; i < 64; ++i) b.Image({0, 0, 4, 4, std::vector<uint8_t>(16, 1), {0x000000, 0xFFFFFF}});
+    const std::vector<uint8_t> bytes = b.Trailer().Bytes();
+    ControlHarness h;
+    h.Gif.SetMemoryBudget(32 * 1024);
+    EXPECT_FALSE(h.Gif.LoadAnimatedGIF_Array(bytes));
+    EXPECT_EQ(h.Gif.LastLoadResult(), LoadResult::OverMemoryBudget);
+    EXPECT_TRUE(h.Gif.Record().Frames.empty());
+
+    // What is not a GIF is named so whatever the budget.
+    h.Gif.SetMemoryBudget(0);
+    const std::vector<uint8_t> png{0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A, 0, 0, 0, 0, 0, 0};
+    EXPECT_FALSE(h.Gif.LoadAnimatedGIF_Array(png));
+    EXPECT_EQ(h.Gif.LastLoadResult(), LoadResult::NoGifSignature);
+}
+
+TEST(LoadResult, NamesWhyALoadEndedAsItDid) {
+    GifBuilder headerOnly(4, 4);
+    headerOnly.GlobalTable({0x000000, 0xFFFFFF});
+    GifBuilder noTable(4, 4);
+    noTable.Image({0, 0, 4, 4, std::vector<uint8_t>(16, 1)});
+    const struct {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        LoadResult expected;
+        std::string_view phrase;
+    } cases[] = {
+        {"no bytes", {}, LoadResult::NoBytes, "no bytes to load"},
+        {"not a GIF", {'G', 'I', 'F', '8', '8', 'a', 0, 0, 0, 0, 0, 0, 0}, LoadResult::NoGifSignature,
+         "no GIF signature"},
+        {"cut before the first image", headerOnly.Bytes(), LoadResult::NoImage,
+         "cut before its first image"},
+        {"no colour table", noTable.Trailer().Bytes(), LoadResult::ImageWithoutColorTable,
+         "an image without any colour table"},
+        {"loads", SolidFramesGif(4, 4, 2), LoadResult::Loaded, "loaded"},
+    };
+    ControlHarness h;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        h.Gif.LoadAnimatedGIF_Array(c.bytes);
+        EXPECT_EQ(h.Gif.LastLoadResult(), c.expected);
+        EXPECT_EQ(control::to_string(h.Gif.LastLoadResult()), c.phrase);
+    }
+    h.Gif.SetMemoryBudget(1024);
+    h.Gif.LoadAnimatedGIF_Array(SolidFramesGif(64, 64, 2));
+    EXPECT_EQ(control::to_string(h.Gif.LastLoadResult()), "over the memory budget");
+}
+
+}  // namespace
+}  // namespace quillmere::testing

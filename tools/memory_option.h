@@ -1,0 +1,27 @@
+// The --max-memory MIB option the tools share: the control's memory budget in mebibytes.
+#pragma once
+
+#include <charconv>
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+#include "control/memory_budget.h"
+
+namespace quillmere::tools {
+
+constexpr std::string_view kMaxMemoryOption = "--max-memory";
+// A mebibyte count whose byte count still fits 64 bits comfortably.
+constexpr uint64_t kMaxMemoryMebibytes = uint64_t{1} << 40;
+
+// "MIB", a whole number of mebibytes, as bytes; nothing for anything else.
+inline std::optional<uint64_t> ParseMemoryBudget(std::string_view text) {
+    uint64_t mebibytes = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), mebibytes);
+    if (error != std::errc{} || end != text.data() + text.size() || mebibytes > kMaxMemoryMebibytes) {
+        return std::nullopt;
+    }
+    return mebibytes * control::kMebibyte;
+}
+
+}  // namespace quillmere::tools

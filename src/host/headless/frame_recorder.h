@@ -62,6 +62,10 @@ private:
     void PaintOnceAfterChange(int paintsBefore);
 };
 
+// The stretch mode in which a loaded control takes the logical screen's size whatever it was
+// given; in every other mode it ends at the size it was given or smaller.
+constexpr int32_t kStretchTakesScreenSize = 4;
+
 // How the animation is shown: the control's settings and the host around it.
 struct RenderSettings {
     std::optional<int32_t> WidthPx;   // control size; both absent: the logical screen's size
@@ -79,7 +83,8 @@ struct RenderSettings {
 // Stretch, Mirrored, offsets, solid background, DelayAnimation, LoadAnimatedGIF_Array) in a
 // headless container and records one pass with FrameRecorder. The logical screen's size is
 // learned first from a load that builds frame 1 only, so that the container can hold the control
-// at whatever size the load gives it.
+// at whatever size the load gives it. The container's back-buffer is the control's size, not the
+// logical screen's: a large animation shown small costs a small buffer.
 template <class Control>
 RecordOutcome RenderOnePass(std::span<const uint8_t> gifBytes, const RenderSettings& settings,
                             const FrameSink& sink) {
@@ -98,8 +103,9 @@ RecordOutcome RenderOnePass(std::span<const uint8_t> gifBytes, const RenderSetti
     }
     const int32_t controlWidthPx = settings.WidthPx.value_or(screenWidthPx);
     const int32_t controlHeightPx = settings.HeightPx.value_or(screenHeightPx);
-    const int32_t bufferWidthPx = std::max({controlWidthPx, screenWidthPx, 1});
-    const int32_t bufferHeightPx = std::max({controlHeightPx, screenHeightPx, 1});
+    const bool screenSized = settings.Stretch == kStretchTakesScreenSize;
+    const int32_t bufferWidthPx = std::max({controlWidthPx, screenSized ? screenWidthPx : 0, 1});
+    const int32_t bufferHeightPx = std::max({controlHeightPx, screenSized ? screenHeightPx : 0, 1});
     if (uint64_t(bufferWidthPx) * uint64_t(bufferHeightPx) * 4 > platform::kMaxSurfaceBytes) {
         return RecordOutcome::TooLarge;
     }

@@ -10,7 +10,9 @@ using control::kDefaultDelayAnimation;
 using control::kDefaultMinFrameDelay;
 using control::kDefaultStretch;
 
-// Takes a value the bag could convert; one it could not leaves the setting as it was.
+// Takes a value the bag could convert. One it could not leaves the setting as it was, as if the
+// key were absent: the bag has recorded the refusal for its host, and the rest of the settings
+// and the load still go on, so that one bad value never leaves the control half read.
 template <class T, class Field>
 void Take(const std::optional<T>& value, Field& field) {
     if (value) field = *value;

@@ -33,6 +33,13 @@ constexpr size_t kPictureHeadBytes = 24;
 
 enum class ValueTag : uint8_t { Empty = 0, Int16 = 1, Int32 = 2, Bool16 = 3, Bytes = 4, Picture = 5 };
 
+template <class... Fs>
+struct Overloaded : Fs... {
+    using Fs::operator()...;
+};
+template <class... Fs>
+Overloaded(Fs...) -> Overloaded<Fs...>;
+
 char AsciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
 bool KeysMatch(std::string_view a, std::string_view b) {
@@ -48,6 +55,18 @@ std::optional<int64_t> NumericOf(const PropertyValue& value) {
     if (const auto* v = std::get_if<int32_t>(&value)) return *v;
     if (const auto* v = std::get_if<Bool16>(&value)) return v->Value;
     return std::nullopt;
+}
+
+std::string_view KindOf(const PropertyValue& value) {
+    return std::visit(Overloaded{
+                          [](std::monostate) { return std::string_view("nothing"); },
+                          [](int16_t) { return std::string_view("a 16-bit integer"); },
+                          [](int32_t) { return std::string_view("a 32-bit integer"); },
+                          [](Bool16) { return std::string_view("a boolean"); },
+                          [](const ByteArray&) { return std::string_view("a byte array"); },
+                          [](const PictureRef&) { return std::string_view("a picture"); },
+                      },
+                      value);
 }
 
 // "Nothing": no value at all, or a picture value without a picture.
@@ -74,13 +93,6 @@ private:
     }
     ByteArray Out_;
 };
-
-template <class... Fs>
-struct Overloaded : Fs... {
-    using Fs::operator()...;
-};
-template <class... Fs>
-Overloaded(Fs...) -> Overloaded<Fs...>;
 
 void WritePayload(Writer& out, const PropertyValue& value) {
     std::visit(Overloaded{
@@ -226,6 +238,14 @@ void PropertyBag::WriteProperty(std::string_view key, const PropertyValue& value
     }
 }
 
+std::nullopt_t PropertyBag::Refuse(std::string_view key, const Entry& entry, std::string_view wanted) const {
+    std::string reason = "\"" + entry.Key + "\" holds " + std::string(KindOf(entry.Value));
+    if (NumericOf(entry.Value)) reason += " out of range";
+    reason += ", not " + std::string(wanted);
+    ReadErrors_.push_back(PropertyReadError{std::string(key), std::move(reason)});
+    return std::nullopt;
+}
+
 PropertyValue PropertyBag::ReadProperty(std::string_view key, const PropertyValue& defaultValue) const {
     const Entry* entry = Find(key);
     return entry ? entry->Value : defaultValue;
@@ -239,7 +259,7 @@ std::optional<int16_t> PropertyBag::ReadInt16(std::string_view key, int16_t defa
     const auto number = NumericOf(entry->Value);
     if (!number || *number < std::numeric_limits<int16_t>::min() ||
         *number > std::numeric_limits<int16_t>::max()) {
-        return std::nullopt;
+        return Refuse(key, *entry, "a 16-bit integer");
     }
     return static_cast<int16_t>(*number);
 }
@@ -249,7 +269,7 @@ std::optional<int32_t> PropertyBag::ReadInt32(std::string_view key, int32_t defa
     if (!entry) return defaultValue;
     if (std::holds_alternative<std::monostate>(entry->Value)) return 0;
     const auto number = NumericOf(entry->Value);
-    if (!number) return std::nullopt;
+    if (!number) return Refuse(key, *entry, "a 32-bit integer");
     return static_cast<int32_t>(*number);
 }
 
@@ -258,7 +278,7 @@ std::optional<Bool16> PropertyBag::ReadBool16(std::string_view key, Bool16 defau
     if (!entry) return defaultValue;
     if (std::holds_alternative<std::monostate>(entry->Value)) return kFalse16;
     const auto number = NumericOf(entry->Value);
-    if (!number) return std::nullopt;
+    if (!number) return Refuse(key, *entry, "a boolean");
     return Bool16::From(*number != 0);
 }
 
@@ -267,7 +287,7 @@ std::optional<ByteArray> PropertyBag::ReadBytes(std::string_view key, const Byte
     if (!entry) return defaultValue;
     if (std::holds_alternative<std::monostate>(entry->Value)) return ByteArray{};
     if (const auto* bytes = std::get_if<ByteArray>(&entry->Value)) return *bytes;
-    return std::nullopt;
+    return Refuse(key, *entry, "a byte array");
 }
 
 std::optional<PictureRef> PropertyBag::ReadPicture(std::string_view key, const PictureRef& defaultValue) const {
@@ -275,7 +295,7 @@ std::optional<PictureRef> PropertyBag::ReadPicture(std::string_view key, const P
     if (!entry) return defaultValue;
     if (std::holds_alternative<std::monostate>(entry->Value)) return PictureRef{};
     if (const auto* picture = std::get_if<PictureRef>(&entry->Value)) return *picture;
-    return std::nullopt;
+    return Refuse(key, *entry, "a picture");
 }
 
 bool PropertyBag::Contains(std::string_view key) const { return Find(key) != nullptr; }

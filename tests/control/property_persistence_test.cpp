@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -152,6 +153,145 @@ TEST(PropertyPersistence, DesignTimePictureSurvivesSaving) {
     EXPECT_EQ(back.Gif.FrameCount(), 4);
     EXPECT_EQ(back.Gif.Loops(), 3);
     EXPECT_EQ(back.Gif.Record().ScreenWidth, 6);
+}
+
+// Noise frames of 256 colours compress to more than a byte a pixel: a saved GIF of several MB.
+std::vector<uint8_t> LargeNoiseGif(uint16_t widthPx, uint16_t heightPx, int frames) {
+    RgbTable colors(256);
+    for (uint32_t k = 0; k < 256; ++k) colors[k] = k * 0x010101u;
+    GifBuilder b(widthPx, heightPx);
+    b.GlobalTable(colors).Loop(2);
+    std::mt19937 random(7);
+    for (int i = 0; i < frames; ++i) {
+        std::vector<uint8_t> indices(size_t(widthPx) * heightPx);
+        for (uint8_t& index : indices) index = uint8_t(random());
+        b.Control({1, 4, std::nullopt}).Image({0, 0, widthPx, heightPx, indices});
+    }
+    return b.Trailer().Bytes();
+}
+
+// What a form saves goes through the bag's serialised form and comes back as the same control,
+// and saving that control again gives the same bytes.
+TEST(PropertyPersistence, SavedSettingsRoundTripThroughTheSerialisedForm) {
+    struct Case {
+        const char* Name;
+        std::vector<uint8_t> Gif;
+        int32_t Frames;
+        size_t MinBytes;
+    };
+    const Case cases[] = {
+        {"a small GIF", LoopingGif(6, 3), 3, 0},
+        {"a GIF of several MB", LargeNoiseGif(1200, 1000, 3), 3, size_t{3} << 20},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        ASSERT_GE(c.Gif.size(), c.MinBytes);
+        ControlHarness design(/*runMode=*/false);
+        ASSERT_TRUE(design.Gif.LoadAnimatedGIF_Array(c.Gif));
+        design.Gif.SetMinFrameDelay(70);
+        design.Gif.SetStretch(0);
+        design.Gif.SetLoops(4);
+        design.Gif.SetOffsetX(-2);
+        design.Gif.SetMouseIcon(platform::Picture::FromGifBytes(LoopingGif(0, 1)));
+        host::PropertyBag saved;
+        design.Gif.WriteProperties(saved);
+        const host::ByteArray contents = saved.Contents();
+
+        std::optional<host::PropertyBag> reopened = host::PropertyBag::FromContents(contents);
+        ASSERT_TRUE(reopened);
+        ControlHarness run(/*runMode=*/true, host::ContainerUnit::Pixels, 100, 100, &*reopened);
+        EXPECT_EQ(run.Gif.FrameCount(), c.Frames);
+        EXPECT_EQ(run.Gif.Record().ScreenWidth, design.Gif.Record().ScreenWidth);
+        EXPECT_EQ(run.Gif.MinFrameDelay(), 70);
+        EXPECT_EQ(run.Gif.Loops(), 4);
+        EXPECT_EQ(run.Gif.LoopsRemaining(), 4);
+        EXPECT_EQ(run.Gif.OffsetX(), -2);
+        ASSERT_NE(run.Gif.MouseIcon(), nullptr);
+        EXPECT_EQ(run.Gif.MouseIcon()->Bytes().size(), LoopingGif(0, 1).size());
+        EXPECT_TRUE(reopened->ReadErrors().empty());
+
+        ControlHarness designAgain(/*runMode=*/false, host::ContainerUnit::Pixels, 100, 100, &*reopened);
+        host::PropertyBag savedAgain;
+        designAgain.Gif.WriteProperties(savedAgain);
+        EXPECT_TRUE(savedAgain.Contents() == contents) << "saving the reopened form changes it";
+    }
+}
+
+// A saved value of the wrong type is refused and reported to the host through the bag; the
+// control takes every other setting and ends loaded or empty, as its GIF allows.
+TEST(PropertyPersistence, ValuesOfTheWrongTypeAreReportedAndSkipped) {
+    struct Case {
+        const char* Name;
+        const char* Key;
+        host::PropertyValue Value;
+        int32_t WantFrames;
+    };
+    const Case cases[] = {
+        {"GIF as a number", "GIF", int32_t{47}, 0},
+        {"GIF as a picture", "GIF", PictureRef(platform::Picture::FromGifBytes(LoopingGif(0, 1))), 0},
+        {"Delay as bytes", "Delay", host::ByteArray{1, 2}, 2},
+        {"Delay out of 16 bits", "Delay", int32_t{70000}, 2},
+        {"Loops as bytes", "Loops", host::ByteArray{3}, 2},
+        {"MouseIcon as a number", "MouseIcon", int32_t{1}, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        host::PropertyBag bag;
+        bag.WriteProperty("GIF", host::ByteArray(LoopingGif(5)), std::monostate{});
+        bag.WriteProperty("Stretch", int32_t{3}, int32_t{1});
+        bag.WriteProperty(c.Key, c.Value, std::monostate{});
+        ControlHarness h(/*runMode=*/true, host::ContainerUnit::Pixels, 100, 100, &bag);
+        ASSERT_EQ(bag.ReadErrors().size(), 1u);
+        EXPECT_EQ(bag.ReadErrors()[0].Key, c.Key);
+        EXPECT_NE(bag.ReadErrors()[0].Reason.find("not "), std::string::npos) << bag.ReadErrors()[0].Reason;
+        EXPECT_EQ(h.Gif.FrameCount(), c.WantFrames);
+        EXPECT_EQ(h.Gif.Stretch(), 3) << "the other settings are taken";
+        EXPECT_EQ(h.Gif.MinFrameDelay(), 50) << "a refused value leaves the setting as it was";
+        EXPECT_EQ(h.Gif.Loops(), c.WantFrames != 0 ? 5 : 0);
+    }
+}
+
+// Damaged saved data never takes the control down: a serialised form cut or altered anywhere is
+// refused whole or read as a bag, and damaged GIF bytes in a sound bag leave the control loaded
+// or exactly empty.
+TEST(PropertyPersistence, DamagedSavedDataLeavesTheControlLoadedOrEmpty) {
+    const std::vector<uint8_t> gif = LoopingGif(5, 3);
+    host::PropertyBag saved;
+    saved.WriteProperty("GIF", host::ByteArray(gif), std::monostate{});
+    saved.WriteProperty("Delay", int16_t{80}, int16_t{50});
+    const host::ByteArray contents = saved.Contents();
+
+    const auto expectLoadedOrEmpty = [](ucAniGIF& g) {
+        if (g.CurrentFrame() != 0) {
+            EXPECT_GE(g.FrameCount(), 1);
+            EXPECT_GT(g.ActualWidth(), 0);
+        } else {
+            EXPECT_EQ(g.FrameCount(), 0);
+            EXPECT_EQ(g.ActualWidth(), 0);
+            EXPECT_EQ(g.Loops(), 0);
+        }
+    };
+    for (size_t cut = 0; cut < contents.size(); cut += 7) {
+        SCOPED_TRACE("serialised form cut to " + std::to_string(cut) + " bytes");
+        EXPECT_FALSE(host::PropertyBag::FromContents(std::span(contents).first(cut)));
+    }
+    for (size_t at = 0; at < contents.size(); at += 5) {
+        SCOPED_TRACE("serialised byte " + std::to_string(at) + " altered");
+        host::ByteArray altered = contents;
+        altered[at] ^= 0x5A;
+        std::optional<host::PropertyBag> bag = host::PropertyBag::FromContents(altered);
+        if (!bag) continue;
+        ControlHarness h(/*runMode=*/true, host::ContainerUnit::Pixels, 100, 100, &*bag);
+        expectLoadedOrEmpty(h.Gif);
+    }
+    for (size_t cut : {size_t{6}, size_t{13}, gif.size() / 2, gif.size() - 1}) {
+        SCOPED_TRACE("GIF cut to " + std::to_string(cut) + " bytes");
+        host::PropertyBag bag;
+        bag.WriteProperty("GIF", host::ByteArray(gif.begin(), gif.begin() + ptrdiff_t(cut)), std::monostate{});
+        ControlHarness h(/*runMode=*/true, host::ContainerUnit::Pixels, 100, 100, &bag);
+        expectLoadedOrEmpty(h.Gif);
+        EXPECT_TRUE(bag.ReadErrors().empty()) << "bytes that are no GIF are no bag error";
+    }
 }
 
 }  // namespace

@@ -83,6 +83,11 @@ TEST(PropertyBag, ReadsConvertTheStoredValueOrGiveTheDefault) {
     EXPECT_EQ(bag.ReadPicture("Bytes", nullptr), std::nullopt);
     EXPECT_EQ(bag.ReadInt32("Empty", 9), 0) << "a stored Empty reads as zero";
     EXPECT_EQ(bag.ReadPicture("Empty", nullptr), PictureRef{});
+    // Each refused read is recorded for the host, under the key as it was asked for.
+    ASSERT_EQ(bag.ReadErrors().size(), 4u);
+    EXPECT_EQ(bag.ReadErrors()[0],
+              (PropertyReadError{"Large", "\"Large\" holds a 32-bit integer out of range, not a 16-bit integer"}));
+    EXPECT_EQ(bag.ReadErrors()[3], (PropertyReadError{"Bytes", "\"Bytes\" holds a byte array, not a picture"}));
 
     // Absent keys give the default, typed or not.
     EXPECT_EQ(bag.ReadInt16("Missing", 50), int16_t{50});

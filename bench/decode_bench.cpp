@@ -1,9 +1,12 @@
-// Decoding one noisy GIF frame: our decoder and picture loader beside giflib and stb_image.
+// Decoding one noisy GIF frame: our decoder and picture loader beside giflib and stb_image, in
+// rotated rounds.
 #include <benchmark/benchmark.h>
 #include <gif_lib.h>
 
 #include <map>
+#include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "export/lzw_encoder.h"
@@ -12,6 +15,7 @@
 #include "platform/picture.h"
 #include "support/giflib_memory.h"
 #include "support/noise_image.h"
+#include "support/rotated_rounds.h"
 
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wshadow"
@@ -82,8 +86,8 @@ void SetCounters(benchmark::State& state, const Frame& frame) {
     state.SetItemsProcessed(state.iterations() * int64_t(pixels));
 }
 
-void BM_Quillmere_DecodeGifImageData(benchmark::State& state) {
-    const Frame& frame = CachedFrame(int32_t(state.range(0)), int32_t(state.range(1)));
+void DecodeGifImageData(benchmark::State& state, int32_t width, int32_t height) {
+    const Frame& frame = CachedFrame(width, height);
     std::vector<uint8_t> pixels(size_t(frame.Width) * size_t(frame.Height));
     const platform::IndexTarget target{pixels.data(), frame.Width, frame.Width, frame.Height};
     const std::span<const uint8_t> data = std::span(frame.Gif).subspan(frame.DataOffset);
@@ -96,9 +100,9 @@ void BM_Quillmere_DecodeGifImageData(benchmark::State& state) {
 }
 
 // What the frame builder does per frame: bytes to picture, picture rendered into the 8-bit strip.
-void BM_Quillmere_PictureRenderToIndices(benchmark::State& state) {
+void PictureRenderToIndices(benchmark::State& state, int32_t width, int32_t height) {
     using namespace quillmere::platform;
-    const Frame& frame = CachedFrame(int32_t(state.range(0)), int32_t(state.range(1)), true);
+    const Frame& frame = CachedFrame(width, height, true);
     BITMAPINFO info;
     info.bmiHeader.biWidth = frame.Width;
     info.bmiHeader.biHeight = frame.Height;
@@ -125,8 +129,8 @@ void BM_Quillmere_PictureRenderToIndices(benchmark::State& state) {
     SetCounters(state, frame);
 }
 
-void BM_Giflib_DGifGetLine(benchmark::State& state) {
-    const Frame& frame = CachedFrame(int32_t(state.range(0)), int32_t(state.range(1)));
+void GiflibGetLine(benchmark::State& state, int32_t width, int32_t height) {
+    const Frame& frame = CachedFrame(width, height);
     std::vector<uint8_t> pixels(size_t(frame.Width) * size_t(frame.Height));
     for (auto _ : state) {
         bench::GiflibMemoryInput input{frame.Gif};
@@ -145,30 +149,42 @@ void BM_Giflib_DGifGetLine(benchmark::State& state) {
 }
 
 // stb_image gives RGBA pixels, so it does a little more than the others.
-void BM_StbImage_LoadGif(benchmark::State& state) {
-    const Frame& frame = CachedFrame(int32_t(state.range(0)), int32_t(state.range(1)));
+void StbImageLoad(benchmark::State& state, int32_t width, int32_t height) {
+    const Frame& frame = CachedFrame(width, height);
     for (auto _ : state) {
-        int width = 0;
-        int height = 0;
+        int decodedWidth = 0;
+        int decodedHeight = 0;
         int channels = 0;
-        stbi_uc* rgba = stbi_load_from_memory(frame.Gif.data(), int(frame.Gif.size()), &width,
-                                              &height, &channels, 4);
+        stbi_uc* rgba = stbi_load_from_memory(frame.Gif.data(), int(frame.Gif.size()), &decodedWidth,
+                                              &decodedHeight, &channels, 4);
         benchmark::DoNotOptimize(rgba);
         stbi_image_free(rgba);
     }
     SetCounters(state, frame);
 }
 
-// A warm-up lets the clock settle and the decoder's kept buffer exist before timing starts.
-void FrameSizes(benchmark::internal::Benchmark* b) {
-    b->Args({1920, 1080})->Args({480, 270})->Args({32, 32})->MinWarmUpTime(0.3);
-}
-
-BENCHMARK(BM_Quillmere_DecodeGifImageData)->Apply(FrameSizes);
-BENCHMARK(BM_Quillmere_PictureRenderToIndices)->Apply(FrameSizes);
-BENCHMARK(BM_Giflib_DGifGetLine)->Apply(FrameSizes);
-BENCHMARK(BM_StbImage_LoadGif)->Apply(FrameSizes);
-
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    bench::RotatedRounds rounds;
+    for (const auto& [width, height] : {std::pair{1920, 1080}, std::pair{480, 270}, std::pair{32, 32}}) {
+        const auto on = [width, height](const char* name, void (*fn)(benchmark::State&, int32_t, int32_t)) {
+            return bench::Peer{name, [fn, width, height](benchmark::State& state) { fn(state, width, height); }};
+        };
+        const std::string group = "Decode/" + std::to_string(width) + "x" + std::to_string(height);
+        rounds.AddGroup(group,
+                        {on("quillmere-image-data", DecodeGifImageData),
+                         on("quillmere-picture-to-indices", PictureRenderToIndices),
+                         on("giflib-DGifGetLine", GiflibGetLine), on("stb_image-rgba", StbImageLoad)},
+                        bench::RoundOptions{5, 0, benchmark::kMicrosecond});
+        rounds.AddRatio("decode " + group.substr(7) + ": giflib / quillmere image data", group,
+                        "giflib-DGifGetLine", "quillmere-image-data");
+        rounds.AddRatio("decode " + group.substr(7) + ": giflib / quillmere picture to indices", group,
+                        "giflib-DGifGetLine", "quillmere-picture-to-indices");
+    }
+    rounds.RunAndReport();
+    benchmark::Shutdown();
+    return 0;
+}

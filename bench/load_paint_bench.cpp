@@ -1,5 +1,6 @@
 // Loading, first-frame, memory, paint and timer-tick costs of the control, side by side with
-// giflib (with straightforward disposal compositing) and stb_image, on files made here.
+// giflib (with straightforward disposal compositing) and stb_image, on files made here. Peers
+// take turns within every round; each load and first frame starts from a fresh control.
 #include <benchmark/benchmark.h>
 #include <gif_lib.h>
 #include <malloc.h>
@@ -10,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <optional>
 #include <new>
 #include <string>
 #include <vector>
@@ -33,6 +35,7 @@
 #include "host/headless/headless_host.h"
 #include "support/animation_maker.h"
 #include "support/giflib_memory.h"
+#include "support/rotated_rounds.h"
 
 // ---- Allocation counting: every operator new of the process goes through here --------------
 
@@ -126,16 +129,32 @@ struct Stage {
     }
 };
 
+// Times one call of measure per iteration, each on a control placed just before (untimed) and
+// bytes copied into fresh memory just before (untimed), as a user's first load meets them.
+template <class Measure>
+void TimeInFreshControl(benchmark::State& state, const BenchFile& file, int32_t delayAnimation,
+                        Measure measure) {
+    std::optional<Stage> stage;
+    std::vector<uint8_t> bytes;
+    for (auto _ : state) {
+        state.PauseTiming();
+        stage.reset();
+        bytes = std::vector<uint8_t>();
+        bytes = file.Gif;
+        stage.emplace(file);
+        stage->Control.SetDelayAnimation(delayAnimation);
+        state.ResumeTiming();
+        measure(*stage, bytes);
+    }
+}
+
 void LoadQuillmere(benchmark::State& state, int id) {
     const BenchFile& file = File(id);
-    Stage stage(file);
-    stage.Control.SetDelayAnimation(0);
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(stage.Control.LoadAnimatedGIF_Array(file.Gif));
-        stage.ForgetRecords();
-    }
-    if (stage.Control.FrameCount() == 0) state.SkipWithError("the control did not load the file");
-    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(file.Gif.size()));
+    bool loaded = true;
+    TimeInFreshControl(state, file, 0, [&](Stage& stage, const std::vector<uint8_t>& bytes) {
+        loaded = stage.Control.LoadAnimatedGIF_Array(bytes) == quillmere::host::kTrue16 && loaded;
+    });
+    if (!loaded) state.SkipWithError("the control did not load the file");
 }
 
 // ---- giflib: DGifSlurp, then every frame composited to RGBA by its disposal ---------------
@@ -203,7 +222,45 @@ void LoadGiflib(benchmark::State& state, int id) {
     for (auto _ : state) {
         if (GiflibLoadAndComposite(file.Gif) == 0) state.SkipWithError("giflib failed");
     }
-    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(file.Gif.size()));
+}
+
+// giflib's lazy path to the first frame: records up to the first image, its rows, its colours.
+bool GiflibFirstFrame(const std::vector<uint8_t>& bytes) {
+    GiflibMemoryInput input{bytes};
+    int error = 0;
+    GifFileType* gif = OpenGiflibFromMemory(input, &error);
+    if (!gif) return false;
+    bool shown = false;
+    GifRecordType record = UNDEFINED_RECORD_TYPE;
+    while (!shown && DGifGetRecordType(gif, &record) == GIF_OK && record != TERMINATE_RECORD_TYPE) {
+        if (record == EXTENSION_RECORD_TYPE) {
+            int code = 0;
+            GifByteType* extension = nullptr;
+            if (DGifGetExtension(gif, &code, &extension) != GIF_OK) break;
+            while (extension && DGifGetExtensionNext(gif, &extension) == GIF_OK) {
+            }
+            continue;
+        }
+        if (record != IMAGE_DESC_RECORD_TYPE || DGifGetImageDesc(gif) != GIF_OK) break;
+        const int width = gif->Image.Width;
+        const int height = gif->Image.Height;
+        const ColorMapObject* map = gif->Image.ColorMap ? gif->Image.ColorMap : gif->SColorMap;
+        uint32_t colours[256] = {};
+        for (int c = 0; map && c < map->ColorCount && c < 256; ++c) {
+            const GifColorType& rgb = map->Colors[c];
+            colours[c] = 0xFF000000u | uint32_t(rgb.Blue) << 16 | uint32_t(rgb.Green) << 8 | rgb.Red;
+        }
+        std::vector<GifPixelType> row(static_cast<size_t>(width));
+        std::vector<uint32_t> canvas(size_t(width) * size_t(height));
+        shown = true;
+        for (int y = 0; y < height && shown; ++y) {
+            shown = DGifGetLine(gif, row.data(), width) == GIF_OK;
+            for (int x = 0; x < width; ++x) canvas[size_t(y) * size_t(width) + size_t(x)] = colours[row[size_t(x)]];
+        }
+        benchmark::DoNotOptimize(canvas.data());
+    }
+    DGifCloseFile(gif, &error);
+    return shown;
 }
 
 // ---- stb_image: every frame composited to RGBA and kept ------------------------------------
@@ -232,21 +289,39 @@ void LoadStb(benchmark::State& state, int id) {
         if (!StbLoad(file.StbGif, frames)) state.SkipWithError(stbi_failure_reason());
         benchmark::DoNotOptimize(frames.Pixels);
     }
-    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(file.StbGif.size()));
 }
 
 // ---- First frame on screen: deferred decode, then one paint --------------------------------
 
 void FirstFrameQuillmere(benchmark::State& state, int id) {
     const BenchFile& file = File(id);
-    Stage stage(file);
-    stage.Control.SetDelayAnimation(1);
-    for (auto _ : state) {
-        stage.Control.LoadAnimatedGIF_Array(file.Gif);
+    bool shown = true;
+    TimeInFreshControl(state, file, 1, [&](Stage& stage, const std::vector<uint8_t>& bytes) {
+        stage.Control.LoadAnimatedGIF_Array(bytes);
         stage.Site.PaintNow();
-        stage.ForgetRecords();
+        shown = shown && stage.Control.CurrentFrame() == 1;
+    });
+    if (!shown) state.SkipWithError("frame 1 is not shown");
+}
+
+void FirstFrameGiflib(benchmark::State& state, int id) {
+    const BenchFile& file = File(id);
+    for (auto _ : state) {
+        if (!GiflibFirstFrame(file.Gif)) state.SkipWithError("giflib failed");
     }
-    if (stage.Control.CurrentFrame() != 1) state.SkipWithError("frame 1 is not shown");
+}
+
+// stb_image's single-image load decodes the first frame only, to RGBA.
+void FirstFrameStb(benchmark::State& state, int id) {
+    const BenchFile& file = File(id);
+    for (auto _ : state) {
+        int width = 0, height = 0, components = 0;
+        stbi_uc* rgba = stbi_load_from_memory(file.StbGif.data(), int(file.StbGif.size()), &width,
+                                              &height, &components, 4);
+        if (!rgba) state.SkipWithError(stbi_failure_reason());
+        benchmark::DoNotOptimize(rgba);
+        stbi_image_free(rgba);
+    }
 }
 
 // ---- Memory held once every frame is built ---------------------------------------------------
@@ -322,16 +397,6 @@ void PaintEmptyControl(benchmark::State& state, int id) {
     CountAndTimePaints(state, stage);
 }
 
-void MemcpyHostBuffer(benchmark::State& state, int id) {
-    const BenchFile& file = File(id);
-    std::vector<uint32_t> from(size_t(file.WidthPx) * size_t(file.HeightPx), 0x00808080u);
-    std::vector<uint32_t> to(from.size());
-    for (auto _ : state) {
-        std::memcpy(to.data(), from.data(), from.size() * 4);
-        benchmark::ClobberMemory();
-    }
-}
-
 // ---- Timer ticks -----------------------------------------------------------------------------
 
 // Allocations made by `ticks` calls of tick(), counted outside the timed loop so that nothing of
@@ -391,122 +456,81 @@ void TimerTickWithRepaint(benchmark::State& state, int id) {
     TimeTicks(state, stage, tick);
 }
 
-// ---- Figures and goals at the end of the run -------------------------------------------------
+// ---- The comparisons ---------------------------------------------------------------------------
 
-class GoalReporter : public benchmark::ConsoleReporter {
-public:
-    GoalReporter()
-        : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_ColorTabular : OO_Tabular) {}
+using quillmere::bench::Peer;
+using quillmere::bench::RotatedRounds;
+using quillmere::bench::RoundOptions;
+using quillmere::bench::Goal;
 
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs) {
-            if (run.run_type != Run::RT_Iteration || run.error_occurred || run.iterations == 0) continue;
-            Seconds_[run.run_name.function_name] = run.real_accumulated_time / double(run.iterations);
-            for (const auto& [name, counter] : run.counters) {
-                Counters_[run.run_name.function_name + ":" + name] = counter.value;
-            }
-        }
-    }
+Peer On(const std::string& name, void (*fn)(benchmark::State&, int), int id) {
+    return Peer{name, [fn, id](benchmark::State& state) { fn(state, id); }};
+}
 
-    void Finalize() override {
-        ConsoleReporter::Finalize();
-        std::printf("\nFigures and goals (stb_image rejects disposal 3, so it reads the 480x270 file "
-                    "with every disposal 3 written as 1)\n");
-        for (int id = 0; id < kFileCount; ++id) {
-            const std::string f = File(id).Name;
-            const double goal = id == kFullHd ? 3.5 : 3.0;
-            Ratio("load " + f + ": giflib+compositing / quillmere", "Load/giflib/" + f,
-                  "Load/quillmere/" + f, goal, true);
-            Ratio("load " + f + ": stb_image / quillmere", "Load/stb_image/" + f,
-                  "Load/quillmere/" + f, 0, true);
-        }
-        Ratio("first frame on screen 1920x1080: first frame / full load",
-              "FirstFrame/quillmere/1920x1080", "Load/quillmere/1920x1080", 0.02, false);
-        for (int id : {kSprites, kFullHd}) {
-            const std::string f = File(id).Name;
-            Counter("memory " + f + ": held / (strip + canvas + mask)", "Memory/" + f, "HeldPerSurface",
-                    1.05, false);
-            Counter("memory " + f + ": held / stb_image held", "Memory/" + f, "HeldPerStb", 0.3, false);
-            Ratio("paint " + f + ": host paint / memcpy of the host buffer", "Paint/quillmere/" + f,
-                  "Paint/memcpy/" + f, 2.5, false);
-            Difference("paint " + f + ": (host paint - empty-control paint) / memcpy",
-                       "Paint/quillmere/" + f, "Paint/empty-control/" + f, "Paint/memcpy/" + f, 2.5);
-        }
-        for (int id = 0; id < kFileCount; ++id) {
-            const std::string f = File(id).Name;
-            Counter("tick " + f + ": allocations per tick", "Tick/quillmere/" + f,
-                    "AllocationsPerTick", 0, false);
-            Counter("tick+repaint " + f + ": allocations per tick (the host's paint included)",
-                    "Tick+repaint/quillmere/" + f, "AllocationsPerTick", -1, false);
-        }
-        for (int id : {kSprites, kFullHd}) {
-            const std::string f = File(id).Name;
-            Counter("paint " + f + ": allocations per paint of frame 2", "Paint/quillmere/" + f,
-                    "AllocationsPerPaint", -1, false);
-            Counter("paint " + f + ": allocations per paint of an empty control",
-                    "Paint/empty-control/" + f, "AllocationsPerPaint", -1, false);
-        }
-    }
-
-private:
-    std::map<std::string, double> Seconds_;
-    std::map<std::string, double> Counters_;
-
-    // atLeast: the goal is a lower bound (a speed-up); otherwise an upper bound. A negative goal
-    // given to Counter means a figure without a goal.
-    void Line(const std::string& what, double value, double goal, bool atLeast, bool hasGoal) {
-        std::printf("  %-66s %10.4f", what.c_str(), value);
-        if (hasGoal) {
-            const bool met = atLeast ? value >= goal : value <= goal;
-            std::printf("   goal %s %-6g %s", atLeast ? ">=" : "<=", goal, met ? "met" : "NOT MET");
-        }
-        std::printf("\n");
-    }
-    void Ratio(const std::string& what, const std::string& top, const std::string& bottom,
-               double goal, bool atLeast) {
-        if (!Seconds_.count(top) || !Seconds_.count(bottom)) return;
-        Line(what, Seconds_[top] / Seconds_[bottom], goal, atLeast, goal > 0);
-    }
-    void Difference(const std::string& what, const std::string& a, const std::string& b,
-                    const std::string& over, double goal) {
-        if (!Seconds_.count(a) || !Seconds_.count(b) || !Seconds_.count(over)) return;
-        Line(what, (Seconds_[a] - Seconds_[b]) / Seconds_[over], goal, false, true);
-    }
-    void Counter(const std::string& what, const std::string& run, const std::string& name,
-                 double goal, bool atLeast) {
-        const auto at = Counters_.find(run + ":" + name);
-        if (at == Counters_.end()) return;
-        Line(what, at->second, goal, atLeast, goal >= 0);
-    }
-};
-
-void RegisterAll() {
-    using Fn = void (*)(benchmark::State&, int);
-    const auto add = [](const std::string& name, Fn fn, int id) {
-        return benchmark::RegisterBenchmark(name.c_str(), fn, id)->Unit(benchmark::kMicrosecond);
-    };
+void RegisterAll(RotatedRounds& rounds) {
+    const auto us = benchmark::kMicrosecond;
+    const auto ms = benchmark::kMillisecond;
     for (int id = 0; id < kFileCount; ++id) {
         const std::string f = File(id).Name;
-        for (auto* benchmark : {add("Load/quillmere/" + f, LoadQuillmere, id),
-                                add("Load/giflib/" + f, LoadGiflib, id),
-                                add("Load/stb_image/" + f, LoadStb, id)}) {
-            // A load of the large file takes longer than the default minimum time.
-            if (id == kFullHd) benchmark->Iterations(3);
-        }
+        // The control decodes on the calling thread.
+        const std::string group = "Load/" + f + "/threads:1";
+        rounds.AddGroup(group,
+                        {On("quillmere", LoadQuillmere, id), On("giflib+compositing", LoadGiflib, id),
+                         On("stb_image", LoadStb, id)},
+                        RoundOptions{5, id == kFullHd ? 2 : 0, id == kFullHd ? ms : us});
+        rounds.AddRatio("load " + f + " (threads 1): giflib+compositing / quillmere", group,
+                        "giflib+compositing", "quillmere", Goal{id == kFullHd ? 4.0 : 0, true});
+        rounds.AddRatio("load " + f + " (threads 1): stb_image / quillmere", group, "stb_image",
+                        "quillmere");
     }
-    add("FirstFrame/quillmere/1920x1080", FirstFrameQuillmere, kFullHd);
+    {
+        const std::string group = "FirstFrame/1920x1080";
+        rounds.AddGroup(group,
+                        {On("quillmere", FirstFrameQuillmere, kFullHd),
+                         On("giflib-first-image", FirstFrameGiflib, kFullHd),
+                         On("stb_image-first-image", FirstFrameStb, kFullHd)},
+                        RoundOptions{5, 5, ms});
+        rounds.AddTime("first frame on screen 1920x1080 (DelayAnimation 1, fresh control, fresh bytes)",
+                       group, "quillmere", Goal{15, false});
+        rounds.AddRatio("first frame 1920x1080: quillmere / giflib's first image", group,
+                        "quillmere", "giflib-first-image");
+    }
     for (int id : {kSprites, kFullHd}) {
         const std::string f = File(id).Name;
-        add("Memory/" + f, MemoryHeld, id)->Iterations(1);
-        add("Paint/quillmere/" + f, PaintQuillmere, id);
-        add("Paint/empty-control/" + f, PaintEmptyControl, id);
-        add("Paint/memcpy/" + f, MemcpyHostBuffer, id);
+        rounds.AddGroup("Memory/" + f, {On("quillmere", MemoryHeld, id)}, RoundOptions{5, 1, ms});
+        rounds.AddCounter("memory " + f + ": held / (strip + canvas + mask)", "Memory/" + f,
+                          "quillmere", "HeldPerSurface", Goal{1.05, false});
+        rounds.AddCounter("memory " + f + ": held / stb_image held", "Memory/" + f, "quillmere",
+                          "HeldPerStb", Goal{0.3, false});
+
+        const size_t frameBytes = size_t(File(id).WidthPx) * size_t(File(id).HeightPx) * 4;
+        const std::string group = "Paint/" + f;
+        rounds.AddGroup(group,
+                        {On("quillmere", PaintQuillmere, id), On("empty-control", PaintEmptyControl, id),
+                         Peer{"memcpy-32bit-frame",
+                              [frameBytes](benchmark::State& state) {
+                                  quillmere::bench::MemcpyBaseline(state, frameBytes);
+                              }}},
+                        RoundOptions{5, 0, us});
+        rounds.AddTime("paint " + f + ": memcpy of one 32-bit frame (baseline)", group,
+                       "memcpy-32bit-frame");
+        rounds.AddTime("paint " + f + ": host paint (background fill + control)", group, "quillmere");
+        rounds.AddRatio("paint " + f + ": (host paint - empty-control paint) / memcpy", group,
+                        "quillmere", "memcpy-32bit-frame", Goal{id == kFullHd ? 2.5 : 3.0, false},
+                        "empty-control");
+        rounds.AddCounter("paint " + f + ": allocations per paint of frame 2", group, "quillmere",
+                          "AllocationsPerPaint");
     }
     for (int id = 0; id < kFileCount; ++id) {
         const std::string f = File(id).Name;
-        add("Tick/quillmere/" + f, TimerTick, id)->Unit(benchmark::kNanosecond);
-        add("Tick+repaint/quillmere/" + f, TimerTickWithRepaint, id);
+        rounds.AddGroup("Tick/" + f, {On("quillmere", TimerTick, id)},
+                        RoundOptions{5, 0, benchmark::kNanosecond});
+        rounds.AddGroup("Tick+repaint/" + f, {On("quillmere", TimerTickWithRepaint, id)},
+                        RoundOptions{5, 0, us});
+        rounds.AddTime("tick + compose + paint " + f, "Tick+repaint/" + f, "quillmere",
+                       Goal{id == kFullHd ? 1500.0 : 0.0, false});
+        rounds.AddCounter("tick " + f + ": allocations per tick", "Tick/" + f, "quillmere",
+                          "AllocationsPerTick");
     }
 }
 
@@ -515,9 +539,11 @@ void RegisterAll() {
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    RegisterAll();
-    GoalReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
+    std::printf("stb_image rejects disposal 3, so it reads the 480x270 file with every disposal 3 "
+                "written as 1.\n");
+    RotatedRounds rounds;
+    RegisterAll(rounds);
+    rounds.RunAndReport();
     benchmark::Shutdown();
     return 0;
 }

@@ -14,57 +14,77 @@ constexpr int32_t kCodeLimit = 4096;  // assigning this code forces a clear
 [[maybe_unused]] constexpr int32_t kMaxCodeWidth = 12;  // checked by an assert only
 constexpr size_t kFullBlockBytes = 254;  // data bytes per full sub-block (length byte 254)
 
-// Packs codes least-significant bit first into a 255-byte block buffer and appends whole
-// sub-blocks to the output, so the output is touched once per block.
+// Packs codes least-significant bit first, 32 bits at a time, into a staging run of sixteen
+// sub-blocks' data, and copies whole sub-blocks into the output, so the output is touched once
+// per block. The data bytes are the same whatever the grouping; only the block split shows.
 class CodeWriter {
 public:
     CodeWriter(std::vector<uint8_t>& output, size_t position)
         : Output_(output), Position_(position) {}
 
+    // The word store and the advance past it go without a branch; only a full staging run
+    // takes one.
     void Write(uint32_t code, int32_t codeWidth) {
-        BitBuffer_ |= code << BitCount_;
+        Bits_ |= uint64_t{code} << BitCount_;
         BitCount_ += codeWidth;
-        while (BitCount_ >= 8) {
-            Block_[Fill_] = static_cast<uint8_t>(BitBuffer_ & 0xFF);
-            BitBuffer_ >>= 8;
-            BitCount_ -= 8;
-            if (Fill_ == kFullBlockBytes) {
-                Block_[0] = static_cast<uint8_t>(kFullBlockBytes);
-                // Grow in steps of about two blocks rather than block by block.
-                if (Output_.size() < Position_ + 261) Output_.resize(Position_ + 513, 0);
-                std::memcpy(Output_.data() + Position_, Block_.data(), kFullBlockBytes + 1);
-                Position_ += kFullBlockBytes + 1;
-                Fill_ = 0;
-            }
-            ++Fill_;
-        }
+        const uint32_t word = static_cast<uint32_t>(Bits_);  // little-endian: low byte first
+        std::memcpy(Stage_.data() + Fill_, &word, 4);
+        const int32_t full = BitCount_ >> 5;  // 0 or 1: below 32 + 12 bits are pending
+        Fill_ += size_t(full) * 4;
+        Bits_ >>= 32 * full;
+        BitCount_ -= 32 * full;
+        if (Fill_ >= kStageBlocks * kFullBlockBytes) EmitFullBlocks();
     }
 
     // Writes the pending bits (zero-padded) and the last, shorter block. Returns the position
     // after it. At least six zero bytes stay behind it for the caller's terminator and trailer.
     size_t Flush() {
-        if (BitCount_ != 0) {
-            Block_[Fill_] = static_cast<uint8_t>(BitBuffer_ & 0xFF);
-            ++Fill_;
-            BitBuffer_ = 0;
-            BitCount_ = 0;
-        }
-        if (Fill_ == 1) return Position_;
-        if (Output_.size() < Position_ + Fill_ + 7) Output_.resize(Position_ + Fill_ + 7, 0);
-        Block_[0] = static_cast<uint8_t>(Fill_ - 1);
-        std::memcpy(Output_.data() + Position_, Block_.data(), Fill_);
-        Position_ += Fill_;
-        Fill_ = 1;
+        // Whole bytes fill blocks as in a write; a last partial byte belongs to the last block.
+        for (; BitCount_ >= 8; BitCount_ -= 8, Bits_ >>= 8) Stage_[Fill_++] = static_cast<uint8_t>(Bits_);
+        EmitFullBlocks();
+        if (BitCount_ > 0) Stage_[Fill_++] = static_cast<uint8_t>(Bits_);
+        Bits_ = 0;
+        BitCount_ = 0;
+        if (Fill_ == 0) return Position_;
+        if (Output_.size() < Position_ + Fill_ + 8) Output_.resize(Position_ + Fill_ + 8, 0);
+        Output_[Position_] = static_cast<uint8_t>(Fill_);
+        std::memcpy(Output_.data() + Position_ + 1, Stage_.data(), Fill_);
+        Position_ += Fill_ + 1;
+        Fill_ = 0;
         return Position_;
     }
 
 private:
+    static constexpr size_t kStageBlocks = 16;
+
+    // Appends every full block of the staging run and keeps the rest at its start.
+    void EmitFullBlocks() {
+        size_t start = 0;
+        for (; Fill_ - start >= kFullBlockBytes; start += kFullBlockBytes) {
+            // Grow in steps of about two blocks rather than block by block.
+            if (Output_.size() < Position_ + 261) Output_.resize(Position_ + 513, 0);
+            Output_[Position_] = static_cast<uint8_t>(kFullBlockBytes);
+            std::memcpy(Output_.data() + Position_ + 1, Stage_.data() + start, kFullBlockBytes);
+            Position_ += kFullBlockBytes + 1;
+        }
+        std::memmove(Stage_.data(), Stage_.data() + start, Fill_ - start);
+        Fill_ -= start;
+    }
+
     std::vector<uint8_t>& Output_;
     size_t Position_;
-    std::array<uint8_t, kFullBlockBytes + 1> Block_{};
-    size_t Fill_ = 1;         // 1..254 between writes; 1 means the block is empty
-    uint32_t BitBuffer_ = 0;  // fewer than 8 pending bits between writes
+    // Room for the run, the word that crosses its end and the flush of the last bits.
+    std::array<uint8_t, kStageBlocks * kFullBlockBytes + 8> Stage_{};
+    size_t Fill_ = 0;    // data bytes staged, below kStageBlocks full blocks between writes
+    uint64_t Bits_ = 0;  // fewer than 32 pending bits between writes
     int32_t BitCount_ = 0;
+};
+
+// One slot of the string table: the key (pixel * 4096 + prefix; -1 empty) beside its code, so
+// that one load brings both.
+struct Slot {
+    int32_t Key;
+    int32_t Code;
 };
 
 }  // namespace
@@ -84,11 +104,13 @@ size_t EncodeImageData(const PixelRows& pixels, std::vector<uint8_t>& output, si
     const int32_t endCode = clearCode + 1;
     const int32_t firstWidth = minCodeSize + 1;
 
-    // Keys are pixel * 4096 + prefix; -1 marks an empty slot. The code table is never cleared:
-    // its stale entries are unreachable once the key table is reset.
-    std::array<int32_t, kHashSlots> keys;
-    std::array<int32_t, kHashSlots> codes{};
-    keys.fill(-1);
+    // -1 marks an empty slot. The codes are never cleared: their stale entries are unreachable
+    // once the keys are reset.
+    std::array<Slot, kHashSlots> table;
+    const auto resetKeys = [&table] {
+        for (Slot& slot : table) slot = Slot{-1, 0};
+    };
+    resetKeys();
 
     if (output.size() < position) output.resize(position, 0);
     CodeWriter writer(output, position);
@@ -102,44 +124,44 @@ size_t EncodeImageData(const PixelRows& pixels, std::vector<uint8_t>& output, si
 
     for (size_t r = 0; r < pixels.Height; ++r) {
         const uint8_t* row = pixels.FirstRow + static_cast<ptrdiff_t>(r) * pixels.StrideBytes;
-        for (size_t x = r == 0 ? 1 : 0; x < pixels.Width; ++x) {
-            const int32_t c = row[x];
+        const uint8_t* const end = row + pixels.Width;
+        for (const uint8_t* next = r == 0 ? row + 1 : row; next < end; ++next) {
+            const int32_t c = *next;
             assert(c < clearCode);
             const int32_t key = (c << 12) + prefix;
+            // Below 4096 for pixels below 256 and prefixes below 4096, so inside the table.
             int32_t slot = (c << kHashShift) ^ prefix;
-            if (slot >= kHashSlots) slot = 0;
 
-            if (keys[slot] == key) {
-                prefix = codes[slot];
+            if (table[size_t(slot)].Key == key) {
+                prefix = table[size_t(slot)].Code;
                 continue;
             }
-            if (keys[slot] >= 0) {
+            if (table[size_t(slot)].Key >= 0) {
                 const int32_t step = slot == 0 ? 1 : kHashSlots - slot;
                 bool found = false;
                 do {
                     slot -= step;
                     if (slot < 0) slot += kHashSlots;
-                    if (keys[slot] == key) {
+                    if (table[size_t(slot)].Key == key) {
                         found = true;
                         break;
                     }
-                    // As in the classic compress table, a stored key of 0 (pixel 0 after prefix 0)
-                    // ends a probe like an empty slot; it only costs a duplicate string.
-                } while (keys[slot] > 0);
+                    // As in the classic compress table, a stored key of 0 (pixel 0 after prefix
+                    // 0) ends a probe like an empty slot; it only costs a duplicate string.
+                } while (table[size_t(slot)].Key > 0);
                 if (found) {
-                    prefix = codes[slot];
+                    prefix = table[size_t(slot)].Code;
                     continue;
                 }
             }
 
             writer.Write(static_cast<uint32_t>(prefix), codeWidth);
             prefix = c;
-            codes[slot] = nextCode;
-            keys[slot] = key;
+            table[size_t(slot)] = Slot{key, nextCode};
             if (nextCode > largestCode) {
                 if (nextCode == kCodeLimit) {
                     writer.Write(static_cast<uint32_t>(clearCode), codeWidth);
-                    keys.fill(-1);
+                    resetKeys();
                     codeWidth = firstWidth;
                     nextCode = endCode;
                 } else {

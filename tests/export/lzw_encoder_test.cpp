@@ -143,6 +143,9 @@ TEST(LzwEncoderTest, ExactlyOneFullBlockHasNoEmptyBlockBehind) {
         if (end != 255) continue;
         EXPECT_EQ(output[0], 254);
         EXPECT_EQ(output[255], 0);
+        // Its 254th byte holds the last, partial bits, so the block goes out as the last one and
+        // the buffer grows to seven bytes past it, not by the two-block step of a full block.
+        EXPECT_EQ(output.size(), 262u);
         return;
     }
     FAIL() << "no length gave exactly 254 data bytes";
@@ -167,6 +170,47 @@ TEST(LzwEncoderTest, ClearsAtTwelveBitsWhenTheTableIsFull) {
         EXPECT_EQ(i - previousClear - 1, 4096u - 258u + 1u) << "codes between clears";
     }
     EXPECT_GT(interiorClears, 1);
+}
+
+// 64-bit FNV-1a of the whole output buffer, its zero tail included.
+uint64_t Digest(const std::vector<uint8_t>& bytes) {
+    uint64_t hash = 14695981039346656037ull;
+    for (const uint8_t b : bytes) hash = (hash ^ b) * 1099511628211ull;
+    return hash;
+}
+
+// The hashed string table decides which strings the encoder finds (a stored key of 0 ends a
+// probe, so some strings are written twice), so a change to the table or the bit packing that
+// still decodes correctly can change the bytes. These inputs pin them: random codes that fill the
+// table between clears, zero runs that store key 0 amid probing, and narrow codes.
+TEST(LzwEncoderTest, KeepsItsExactBytesOnLargeInputs) {
+    std::vector<uint8_t> zeroRuns = RandomPixels(200000, 3);
+    std::mt19937 rng(3);
+    for (size_t i = 0; i < zeroRuns.size(); ++i) {
+        if (rng() % 3 == 0) zeroRuns[i] = 0;
+    }
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> pixels;
+        uint8_t minCodeSize;
+        size_t end;
+        size_t size;
+        uint64_t digest;
+    };
+    const Case cases[] = {
+        {"random 8-bit", RandomPixels(150000, 21), 8, 206249, 206298, 0x998b85e4a5e1fe62},
+        {"zero runs amid noise", zeroRuns, 8, 204273, 204513, 0x8305bd484e89e2c3},
+        {"random 3-bit", RandomPixels(150000, 22, 3), 3, 66189, 66303, 0x6feba22e1feee67a},
+        {"all zero", std::vector<uint8_t>(300000, 0), 8, 945, 1023, 0x213cb71057c41904},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<uint8_t> output;
+        const size_t end = EncodeImageData(c.pixels, output, 0, c.minCodeSize);
+        EXPECT_EQ(end, c.end);
+        EXPECT_EQ(output.size(), c.size);
+        EXPECT_EQ(Digest(output), c.digest) << std::hex << Digest(output);
+    }
 }
 
 // The indices our picture loader gets out of gif: rendered whole into an 8-bit surface whose

@@ -1,8 +1,11 @@
-// Command-line summary of how the control reads a GIF: logical screen, loop count and frames.
+// Command-line summary of how the control reads a GIF: logical screen, loop count, frames and,
+// when asked, the colours of every colour table.
+#include <algorithm>
 #include <cstdio>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "control/ucAniGIF.h"
 #include "host/headless/headless_host.h"
@@ -18,15 +21,29 @@ constexpr int kExitLoaded = 0;
 constexpr int kExitNotLoaded = 1;
 constexpr int kExitUnreadable = 2;  // also a usage error
 
-constexpr std::string_view kUsage = "usage: quillmere-info [--json] [--max-memory MIB] FILE";
+constexpr std::string_view kUsage =
+    "usage: quillmere-info [--json] [--palette] [--max-memory MIB] FILE";
 
 // What the control holds after the load; frames are reported only when it loaded.
 struct Summary {
     bool Loaded = false;
+    bool Palette = false;  // list every table's colours
     const ControlRecord* Rec = nullptr;
     std::string_view Result;  // the control's verdict on the load
     uint64_t MemoryBytes = 0;  // what the load was accounted at
 };
+
+// A table's colours as "#RRGGBB", entries 0 to its count - 1.
+std::vector<std::string> TableColours(const quillmere::ColorTable& table) {
+    std::vector<std::string> colours;
+    const uint32_t count = std::min<uint32_t>(table[quillmere::kColorCountEntry], 256);
+    for (uint32_t i = 0; i < count; ++i) {
+        char text[8];
+        std::snprintf(text, sizeof text, "#%06X", table[i] & 0xFFFFFF);
+        colours.push_back(text);
+    }
+    return colours;
+}
 
 int32_t ColourCount(const ControlRecord& rec, const FrameRecord& frame) {
     const auto& tables = rec.ColorTableStore.ColorTables;
@@ -51,7 +68,21 @@ void PrintJson(const Summary& s) {
                         f.TransparentIndex, f.HasTransparency, f.Disposal, ColourCount(rec, f));
         }
     }
-    std::printf("]}\n");
+    std::printf("]");
+    if (s.Palette) {
+        std::printf(", \"ColorTables\": [");
+        const auto& tables = rec.ColorTableStore.ColorTables;
+        for (size_t t = 0; t < tables.size(); ++t) {
+            std::printf("%s[", t == 0 ? "" : ", ");
+            const std::vector<std::string> colours = TableColours(tables[t]);
+            for (size_t i = 0; i < colours.size(); ++i) {
+                std::printf("%s\"%s\"", i == 0 ? "" : ", ", colours[i].c_str());
+            }
+            std::printf("]");
+        }
+        std::printf("]");
+    }
+    std::printf("}\n");
 }
 
 void PrintText(const std::string& name, const Summary& s) {
@@ -80,6 +111,17 @@ void PrintText(const std::string& name, const Summary& s) {
                     f.Height, f.Delay, f.Disposal, table.c_str(), ColourCount(rec, f),
                     transparent.c_str());
     }
+    if (!s.Palette) return;
+    constexpr size_t kPerLine = 8;
+    const auto& tables = rec.ColorTableStore.ColorTables;
+    for (size_t t = 0; t < tables.size(); ++t) {
+        const std::vector<std::string> colours = TableColours(tables[t]);
+        std::printf("\n  table %zu (%s): %zu colours\n", t, t == 0 ? "global" : "local", colours.size());
+        for (size_t i = 0; i < colours.size(); ++i) {
+            std::printf("%s%s", i % kPerLine == 0 ? "   " : "", colours[i].c_str());
+            std::printf(i % kPerLine == kPerLine - 1 || i + 1 == colours.size() ? "\n" : " ");
+        }
+    }
 }
 
 }  // namespace
@@ -87,6 +129,7 @@ void PrintText(const std::string& name, const Summary& s) {
 int main(int argc, char** argv) {
     bool json = false;
     std::optional<uint64_t> budget;
+    bool palette = false;
     std::string path;
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
@@ -98,6 +141,8 @@ int main(int argc, char** argv) {
                 path.clear();
                 break;
             }
+        } else if (arg == "--palette" && !palette) {
+            palette = true;
         } else if (!arg.starts_with("--") && path.empty()) {
             path = arg;
         } else {
@@ -130,8 +175,8 @@ int main(int argc, char** argv) {
     gif.SetMirrored(0);
     const bool loaded = bool(gif.LoadAnimatedGIF_Array(file.Bytes));
 
-    const Summary summary{loaded, &gif.Record(), quillmere::control::to_string(gif.LastLoadResult()),
-                          gif.MemoryAccounted()};
+    const Summary summary{loaded, palette, &gif.Record(),
+                          quillmere::control::to_string(gif.LastLoadResult()), gif.MemoryAccounted()};
     if (json) {
         PrintJson(summary);
     } else {

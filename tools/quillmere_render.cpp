@@ -1,4 +1,5 @@
-// Command-line renderer: plays one pass of a GIF in the headless host and writes each shown frame.
+// Command-line renderer: plays one pass of a GIF in the headless host and writes each shown frame,
+// as the control paints it and as the control exports it.
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
@@ -15,7 +16,9 @@
 #include "control/ucAniGIF.h"
 #include "host/headless/frame_recorder.h"
 #include "memory_option.h"
+#include "palette/palette_transforms.h"
 #include "platform/file.h"
+#include "platform/picture.h"
 #include "png_writer.h"
 
 namespace {
@@ -30,12 +33,16 @@ constexpr int kExitUnreadable = 2;   // the input cannot be read or the output c
 constexpr int kExitUsage = 3;
 
 constexpr std::string_view kUsage =
-    "usage: quillmere-render FILE --out DIR [--background RRGGBB] [--mirror 0..3] "
-    "[--offset X,Y] [--solid RRGGBB] [--stretch 0..4] [--size WxH] [--max-memory MIB]";
+    "usage: quillmere-render FILE [--out DIR] [--export DIR2] [--grey] [--invert] "
+    "[--background RRGGBB] [--mirror 0..3] [--offset X,Y] [--solid RRGGBB] [--stretch 0..4] "
+    "[--size WxH] [--max-memory MIB]";
 
 struct Options {
     std::string InputPath;
-    fs::path OutDir;
+    fs::path OutDir;     // the painted frames as PNG and frames.json; empty: none
+    fs::path ExportDir;  // each frame's exported GIF; empty: none
+    bool Grey = false;   // grey tones, then (with Invert too) inverted
+    bool Invert = false;
     RenderSettings Settings;
 };
 
@@ -83,11 +90,17 @@ std::optional<std::string> ParseOptions(int argc, char** argv, Options& options)
             options.InputPath = arg;
             continue;
         }
+        if (arg == "--grey" || arg == "--invert") {
+            (arg == "--grey" ? options.Grey : options.Invert) = true;
+            continue;
+        }
         if (i + 1 >= argc) return std::string(arg) + " needs a value";
         const std::string_view value = argv[++i];
         const auto bad = [&] { return "bad value for " + std::string(arg) + ": " + std::string(value); };
         if (arg == "--out") {
             options.OutDir = fs::path(std::string(value));
+        } else if (arg == "--export") {
+            options.ExportDir = fs::path(std::string(value));
         } else if (arg == "--background") {
             const auto colour = ParseColour(value);
             if (!colour) return bad();
@@ -126,7 +139,10 @@ std::optional<std::string> ParseOptions(int argc, char** argv, Options& options)
         }
     }
     if (options.InputPath.empty()) return "no input file given";
-    if (options.OutDir.empty()) return "no output directory given (--out DIR)";
+    if (options.OutDir.empty() && options.ExportDir.empty()) {
+        return "no output directory given (--out DIR or --export DIR2)";
+    }
+    if (options.OutDir == options.ExportDir) return "--out and --export name the same directory";
     return std::nullopt;
 }
 
@@ -167,10 +183,24 @@ private:
     fs::path Path_;
 };
 
-std::string FrameFileName(int32_t frame) {
+std::string FrameFileName(int32_t frame, const char* extension) {
     char name[32];
-    std::snprintf(name, sizeof name, "frame-%04d.png", frame);
+    std::snprintf(name, sizeof name, "frame-%04d.%s", frame, extension);
     return name;
+}
+
+bool WriteBytes(const fs::path& path, std::span<const uint8_t> bytes) {
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    return bool(out.flush());
+}
+
+// An output directory must be new or empty.
+std::optional<std::string> CheckOutputDir(const fs::path& dir) {
+    std::error_code statError;
+    if (dir.empty() || !fs::exists(dir, statError)) return std::nullopt;
+    if (fs::is_directory(dir, statError) && fs::is_empty(dir, statError)) return std::nullopt;
+    return dir.string() + " already exists and is not an empty directory";
 }
 
 bool WriteFramesJson(const fs::path& path, const std::vector<CapturedFrame>& frames) {
@@ -196,12 +226,8 @@ int main(int argc, char** argv) {
     if (const auto error = ParseOptions(argc, argv, options)) {
         return Fail(kExitUsage, *error + "\n" + std::string(kUsage));
     }
-
-    std::error_code statError;
-    if (fs::exists(options.OutDir, statError) &&
-        !(fs::is_directory(options.OutDir, statError) && fs::is_empty(options.OutDir, statError))) {
-        return Fail(kExitUnreadable,
-                    options.OutDir.string() + " already exists and is not an empty directory");
+    for (const fs::path& dir : {options.OutDir, options.ExportDir}) {
+        if (const auto error = CheckOutputDir(dir)) return Fail(kExitUnreadable, *error);
     }
 
     const auto file = quillmere::platform::ReadWholeFile(options.InputPath);
@@ -210,11 +236,30 @@ int main(int argc, char** argv) {
                                          std::string(to_string(file.Outcome)));
     }
 
-    StagingDirectory staging(options.OutDir);
-    if (!staging.Create()) {
-        return Fail(kExitUnreadable, "cannot create a directory beside " +
-                                         options.OutDir.string() + ": " + std::strerror(errno));
+    std::optional<StagingDirectory> pngStaging;
+    std::optional<StagingDirectory> gifStaging;
+    struct Output {
+        const fs::path* Dir;
+        std::optional<StagingDirectory>* Staging;
+    };
+    const Output outputs[] = {{&options.OutDir, &pngStaging}, {&options.ExportDir, &gifStaging}};
+    for (const Output& output : outputs) {
+        if (output.Dir->empty()) continue;
+        output.Staging->emplace(*output.Dir);
+        if (!(*output.Staging)->Create()) {
+            return Fail(kExitUnreadable, "cannot create a directory beside " + output.Dir->string() +
+                                             ": " + std::strerror(errno));
+        }
     }
+
+    // The colours change through the control's palette calls once it is loaded; the control is
+    // kept to read each frame's export while that frame is shown.
+    quillmere::ucAniGIF* control = nullptr;
+    const auto afterLoad = [&](quillmere::ucAniGIF& loaded) {
+        control = &loaded;
+        if (options.Grey) quillmere::palette::ShowInGreyTones(loaded);
+        if (options.Invert) quillmere::palette::InvertColours(loaded);
+    };
 
     // Frames keep only their number and display time here; the pixels go straight to disk.
     std::vector<CapturedFrame> written;
@@ -226,19 +271,32 @@ int main(int argc, char** argv) {
             sinkError = options.InputPath + " has no visible area";
             return false;
         }
-        const fs::path path = staging.Path() / FrameFileName(frame.Frame);
-        if (!quillmere::tools::WritePngRgb(path.string(), frame.Rgb, frame.WidthPx,
-                                           frame.HeightPx)) {
-            sinkStatus = kExitUnreadable;
-            sinkError = "cannot write " + path.string();
-            return false;
+        if (pngStaging) {
+            const fs::path path = pngStaging->Path() / FrameFileName(frame.Frame, "png");
+            if (!quillmere::tools::WritePngRgb(path.string(), frame.Rgb, frame.WidthPx,
+                                               frame.HeightPx)) {
+                sinkStatus = kExitUnreadable;
+                sinkError = "cannot write " + path.string();
+                return false;
+            }
+        }
+        if (gifStaging) {
+            // A frame without pixels has no picture, and so no file.
+            if (const quillmere::PictureRef picture = control->AnimatedGIF()) {
+                const fs::path path = gifStaging->Path() / FrameFileName(frame.Frame, "gif");
+                if (!WriteBytes(path, picture->Bytes())) {
+                    sinkStatus = kExitUnreadable;
+                    sinkError = "cannot write " + path.string();
+                    return false;
+                }
+            }
         }
         written.push_back(CapturedFrame{frame.Frame, frame.DisplayMs, frame.WidthPx,
                                         frame.HeightPx, {}});
         return true;
     };
     const RecordOutcome outcome = quillmere::host::headless::RenderOnePass<quillmere::ucAniGIF>(
-        file.Bytes, options.Settings, sink);
+        file.Bytes, options.Settings, sink, afterLoad);
 
     if (outcome == RecordOutcome::NotLoaded) {
         return Fail(kExitNotShown, options.InputPath + " is not a GIF that can be shown");
@@ -247,13 +305,15 @@ int main(int argc, char** argv) {
     if (outcome != RecordOutcome::Recorded) {
         return Fail(kExitNotShown, options.InputPath + ": " + std::string(to_string(outcome)));
     }
-    if (!WriteFramesJson(staging.Path() / "frames.json", written)) {
+    if (pngStaging && !WriteFramesJson(pngStaging->Path() / "frames.json", written)) {
         return Fail(kExitUnreadable, "cannot write frames.json");
     }
-    std::error_code publishError;
-    if (!staging.Publish(publishError)) {
-        return Fail(kExitUnreadable, "cannot move the frames to " + options.OutDir.string() +
-                                         ": " + publishError.message());
+    for (const Output& output : outputs) {
+        std::error_code publishError;
+        if (*output.Staging && !(*output.Staging)->Publish(publishError)) {
+            return Fail(kExitUnreadable, "cannot move the frames to " + output.Dir->string() + ": " +
+                                             publishError.message());
+        }
     }
     return 0;
 }

@@ -364,6 +364,46 @@ TEST(InfoTool, JsonReportsTheFrameRecords) {
     EXPECT_NE(text.Out.find("frames  3"), std::string::npos) << text.Out;
 }
 
+// Every table in file order: the global one, then each local one, as many colours as it holds;
+// a file without a global table lists an empty table 0.
+TEST(InfoTool, PaletteListsEveryTablesColours) {
+    const auto strings = [](const Json& array) {
+        std::vector<std::string> items;
+        for (const Json& item : array.Items) items.push_back(item.String);
+        return items;
+    };
+    struct Case {
+        std::string name;
+        bool globalTable;
+        std::vector<std::vector<std::string>> want;
+    };
+    const Case cases[] = {
+        {"global and local",
+         true,
+         {{"#000000", "#FFFFFF", "#FF0000", "#000000"}, {"#00FF00", "#0000FF"}}},
+        {"local only", false, {{}, {"#00FF00", "#0000FF"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GifBuilder gif(2, 1);
+        if (c.globalTable) gif.GlobalTable({0x000000, 0xFFFFFF, 0xFF0000});
+        gif.Image({0, 0, 2, 1, {1, 0}, {0x00FF00, 0x0000FF}});
+        const TempGif file(gif.Trailer().Bytes());
+        const ToolRun run = RunInfo("--palette --json " + Quoted(file.Path.string()));
+        ASSERT_EQ(run.ExitCode, 0) << run.Err;
+        const auto doc = JsonReader(run.Out).Document();
+        ASSERT_TRUE(doc) << run.Out;
+        const Json& tables = (*doc)["ColorTables"];
+        ASSERT_EQ(tables.Items.size(), c.want.size());
+        for (size_t t = 0; t < c.want.size(); ++t) EXPECT_EQ(strings(tables.Items[t]), c.want[t]) << t;
+
+        const ToolRun text = RunInfo(Quoted(file.Path.string()) + " --palette");
+        EXPECT_EQ(text.ExitCode, 0);
+        EXPECT_NE(text.Out.find("table 1 (local): 2 colours\n   #00FF00 #0000FF\n"), std::string::npos)
+            << text.Out;
+    }
+}
+
 TEST(InfoTool, ExitStatus) {
     const TempGif notGif({'P', 'K', 3, 4, 0, 0, 0, 0});
     const ToolRun rejected = RunInfo("--json " + Quoted(notGif.Path.string()));
@@ -390,7 +430,8 @@ TEST(InfoTool, ExitStatus) {
     EXPECT_TRUE(missing.Out.empty());
     EXPECT_EQ(std::count(missing.Err.begin(), missing.Err.end(), '\n'), 1) << missing.Err;
 
-    for (const char* usage : {"", "--json", "--frobnicate x.gif", "a.gif b.gif", "--max-memory x a.gif"}) {
+    for (const char* usage : {"", "--json", "--palette", "--frobnicate x.gif", "a.gif b.gif",
+                              "--max-memory x a.gif", "--palette --palette x.gif"}) {
         SCOPED_TRACE(usage);
         const ToolRun run = RunInfo(usage);
         EXPECT_EQ(run.ExitCode, 2);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "support/gif_builder.h"
+#include "support/giflib_oracle.h"
 #include "tools/png_reader.h"
 #include "tools/tool_run.h"
 
@@ -117,6 +118,11 @@ TEST_F(RenderCli, AppliesTheControlSettings) {
         {"clipped to the size", "--stretch 0 --size 1x2", 1, 2, {"FF0000", "808080"}},
         {"actual size whatever the size", "--stretch 4 --size 5x3", 2, 2,
          {"FF0000", "00FF00", "808080", "0000FF"}},
+        // Grey is the mean of the three bytes rounded down; inversion follows grey when both
+        // are asked for. The background is the host's, never recoloured.
+        {"grey tones", "--grey", 2, 2, {"555555", "555555", "808080", "555555"}},
+        {"inverted", "--invert", 2, 2, {"00FFFF", "FF00FF", "808080", "FFFF00"}},
+        {"grey, then inverted", "--grey --invert", 2, 2, {"AAAAAA", "AAAAAA", "808080", "AAAAAA"}},
         // Scaled copies are smoothed, so only the size is pinned down.
         {"stretched to fill", "--stretch 2 --size 6x3", 6, 3, {}},
     };
@@ -135,6 +141,44 @@ TEST_F(RenderCli, AppliesTheControlSettings) {
             EXPECT_EQ(PixelHex(*image, int32_t(i) % c.Width, int32_t(i) / c.Width), c.Want[i]) << i;
         }
         EXPECT_FALSE(fs::exists(out / "frame-0002.png"));
+    }
+}
+
+// Each displayed frame's export: the frame's own pixels at its own size, and the colours the
+// control holds, recoloured ones included.
+TEST_F(RenderCli, ExportsTheGifOfEveryDisplayedFrame) {
+    const fs::path gif = Write("three.gif", ThreeFrames(0));
+    struct Case {
+        const char* Name;
+        std::string Options;
+        uint32_t Red;  // what index 1 exports as, 0xRRGGBB
+    };
+    const Case cases[] = {{"file colours", "", 0xFF0000}, {"grey tones", "--grey", 0x555555}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const fs::path gifs = Dir / "gifs";
+        fs::remove_all(gifs);
+        const ToolRun run = Render("'" + gif.string() + "' --export '" + gifs.string() + "' " + c.Options);
+        ASSERT_EQ(run.ExitCode, 0) << run.Err;
+        const std::vector<std::vector<uint8_t>> want = {Pixels({"10"}), Pixels({"02"}), Pixels({"30"})};
+        for (int frame = 1; frame <= 3; ++frame) {
+            SCOPED_TRACE("frame " + std::to_string(frame));
+            char name[32];
+            std::snprintf(name, sizeof name, "frame-%04d.gif", frame);
+            std::ifstream in(gifs / name, std::ios::binary);
+            const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), {}};
+            const auto images = DecodeWithGiflib(bytes);
+            ASSERT_TRUE(images.has_value());
+            ASSERT_EQ(images->size(), 1u);
+            EXPECT_EQ(images->front().Width, 2);
+            EXPECT_EQ(images->front().Height, 1);
+            EXPECT_EQ(images->front().Indices, want[size_t(frame - 1)]);
+            EXPECT_EQ(images->front().TransparentIndex, 0);
+            ASSERT_GT(bytes.size(), 18u);
+            EXPECT_EQ(uint32_t(bytes[16]) << 16 | uint32_t(bytes[17]) << 8 | bytes[18], c.Red);
+        }
+        EXPECT_FALSE(fs::exists(gifs / "frame-0004.gif"));
+        EXPECT_FALSE(fs::exists(gifs / "frames.json")) << "display times go with the PNGs";
     }
 }
 
@@ -158,6 +202,9 @@ TEST_F(RenderCli, FailsWithOneLineAndLeavesNothingBehind) {
         {"no output directory", "'" + gif.string() + "'", 3},
         {"over the memory budget", "'" + gif.string() + "' --out " + out + " --max-memory 0", 1},
         {"memory budget not a number", "'" + gif.string() + "' --out " + out + " --max-memory 1e3", 3},
+        {"one directory for both outputs", "'" + gif.string() + "' --out " + out + " --export " + out, 3},
+        {"export directory not empty",
+         "'" + gif.string() + "' --out " + out + " --export '" + occupied.string() + "'", 2},
         {"output directory not empty", "'" + gif.string() + "' --out '" + occupied.string() + "'", 2},
     };
     for (const Case& c : cases) {

@@ -84,10 +84,13 @@ struct RenderSettings {
 // headless container and records one pass with FrameRecorder. The logical screen's size is
 // learned first from a load that builds frame 1 only, so that the container can hold the control
 // at whatever size the load gives it. The container's back-buffer is the control's size, not the
-// logical screen's: a large animation shown small costs a small buffer.
+// logical screen's: a large animation shown small costs a small buffer. afterLoad, when given,
+// runs on the loaded control before frame 1 is captured (to recolour it, or to keep it for
+// reading each frame as it is shown).
 template <class Control>
 RecordOutcome RenderOnePass(std::span<const uint8_t> gifBytes, const RenderSettings& settings,
-                            const FrameSink& sink) {
+                            const FrameSink& sink,
+                            const std::function<void(Control&)>& afterLoad = {}) {
     // The logical screen as the control reads it (the extent of all its images).
     int32_t screenWidthPx = 0;
     int32_t screenHeightPx = 0;
@@ -125,6 +128,7 @@ RecordOutcome RenderOnePass(std::span<const uint8_t> gifBytes, const RenderSetti
     }
     control.SetDelayAnimation(0);
     if (!control.LoadAnimatedGIF_Array(gifBytes)) return RecordOutcome::NotLoaded;
+    if (afterLoad) afterLoad(control);
     FrameRecorder recorder(container, container.SiteOf(control));
     return recorder.RecordOnePass(control.FrameCount(), sink);
 }

@@ -43,12 +43,6 @@ void AssignBytes(std::vector<uint8_t>& bytes, std::span<const uint8_t> source) {
     }
 }
 
-// The stretch modes whose control size follows the image, so a new image resizes the control.
-bool SizesToImage(int32_t stretch) {
-    return stretch == render::kStretchFit || stretch == render::kStretchShrinkToFit ||
-           stretch == render::kStretchActualSize;
-}
-
 // Selects the displaced bitmap back into dc and deletes the section that comes out; a section
 // the context never took (its selection failed) is deleted directly.
 void ReleaseSurface(platform::HDC& dc, platform::HBITMAP& bitmap, platform::HGDIOBJ& oldBitmap,
@@ -216,7 +210,7 @@ Bool16 ucAniGIF::LoadAnimatedGIF_File(std::string FileName) {
     }
     if (LoadGIF() == 0) return host::kFalse16;
     if (Terminated) return host::kTrue16;
-    if (SizesToImage(Rec.Stretch)) HandleResize();
+    if (render::SizesToImage(Rec.Stretch)) HandleResize();
     return host::kTrue16;
 }
 
@@ -237,7 +231,7 @@ Bool16 ucAniGIF::LoadAnimatedGIF_Array(std::span<const uint8_t> Bytes, int32_t d
     }
     if (n == 0) return host::kFalse16;
     if (Terminated) return host::kTrue16;
-    if (SizesToImage(Rec.Stretch)) HandleResize();
+    if (render::SizesToImage(Rec.Stretch)) HandleResize();
     return host::kTrue16;
 }
 

@@ -65,12 +65,6 @@ int32_t ucAniGIF::CurrentFrame() const { return Rec.CurrentFrame; }
 int32_t ucAniGIF::FrameCount() const { return Rec.CurrentFrame != 0 ? FrameTotal() : 0; }
 void ucAniGIF::SetFrameCount(int32_t) {}
 
-// ---- Members that later work fills in; until then they do the least: nothing, or failure.
-
-void ucAniGIF::LoadAnimatedGIF_Remote(std::string) {}
-void ucAniGIF::AsyncReadProgress(const host::AsyncProperty&) {}
-void ucAniGIF::AsyncReadComplete(const host::AsyncProperty&) {}
-
 // ---- Mouse input
 
 namespace {

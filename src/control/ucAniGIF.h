@@ -133,6 +133,7 @@ private:
     // caller must return at once without touching anything.
     bool RaiseFrameChanged(int32_t FrameIndex, bool viaTimer);
     bool RaiseLoopsEnded();
+    bool RaiseRemoteLoadFailure();
     bool Raise(host::ControlEvent& event);
 
     // ---- Load pipeline (control/load_pipeline.cpp)

@@ -26,7 +26,6 @@ namespace {
 constexpr int64_t kPackedScreenPos = 11;
 constexpr int64_t kFirstBlockPos = 14;
 constexpr int64_t kGceTerminatorOffset = 7;
-constexpr size_t kSignatureLength = 6;
 constexpr size_t kInitialDataBlocks = 10;
 constexpr size_t kDataBlockGrowth = 5;
 constexpr uint8_t kRestorePrevious = static_cast<uint8_t>(Disposal::RestorePrevious);
@@ -43,8 +42,7 @@ bool EqualsFolded(std::span<const uint8_t> bytes, std::string_view text, int (*f
     return true;
 }
 
-// The ASCII case folds, independent of the locale.
-int AsciiLower(int c) { return c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c; }
+// The ASCII case fold, independent of the locale.
 int AsciiUpper(int c) { return c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c; }
 
 class StreamWalk {
@@ -80,8 +78,7 @@ private:
         Reader.SetPosition(1);
 
         Reader.ReadBytes(kSignatureLength, Rec.ScratchBytes);
-        if (!EqualsFolded(Rec.ScratchBytes, "gif89a", AsciiLower) &&
-            !EqualsFolded(Rec.ScratchBytes, "gif87a", AsciiLower)) {
+        if (!IsGifSignature(Rec.ScratchBytes)) {
             return Ended(ParseEnd::BadSignature);
         }
         if (!WithinBudget(0, 1)) return Ended(ParseEnd::OverBudget);

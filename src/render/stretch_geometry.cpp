@@ -32,6 +32,10 @@ float Quotient(int32_t availablePx, int32_t screenPx) {
 
 }  // namespace
 
+bool SizesToImage(int32_t stretch) {
+    return stretch == kStretchFit || stretch == kStretchShrinkToFit || stretch == kStretchActualSize;
+}
+
 StretchResult ComputeStretch(int32_t stretch, int32_t screenWidthPx, int32_t screenHeightPx,
                              int32_t availableWidthPx, int32_t availableHeightPx) {
     StretchResult r{availableWidthPx, availableHeightPx, 1.0f, 1.0f};

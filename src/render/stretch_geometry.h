@@ -25,6 +25,10 @@ struct StretchResult {
 StretchResult ComputeStretch(int32_t stretch, int32_t screenWidthPx, int32_t screenHeightPx,
                              int32_t availableWidthPx, int32_t availableHeightPx);
 
+// The stretch modes whose control size follows the image, so that a new image resizes the
+// control: fit, shrink to fit and actual size.
+bool SizesToImage(int32_t stretch);
+
 // Nearest integer with halves to even, saturated to the int32 range (NaN gives 0).
 int32_t RoundHalfEven(double value);
 

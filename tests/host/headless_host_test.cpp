@@ -175,6 +175,31 @@ TEST(HeadlessSite, DownloadsAreRecordedAndDeliveredUnderTheLastRequestedName) {
                                                       "Complete other 3 bytes status 1"}));
 }
 
+// A scripted completion arrives from the loop at its time, once; a site removed before then
+// takes its completion with it.
+TEST(HeadlessSite, ScheduledDownloadCompletesOnTheClock) {
+    VirtualClockLoop loop;
+    HeadlessContainer container(loop, 10, 10);
+    FakeControl& control = container.Place<FakeControl>(0, 0, 5, 5);
+    HeadlessSite& site = container.SiteOf(control);
+    site.AsyncRead("http://x/a.gif", vbAsyncTypeByteArray, "remoteGIF", 0);
+    const auto log = control.Log;
+    site.CompleteDownloadAfter(30, {1, 2, 3, 4});
+    const auto completions = [&] {
+        return std::count(log->begin(), log->end(), "Complete remoteGIF 4 bytes status 1");
+    };
+    loop.Advance(29);
+    EXPECT_EQ(completions(), 0);
+    loop.Advance(100);
+    EXPECT_EQ(completions(), 1);
+
+    site.CompleteDownloadAfter(30, {1});
+    container.Remove(control);
+    loop.Advance(100);
+    EXPECT_EQ(log->back(), "Terminate");
+    EXPECT_EQ(loop.ArmedTimerCount(), 0u);
+}
+
 TEST(HeadlessContainer, RepaintsItsBackgroundUnderAControlBeforeEachPaint) {
     VirtualClockLoop loop;
     HeadlessContainer container(loop, 8, 6);

@@ -3,6 +3,7 @@
 
 #include "host/headless/headless_container.h"
 #include "platform/gdi.h"
+#include "platform/timer.h"
 
 namespace quillmere::host::headless {
 namespace {
@@ -14,6 +15,8 @@ bool IsEmpty(const platform::RECT& r) { return r.right <= r.left || r.bottom <= 
 HeadlessSite::HeadlessSite(HeadlessContainer& container, int32_t leftPx, int32_t topPx,
                            int32_t widthPx, int32_t heightPx)
     : ControlSite(leftPx, topPx, widthPx, heightPx), Container_(container) {}
+
+HeadlessSite::~HeadlessSite() { platform::KillTimer(Container_.Window(), DownloadTimerId()); }
 
 bool HeadlessSite::UserMode() const { return Container_.UserMode(); }
 
@@ -81,6 +84,21 @@ void HeadlessSite::CompleteDownload(ByteArray bytes) { DeliverDownload(true, std
 
 void HeadlessSite::ReportDownloadProgress(int32_t statusCode) {
     DeliverDownload(false, ByteArray{}, statusCode);
+}
+
+void HeadlessSite::CompleteDownloadAfter(uint32_t delayMs, ByteArray bytes) {
+    ScheduledDownload_ = std::move(bytes);
+    platform::SetTimer(Container_.Window(), DownloadTimerId(), delayMs, this);
+}
+
+uintptr_t HeadlessSite::DownloadTimerId() const {
+    return reinterpret_cast<uintptr_t>(static_cast<const platform::TimerCallback*>(this));
+}
+
+uint32_t HeadlessSite::operator()(platform::HWND window, uint32_t, uintptr_t id, uint32_t) {
+    platform::KillTimer(window, id);  // a download completes once
+    DeliverDownload(true, std::move(ScheduledDownload_), 1);
+    return 0;
 }
 
 void HeadlessSite::DeliverDownload(bool complete, ByteArray bytes, int32_t statusCode) {

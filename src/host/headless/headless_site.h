@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "host/control_site.h"
+#include "platform/timer.h"
 #include "platform/win_types.h"
 
 namespace quillmere::host::headless {
@@ -19,10 +20,12 @@ class HeadlessContainer;
 // Implements the host services of one control and records what the control asks of them. A
 // removal from inside a call into the control only terminates it and leaves its destruction to
 // the container's next idle step.
-class HeadlessSite : public ControlSite {
+class HeadlessSite : public ControlSite, private platform::TimerCallback {
 public:
     HeadlessSite(HeadlessContainer& container, int32_t leftPx, int32_t topPx, int32_t widthPx,
                  int32_t heightPx);
+    // A completion still waiting must not fire at a site that is gone.
+    ~HeadlessSite() override;
     HeadlessSite(const HeadlessSite&) = delete;
     HeadlessSite& operator=(const HeadlessSite&) = delete;
 
@@ -76,6 +79,10 @@ public:
     // control has asked for a download.
     void CompleteDownload(ByteArray bytes);
     void ReportDownloadProgress(int32_t statusCode);
+    // The same completion delivered by the container's message loop delayMs from now, among the
+    // timers that fall due meanwhile, as a real download ends while the animation on show plays
+    // on. A later call replaces a completion still waiting.
+    void CompleteDownloadAfter(uint32_t delayMs, ByteArray bytes);
 
     // Paints now: the container repaints its background under the control, then the control
     // paints into a context over the back-buffer with the site's pen selected. Does nothing for
@@ -88,9 +95,13 @@ private:
     void VisibilityChanged() override;
     void EventRaised(const ControlEvent& event) override;
     void DeliverDownload(bool complete, ByteArray bytes, int32_t statusCode);
+    // The timer of CompleteDownloadAfter, on the container's window under the site's address.
+    uint32_t operator()(platform::HWND window, uint32_t message, uintptr_t id, uint32_t time) override;
+    uintptr_t DownloadTimerId() const;
 
     HeadlessContainer& Container_;
     bool NeedsPaint_ = false;
+    ByteArray ScheduledDownload_;  // what CompleteDownloadAfter delivers
     friend class HeadlessContainer;
 };
 

@@ -245,9 +245,13 @@ void MaskedRowsGeneral(const PixelView& dst, POINT at, const PixelView& src, POI
 }  // namespace
 
 bool Blit(const PixelView& dst, const BlitRect& to, const PixelView& src, const BlitRect& from,
-          RasterOp op, bool halftone) {
-    if (to.Width == 0 || to.Height == 0) return true;
-    if (from.Width == 0 || from.Height == 0) return false;
+          RasterOp op, bool halftone, HalftoneCoverage* coverage) {
+    HalftoneCoverage unused;
+    if (!coverage) coverage = &unused;
+    if (to.Width == 0 || to.Height == 0 || from.Width == 0 || from.Height == 0) {
+        coverage->Valid = false;
+        return to.Width == 0 || to.Height == 0;
+    }
     const AxisSpan dx = SpanOf(to.X, to.Width, dst.Origin.x);
     const AxisSpan dy = SpanOf(to.Y, to.Height, dst.Origin.y);
     const AxisSpan sx = SpanOf(from.X, from.Width, src.Origin.x);
@@ -256,8 +260,9 @@ bool Blit(const PixelView& dst, const BlitRect& to, const PixelView& src, const 
     // A 1-bit source keeps to whole pixels under halftone, so a mask stays a mask; its AND pass
     // goes through the filter, whose AND rule is binary and lines up with the colour pass.
     if (halftone && scaled && (src.BitCount != 1 || op == RasterOp::And)) {
-        HalftoneBlit(dst, to, src, from, op);
+        HalftoneBlit(dst, to, src, from, op, coverage);
     } else {
+        coverage->Valid = false;
         NearestBlit(dst, dx, dy, src, sx, sy, op);
     }
     return true;

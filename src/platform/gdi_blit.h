@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "platform/gdi_pixel_view.h"
 
@@ -32,13 +33,26 @@ inline AxisSpan SpanOf(int32_t position, int32_t extent, int32_t origin) {
     return span;
 }
 
+// What the AND pass of a shrinking halftone copy learned for the OR pass over the same rectangles
+// that follows it on the same context: how much of each written pixel's footprint is opaque (not
+// white in the AND source), so that the OR pass averages the colours of opaque pixels only.
+struct HalftoneCoverage {
+    bool Valid = false;
+    BlitRect To;
+    BlitRect From;
+    int32_t FirstX = 0, CountX = 0, FirstY = 0, CountY = 0;  // the written pixels
+    std::vector<uint32_t> Opaque;  // per written pixel, row by row; kFullCoverage when all opaque
+};
+constexpr uint32_t kFullCoverage = 1u << 24;
+
 // Copies the source rectangle onto the destination rectangle; pixels of the destination whose
 // source lies outside the source view are left as they are, and nothing outside the destination
 // clip is written. Sizes that differ use the nearest pixel, or with halftone the smoothing filter.
-// Returns false when no copy can be made (a zero source extent for a non-empty target). May throw
-// std::bad_alloc.
+// coverage, when given, is the destination context's: a shrinking halftone AND pass fills it and
+// the OR pass after it reads it; every other copy forgets it. Returns false when no copy can be
+// made (a zero source extent for a non-empty target). May throw std::bad_alloc.
 bool Blit(const PixelView& dst, const BlitRect& to, const PixelView& src, const BlitRect& from,
-          RasterOp op, bool halftone);
+          RasterOp op, bool halftone, HalftoneCoverage* coverage = nullptr);
 
 // Unscaled copy of to's size from `from` of src, with the raster op chosen per pixel by the 1-bit
 // mask view: fore where the mask pixel (at maskAt plus the same offset) is 1, back where it is 0.
@@ -48,8 +62,11 @@ bool Blit(const PixelView& dst, const BlitRect& to, const PixelView& src, const 
 bool MaskedBlit(const PixelView& dst, const BlitRect& to, const PixelView& src, POINT from,
                 const PixelView& mask, POINT maskAt, RasterOp fore, RasterOp back);
 
-// The smoothing filter (an area average); called by Blit for scaled halftone copies.
+// The smoothing filter (an area average); called by Blit for scaled halftone copies. Its cost
+// follows the destination: a footprint of more than kMaxFilterTaps source pixels along an axis is
+// sampled at kMaxFilterTaps evenly spaced pixels.
+constexpr int32_t kMaxFilterTaps = 8;
 void HalftoneBlit(const PixelView& dst, const BlitRect& to, const PixelView& src,
-                  const BlitRect& from, RasterOp op);
+                  const BlitRect& from, RasterOp op, HalftoneCoverage* coverage);
 
 }  // namespace quillmere::platform::gdi_detail

@@ -24,14 +24,15 @@ DeviceContext* ContextOf(HDC dc) { return Registry().Find<DeviceContext>(dc.Valu
 bool Copy(HDC dst, const gdi_detail::BlitRect& to, HDC src, const gdi_detail::BlitRect& from,
           uint32_t rop, bool stretching) {
     const auto op = gdi_detail::RasterOpOf(rop);
-    const DeviceContext* context = ContextOf(dst);
+    DeviceContext* context = ContextOf(dst);
     const auto target = gdi_detail::WritableViewOf(dst);
     const auto source = gdi_detail::ReadableViewOf(src);
     if (!op || !context || !target || !source) return false;
     const bool halftone = stretching && context->StretchMode == HALFTONE;
     try {
-        return gdi_detail::Blit(*target, to, *source, from, *op, halftone);
+        return gdi_detail::Blit(*target, to, *source, from, *op, halftone, &context->Coverage);
     } catch (const std::bad_alloc&) {
+        context->Coverage.Valid = false;
         return false;
     }
 }

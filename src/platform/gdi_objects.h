@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/gdi.h"
+#include "platform/gdi_blit.h"
 #include "platform/gdi_pixel_view.h"
 
 namespace quillmere::platform::gdi_detail {
@@ -56,6 +57,7 @@ struct DeviceContext {
     int32_t StretchMode = BLACKONWHITE;
     POINT BrushOrigin;
     ExternalSurface Surface;  // surface contexts only
+    HalftoneCoverage Coverage;  // left by a shrinking halftone AND pass for the OR pass after it
 };
 
 template <class Handle>

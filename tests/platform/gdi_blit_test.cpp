@@ -604,5 +604,89 @@ TEST(GdiHalftone, AClippedPaintWritesWhatTheWholePaintWritesThere) {
     EXPECT_EQ(Picture(13, 9, differs), std::vector<std::string>(9, std::string(13, '.')));
 }
 
+struct EdgeCase {
+    const char* name;
+    int32_t srcW, dstW, opaqueColumns;
+    bool eightBitFrame;
+    int32_t edgePixel;        // a target pixel whose footprint holds opaque and transparent pixels
+    uint32_t edgeWant;        // what it shows
+};
+
+// A shrinking transparent copy averages the colours of its opaque source pixels only: the black
+// under transparent pixels must not darken the edge into an outline. Enlarging keeps the plain
+// average it always had.
+TEST(GdiHalftone, AShrunkTransparentEdgeTakesTheImageColourNeverBlack) {
+    constexpr uint32_t kColour = 0x204080;
+    constexpr uint32_t kBackground = 0xFF8C5A33;
+    const EdgeCase cases[] = {
+        {"canvas shrunk 10 to 4", 10, 4, 4, false, 1, 0xFF000000 | kColour},
+        {"frame shrunk 10 to 4", 10, 4, 4, true, 1, 0xFF000000 | kColour},
+        {"canvas shrunk 200 to 3, footprints sampled", 200, 3, 100, false, 1, 0xFF000000 | kColour},
+        {"frame shrunk 200 to 3, footprints sampled", 200, 3, 100, true, 1, 0xFF000000 | kColour},
+        {"canvas enlarged 2 to 3", 2, 3, 1, false, 1, 0xFF102040},
+        {"frame enlarged 2 to 3", 2, 3, 1, true, 1, 0xFF102040},
+    };
+    for (const EdgeCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        constexpr int32_t kHeight = 1;
+        Dib mask(1, c.srcW, kHeight);
+        Dib canvas(24, c.srcW, kHeight);
+        std::vector<uint32_t> maskTable(256, 0);
+        maskTable[1] = kWhite;
+        std::vector<uint32_t> colorTable(256, 0);
+        colorTable[2] = kColour;
+        Dib frame(8, c.srcW, kHeight, maskTable);
+        for (int32_t y = 0; y < kHeight; ++y) {
+            for (int32_t x = 0; x < c.srcW; ++x) {
+                const bool opaque = x < c.opaqueColumns;
+                mask.Set(x, y, opaque ? 0 : 1);
+                canvas.Set(x, y, opaque ? kColour : 0);
+                frame.Set(x, y, opaque ? 2 : 1);
+            }
+        }
+        HostBuffer host(c.dstW, 1, kBackground);
+        SetStretchBltMode(host.Dc, HALFTONE);
+        StretchBlt(host.Dc, 0, 0, c.dstW, 1, c.eightBitFrame ? frame.Dc : mask.Dc, 0, 0, c.srcW, kHeight,
+                   SRCAND);
+        if (c.eightBitFrame) SetDIBColorTable(frame.Dc, 0, 256, colorTable.data());
+        StretchBlt(host.Dc, 0, 0, c.dstW, 1, c.eightBitFrame ? frame.Dc : canvas.Dc, 0, 0, c.srcW, kHeight,
+                   SRCPAINT);
+        EXPECT_EQ(host.Get(0, 0), 0xFF000000 | kColour) << "wholly opaque";
+        EXPECT_EQ(host.Get(c.dstW - 1, 0), kBackground) << "wholly transparent";
+        EXPECT_EQ(host.Get(c.edgePixel, 0), c.edgeWant) << std::hex << host.Get(c.edgePixel, 0);
+    }
+}
+
+// Footprints wider than the filter's taps are sampled; the samples still average what they cover,
+// dithers of period 2 and 4 included, and one colour still gives itself back exactly.
+TEST(GdiHalftone, AShrinkByAFactorBeyondTheTapsStillAveragesTheSource) {
+    const struct {
+        const char* name;
+        std::vector<uint32_t> period;  // the source row repeats these colours
+        uint32_t low, high;            // every channel of every target pixel lies between
+    } cases[] = {
+        {"one colour", {0x3D7A11}, 0x3D7A11, 0x3D7A11},
+        {"dither of period 2", {0x000000, 0xFFFFFF}, 0x7F7F7F, 0x808080},
+        {"dither of period 4", {0x000000, 0x000000, 0xFFFFFF, 0xFFFFFF}, 0x7F7F7F, 0x808080},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Dib src(24, 4096, 2);
+        for (int32_t y = 0; y < 2; ++y) {
+            for (int32_t x = 0; x < 4096; ++x) src.Set(x, y, c.period[size_t(x) % c.period.size()]);
+        }
+        HostBuffer host(4, 1, 0);
+        SetStretchBltMode(host.Dc, HALFTONE);
+        StretchBlt(host.Dc, 0, 0, 4, 1, src.Dc, 0, 0, 4096, 2, SRCCOPY);
+        for (int32_t x = 0; x < 4; ++x) {
+            for (int shift = 0; shift < 24; shift += 8) {
+                const uint32_t channel = (host.Get(x, 0) >> shift) & 0xFF;
+                EXPECT_GE(channel, (c.low >> shift) & 0xFF) << x;
+                EXPECT_LE(channel, (c.high >> shift) & 0xFF) << x;
+            }
+        }
+    }
+}
+
 }  // namespace
 }  // namespace quillmere::platform

@@ -131,34 +131,49 @@ private:
             GatherRowRaw(Source_, Source_.Row(y), Columns_.data(), width, Colors_.data());
         }
         ToColors_.Apply(Colors_.data(), width);
-        const uint32_t* colors = Colors_.data();
-        const size_t lanes = LanesOf(Rule_);
-        for (int32_t j = 0; j < Xs_.Count(); ++j) {
-            const int32_t begin = Xs_.TapBegin[j];
-            const int32_t end = Xs_.TapBegin[j + 1];
-            uint32_t* lane = out + lanes * size_t(j);
-            if (Rule_ != RowRule::Average) {
-                uint32_t only = colors[TapColumn_[begin]];
-                uint32_t opaque = 0;
-                for (int32_t t = begin; t < end; ++t) {
-                    const uint32_t color = colors[TapColumn_[t]];
-                    if (color != only) only = kMixed;
-                    if (color != kTransparent) opaque += Xs_.TapWeight[t];
+        // Contiguous columns are addressed by their source coordinate directly.
+        const int32_t* taps = Contiguous_ ? Xs_.TapSource.data() : TapColumn_.data();
+        const uint32_t* colors = Contiguous_ ? Colors_.data() - Columns_.front() : Colors_.data();
+        const uint32_t* weights = Xs_.TapWeight.data();
+        const int32_t count = Xs_.Count();
+        switch (Rule_) {
+            case RowRule::Average:
+                for (int32_t j = 0; j < count; ++j) {
+                    uint32_t sums[3] = {0, 0, 0};
+                    for (int32_t t = Xs_.TapBegin[j]; t < Xs_.TapBegin[j + 1]; ++t) {
+                        const uint32_t color = colors[taps[t]];
+                        sums[0] += weights[t] * (color & 0xFF);
+                        sums[1] += weights[t] * ((color >> 8) & 0xFF);
+                        sums[2] += weights[t] * ((color >> 16) & 0xFF);
+                    }
+                    // Down to 8 fractional bits, so that the vertical sums fit 32 bits.
+                    for (int c = 0; c < 3; ++c) out[3 * j + c] = (sums[c] + 128) >> 8;
                 }
-                lane[0] = only;
-                if (Rule_ == RowRule::AndWithCoverage) lane[1] = (opaque + 128) >> 8;
-                continue;
-            }
-            uint32_t sums[3] = {0, 0, 0};
-            for (int32_t t = begin; t < end; ++t) {
-                const uint32_t weight = Xs_.TapWeight[t];
-                const uint32_t color = colors[TapColumn_[t]];
-                sums[0] += weight * (color & 0xFF);
-                sums[1] += weight * ((color >> 8) & 0xFF);
-                sums[2] += weight * ((color >> 16) & 0xFF);
-            }
-            // Down to 8 fractional bits, so that the vertical sums fit 32 bits.
-            for (int c = 0; c < 3; ++c) lane[c] = (sums[c] + 128) >> 8;
+                return;
+            case RowRule::And:
+                for (int32_t j = 0; j < count; ++j) {
+                    const int32_t end = Xs_.TapBegin[j + 1];
+                    uint32_t only = colors[taps[Xs_.TapBegin[j]]];
+                    for (int32_t t = Xs_.TapBegin[j] + 1; t < end && only != kMixed; ++t) {
+                        if (colors[taps[t]] != only) only = kMixed;
+                    }
+                    out[j] = only;
+                }
+                return;
+            case RowRule::AndWithCoverage:
+                for (int32_t j = 0; j < count; ++j) {
+                    const int32_t begin = Xs_.TapBegin[j];
+                    uint32_t only = colors[taps[begin]];
+                    uint32_t opaque = 0;
+                    for (int32_t t = begin; t < Xs_.TapBegin[j + 1]; ++t) {
+                        const uint32_t color = colors[taps[t]];
+                        only = color == only ? only : kMixed;
+                        opaque += color != kTransparent ? weights[t] : 0;
+                    }
+                    out[2 * j] = only;
+                    out[2 * j + 1] = (opaque + 128) >> 8;
+                }
+                return;
         }
     }
 

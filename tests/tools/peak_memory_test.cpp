@@ -1,0 +1,171 @@
+// Small files that declare huge images: each ends loaded or refused, and the tools' peak memory
+// stays within what the control's memory budget accounted for the load, plus a small constant.
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "control/control_harness.h"
+#include "support/long_run_image.h"
+
+extern char** environ;
+
+namespace quillmere::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+#else
+constexpr bool kSanitized = false;
+#endif
+
+// A hung or runaway child is stopped after this long; a load or refusal takes well under it.
+constexpr auto kDeadline = std::chrono::seconds(30);
+// What a tool holds besides the control's load: code, heap arenas, the output and PNG buffers.
+constexpr uint64_t kToolConstantBytes = 48 * control::kMebibyte;
+
+struct HugeFile {
+    const char* Name;
+    std::vector<uint8_t> Bytes;
+};
+
+std::vector<HugeFile> HugeFiles() {
+    std::vector<HugeFile> files;
+    {
+        GifBuilder b(1, 1);  // two 1x1 frames whose extents make a 16384x16384 screen
+        b.GlobalTable({0x000000, 0xFFFFFF});
+        b.Control({1, 10, uint8_t{0}}).Image({0, 0, 1, 1, {1}});
+        b.Control({1, 10, uint8_t{0}}).Image({16383, 16383, 1, 1, {1}});
+        files.push_back({"two-pixels-on-16384", b.Trailer().Bytes()});
+    }
+    const auto longRuns = [](uint16_t side, int frames) {
+        GifBuilder b(side, side);
+        b.GlobalTable({0x000000, 0xFFFFFF});
+        for (int i = 0; i < frames; ++i) {
+            b.Control({1, 10, std::nullopt});
+            AppendLongRunImage(b, 0, 0, side, side);
+        }
+        return b.Trailer().Bytes();
+    };
+    files.push_back({"one-32000", longRuns(32000, 1)});
+    files.push_back({"one-16384", longRuns(16384, 1)});
+    files.push_back({"sixty-4000", longRuns(4000, 60)});
+    return files;
+}
+
+struct ChildRun {
+    bool Finished = false;
+    int ExitCode = -1;
+    uint64_t PeakRssBytes = 0;
+    double Seconds = 0;
+};
+
+// Runs the program with the arguments, its output thrown away, and reads its peak RSS.
+ChildRun RunMeasured(const std::string& program, std::vector<std::string> arguments) {
+    const std::string path = (fs::path(QM_TOOLS_DIR) / program).string();
+    arguments.insert(arguments.begin(), path);
+    std::vector<char*> argv;
+    for (std::string& a : arguments) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    pid_t pid = 0;
+    ChildRun run;
+    const auto start = std::chrono::steady_clock::now();
+    const int spawned = posix_spawn(&pid, path.c_str(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) return run;
+    int status = 0;
+    rusage usage{};
+    for (;;) {
+        const pid_t done = wait4(pid, &status, WNOHANG, &usage);
+        if (done == pid) break;
+        if (std::chrono::steady_clock::now() - start > kDeadline) {
+            kill(pid, SIGKILL);
+            wait4(pid, &status, 0, &usage);
+            return run;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    run.Finished = true;
+    run.Seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    run.ExitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    run.PeakRssBytes = uint64_t(usage.ru_maxrss) * 1024;
+    return run;
+}
+
+// What the control accounts for the file under the budget; 0 when it refuses it.
+uint64_t Accounted(const std::vector<uint8_t>& bytes, uint64_t budget) {
+    ControlHarness h;
+    h.Gif.SetMemoryBudget(budget);
+    h.Gif.SetDelayAnimation(0);
+    return h.Gif.LoadAnimatedGIF_Array(bytes) ? h.Gif.MemoryAccounted() : 0;
+}
+
+TEST(PeakMemory, HugeDeclarationsLoadOrAreRefusedWithinWhatTheBudgetAccounted) {
+    if (kSanitized) GTEST_SKIP() << "the sanitizers' shadow memory makes peak RSS meaningless";
+    const fs::path dir = fs::path(::testing::TempDir()) / ("peak_memory_" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    // The default budget, and one large enough for all but the largest file.
+    for (const uint64_t mebibytes : {uint64_t{512}, uint64_t{1536}}) {
+        const uint64_t budget = mebibytes * control::kMebibyte;
+        for (const HugeFile& file : HugeFiles()) {
+            SCOPED_TRACE(std::string(file.Name) + " under " + std::to_string(mebibytes) + " MiB");
+            ASSERT_LT(file.Bytes.size(), size_t{1} << 20) << "a small file";
+            const fs::path gif = dir / (std::string(file.Name) + ".gif");
+            std::ofstream(gif, std::ios::binary)
+                .write(reinterpret_cast<const char*>(file.Bytes.data()), std::streamsize(file.Bytes.size()));
+            const uint64_t accounted = Accounted(file.Bytes, budget);
+            EXPECT_LE(accounted, budget);
+            const fs::path out = dir / "out";
+            fs::remove_all(out);
+            const struct {
+                const char* program;
+                std::vector<std::string> arguments;
+            } runs[] = {
+                {"quillmere-info", {"--max-memory", std::to_string(mebibytes), gif.string()}},
+                {"quillmere-render",
+                 {gif.string(), "--out", out.string(), "--size", "64x64", "--max-memory",
+                  std::to_string(mebibytes)}},
+            };
+            for (const auto& r : runs) {
+                SCOPED_TRACE(r.program);
+                const ChildRun run = RunMeasured(r.program, r.arguments);
+                ASSERT_TRUE(run.Finished) << "still running after " << kDeadline.count() << " s";
+                EXPECT_EQ(run.ExitCode, accounted != 0 ? 0 : 1);
+                EXPECT_LE(run.PeakRssBytes, accounted + accounted / 10 + kToolConstantBytes)
+                    << "accounted " << accounted;
+                std::printf("  %-20s %5llu MiB budget  %-16s exit %d  %6.2f s  peak %7.1f MiB  "
+                            "accounted %7.1f MiB\n",
+                            file.Name, static_cast<unsigned long long>(mebibytes), r.program,
+                            run.ExitCode, run.Seconds, double(run.PeakRssBytes) / control::kMebibyte,
+                            double(accounted) / control::kMebibyte);
+            }
+            fs::remove_all(out);
+        }
+    }
+    fs::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace quillmere::testing

@@ -1,13 +1,8 @@
 // What one paint of a small control costs as the logical screen behind it grows: a 160x120
-// control stretching screens from 320x240 up to 16384x16384. Peers are the same paint from the
-// smallest screen; rounds rotate the order of the peers, and each round loads fresh controls.
+// control stretching screens from 320x240 up to 16384x16384, in direct mode (one frame) and in
+// canvas mode (a second, small frame). Each peer loads a fresh control before its paints.
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
-#include <algorithm>
-#include <cstdio>
-#include <map>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -15,6 +10,7 @@
 #include "host/headless/headless_host.h"
 #include "support/gif_builder.h"
 #include "support/long_run_image.h"
+#include "support/rotated_rounds.h"
 
 namespace {
 
@@ -27,12 +23,11 @@ using quillmere::testing::GifBuilder;
 
 constexpr int32_t kControlWidthPx = 160;
 constexpr int32_t kControlHeightPx = 120;
-constexpr int kRounds = 5;
 constexpr int32_t kStretchFill = 2;
 constexpr int32_t kActionStep = 3;
 
 struct Screen {
-    std::string Name;  // "direct/WxH" or "canvas/WxH"
+    std::string Name;  // "WxH"
     uint16_t WidthPx;
     uint16_t HeightPx;
     bool Canvas;  // a second, small transparent frame puts the control in canvas mode
@@ -40,19 +35,14 @@ struct Screen {
 
 const std::vector<Screen>& Screens() {
     static const std::vector<Screen> screens = {
-        {"direct/320x240", 320, 240, false},
-        {"direct/2048x1536", 2048, 1536, false},
-        {"direct/16384x16384", 16384, 16384, false},
-        {"canvas/320x240", 320, 240, true},
-        {"canvas/4096x4096", 4096, 4096, true},
+        {"320x240", 320, 240, false},
+        {"2048x1536", 2048, 1536, false},
+        {"16384x16384", 16384, 16384, false},
+        {"320x240", 320, 240, true},
+        {"4096x4096", 4096, 4096, true},
     };
     return screens;
 }
-// The peer each screen's ratio is taken against.
-std::string BaselineOf(const Screen& screen) {
-    return screen.Canvas ? "canvas/320x240" : "direct/320x240";
-}
-
 // A frame covering the screen whose one colour index is the transparent one's neighbour, so a
 // paint runs both passes of a transparent copy; in canvas mode a 16x16 frame follows.
 std::vector<uint8_t> ScreenGif(const Screen& screen) {
@@ -96,69 +86,25 @@ void PaintSmallControl(benchmark::State& state, const Screen* screen) {
     }
 }
 
-// Keeps every round's time per paint and prints each screen's time and its ratio to its peer,
-// median [min-max] over the rounds.
-class RoundsReporter : public benchmark::ConsoleReporter {
-public:
-    RoundsReporter() : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_ColorTabular : OO_Tabular) {}
-
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs) {
-            if (run.run_type != Run::RT_Iteration || run.error_occurred || run.iterations == 0) continue;
-            // "PaintOutput/<screen>/round:<r>"
-            const std::string& name = run.run_name.function_name;
-            const size_t cut = name.rfind("/round:");
-            const std::string screen = name.substr(std::string("PaintOutput/").size(),
-                                                   cut - std::string("PaintOutput/").size());
-            const int round = std::stoi(name.substr(cut + 7));
-            Seconds_[screen][round] = run.real_accumulated_time / double(run.iterations);
-        }
-    }
-
-    void Finalize() override {
-        ConsoleReporter::Finalize();
-        std::printf("\nOne paint of a %dx%d control, median [min-max] over %d rounds\n",
-                    kControlWidthPx, kControlHeightPx, kRounds);
+void RegisterAll(quillmere::bench::RotatedRounds& rounds) {
+    quillmere::bench::RoundOptions options;
+    options.Unit = benchmark::kMicrosecond;
+    for (const bool canvas : {false, true}) {
+        const std::string group = canvas ? "canvas" : "direct";
+        std::vector<quillmere::bench::Peer> peers;
         for (const Screen& screen : Screens()) {
-            const auto& times = Seconds_[screen.Name];
-            const auto& base = Seconds_[BaselineOf(screen)];
-            std::vector<double> micros, ratios;
-            for (const auto& [round, seconds] : times) {
-                micros.push_back(seconds * 1e6);
-                if (base.count(round)) ratios.push_back(seconds / base.at(round));
-            }
-            if (micros.empty()) continue;
-            const auto [m, lo, hi] = Summary(micros);
-            const auto [rm, rlo, rhi] = Summary(ratios);
-            std::printf("  %-20s %10.1f us [%.1f-%.1f]   / %-15s %6.2f [%.2f-%.2f]\n",
-                        screen.Name.c_str(), m, lo, hi, BaselineOf(screen).c_str(), rm, rlo, rhi);
+            if (screen.Canvas != canvas) continue;
+            peers.push_back({screen.Name, [&screen](benchmark::State& state) {
+                                 PaintSmallControl(state, &screen);
+                             }});
         }
-    }
-
-private:
-    struct Figures {
-        double Median, Min, Max;
-    };
-    static Figures Summary(std::vector<double> values) {
-        if (values.empty()) return {0, 0, 0};
-        std::sort(values.begin(), values.end());
-        const size_t n = values.size();
-        const double median = n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-        return {median, values.front(), values.back()};
-    }
-    std::map<std::string, std::map<int, double>> Seconds_;
-};
-
-void RegisterAll() {
-    const std::vector<Screen>& screens = Screens();
-    for (int round = 0; round < kRounds; ++round) {
-        for (size_t k = 0; k < screens.size(); ++k) {
-            const Screen& screen = screens[(k + size_t(round)) % screens.size()];
-            const std::string name = "PaintOutput/" + screen.Name + "/round:" + std::to_string(round);
-            benchmark::RegisterBenchmark(name.c_str(), PaintSmallControl, &screen)
-                ->Unit(benchmark::kMicrosecond)
-                ->MinTime(0.2);
+        rounds.AddGroup(group, peers, options);
+        for (const quillmere::bench::Peer& peer : peers) {
+            rounds.AddTime(group + " " + peer.Name + ": one paint (us)", group, peer.Name);
+            if (peer.Name != peers.front().Name) {
+                rounds.AddRatio(group + " " + peer.Name + " / " + peers.front().Name, group,
+                                peer.Name, peers.front().Name);
+            }
         }
     }
 }
@@ -168,9 +114,9 @@ void RegisterAll() {
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    RegisterAll();
-    RoundsReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
+    quillmere::bench::RotatedRounds rounds;
+    RegisterAll(rounds);
+    rounds.RunAndReport();
     benchmark::Shutdown();
     return 0;
 }

@@ -29,9 +29,9 @@ build() {
   cmake --build "$dir" -j "$JOBS"
 }
 
-sample() {
+samples() {
   build "$ROOT/build" -DQM_WERROR=ON
-  "$ROOT/build/tools/quillmere-sample" "$ROOT/build/sample.gif"
+  "$ROOT/build/tools/quillmere-samples" "$ROOT/build/samples"
 }
 
 case "${1:-}" in
@@ -40,8 +40,8 @@ case "${1:-}" in
   build)
     setup; build "$ROOT/build" -DQM_WERROR=ON ;;
   demo)
-    setup; sample
-    "$ROOT/build/tools/quillmere-info" "$ROOT/build/sample.gif" ;;
+    setup; samples
+    for gif in "$ROOT"/build/samples/*.gif; do "$ROOT/build/tools/quillmere-info" "$gif"; echo; done ;;
   test)
     setup
     echo "== Release build and tests"

@@ -323,7 +323,8 @@ void CountAndTimePaints(benchmark::State& state, Stage& stage) {
 }
 
 // The host's paint: its background fill under the control, then the control's paint of frame 2
-// (reached by a step, so that the animation stands still).
+// (reached by a step, so that the animation stands still; the step composed it, and the paint
+// copies the canvas through its mask).
 void PaintQuillmere(benchmark::State& state, int id) {
     const BenchFile& file = File(id);
     Stage stage(file);
@@ -370,7 +371,8 @@ void TimeTicks(benchmark::State& state, Stage& stage, Tick tick) {
     }
 }
 
-// The tick itself, as the timer delivers it (without the repaint that the host makes after it).
+// The tick itself, as the timer delivers it: the frame advance and the composition of the new
+// frame onto the canvas, without the repaint that the host makes after it.
 void TimerTick(benchmark::State& state, int id) {
     const BenchFile& file = File(id);
     Stage stage(file);
@@ -467,8 +469,7 @@ void RegisterAll(RotatedRounds& rounds) {
     }
     for (int id = 0; id < kFileCount; ++id) {
         const std::string f = File(id).Name;
-        rounds.AddGroup("Tick/" + f, {On("quillmere", TimerTick, id)},
-                        RoundOptions{5, 0, benchmark::kNanosecond});
+        rounds.AddGroup("Tick/" + f, {On("quillmere", TimerTick, id)}, RoundOptions{5, 0, us});
         rounds.AddGroup("Tick+repaint/" + f, {On("quillmere", TimerTickWithRepaint, id)},
                         RoundOptions{5, 0, us});
         rounds.AddTime("tick + compose + paint " + f, "Tick+repaint/" + f, "quillmere",

@@ -120,6 +120,7 @@ int32_t ucAniGIF::OnAnimationTimer(platform::HWND, uint32_t, uintptr_t, uint32_t
     const int32_t shownFrame = Rec.CurrentFrame;
     const bool wrapped = shownFrame >= FrameTotal();
     Rec.CurrentFrame = wrapped ? 1 : shownFrame + 1;
+    ComposeShownFrame();
     bool keepPlaying = true;
     if (wrapped && Rec.Loops != 0) {
         // Below zero the count only goes on down (Loops was raised from 0 while playing); it
@@ -178,6 +179,7 @@ void ucAniGIF::SetAction(int32_t Act) {
         case kActionStep:
             SetAnimationTimer(kTimerStop);
             Rec.CurrentFrame = Rec.CurrentFrame >= FrameTotal() ? 1 : Rec.CurrentFrame + 1;
+            ComposeShownFrame();
             Rec.Action = kPaused;
             Host.Refresh();
             RaiseFrameChanged(Rec.CurrentFrame, false);
@@ -187,6 +189,7 @@ void ucAniGIF::SetAction(int32_t Act) {
             SetAnimationTimer(kTimerStop);
             Rec.LoopsRemaining = Rec.Loops;
             Rec.CurrentFrame = 1;
+            ComposeShownFrame();
             Host.Refresh();
             if (!RaiseFrameChanged(1, false)) return;
             if (Act == kActionRestart) SetAnimationTimer(kTimerPlayback);

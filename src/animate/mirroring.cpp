@@ -34,6 +34,9 @@ void ucAniGIF::MirrorFrames(int32_t TargetMirror, bool FirstFrameOnly, bool Canv
         first = 2;
     }
     if (Rec.Mirrored == TargetMirror) return;
+    // The save areas of a shown frame of disposal 3 describe the canvas in its present
+    // orientation: that frame comes off before the flip and is composed again after it.
+    if (CanvasToo) WithdrawRestorableFrame();
     const int32_t last = std::min(FirstFrameOnly ? 1 : FrameTotal(), FrameTotal());
     // Flipping is its own inverse: only the axes on which the two orientations differ flip.
     const int32_t difference = Rec.Mirrored ^ TargetMirror;
@@ -59,6 +62,7 @@ void ucAniGIF::MirrorFrames(int32_t TargetMirror, bool FirstFrameOnly, bool Canv
                                  from.X, from.Y, from.Width, from.Height, platform::SRCCOPY);
             platform::SelectObject(Rec.CanvasDC, Rec.CanvasBitmap);
         }
+        ComposeShownFrame();
     }
 }
 

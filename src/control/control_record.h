@@ -50,6 +50,14 @@ struct ColorTableStore {
 
 class TimerCallbackEntry;
 
+// What a frame with disposal 3 covers, saved when it is composed and put back when the next
+// frame is: Height rows of the canvas's Width x 3 bytes, and of the mask bytes that hold any
+// of its columns.
+struct SaveAreas {
+    std::vector<uint8_t> MaskSave;
+    std::vector<uint8_t> CanvasSave;
+};
+
 // Every field of an instance, in declaration order. Arrays that the control numbers from 1
 // (Frames, DataBlocks, GifBytes) are stored from 0; the accessors of ucAniGIF cross over.
 struct ControlRecord {
@@ -78,6 +86,13 @@ struct ControlRecord {
 
     platform::HBITMAP MaskBitmap;
     uint8_t* MaskBits = nullptr;
+
+    // The canvas holds the frames 1..ComposedFrame composed in order (0: nothing yet), the last
+    // as it is shown or, once ComposedDisposed, after its disposal; Saves go with a shown frame
+    // of disposal 3. Composition follows every change of CurrentFrame, so a paint only draws.
+    int32_t ComposedFrame = 0;
+    bool ComposedDisposed = false;
+    SaveAreas Saves;
 
     int32_t ScreenWidth = 0;
     int32_t ScreenHeight = 0;  // held negated while the resize handler's Size call runs

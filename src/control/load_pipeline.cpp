@@ -136,6 +136,9 @@ void ucAniGIF::ResetGIF() {
         Rec.FramesDC = {};
     }
     ReleaseSurface(Rec.CanvasDC, Rec.CanvasBitmap, Rec.CanvasOldBitmap, Rec.CanvasBits);
+    Rec.ComposedFrame = 0;
+    Rec.ComposedDisposed = false;
+    Rec.Saves = SaveAreas{};
     if (Rec.MaskBitmap) {
         platform::DeleteObject(Rec.MaskBitmap);
         Rec.MaskBitmap = {};

@@ -156,11 +156,17 @@ private:
     void HandleResize();
 
     // ---- Compositor and painter (render/compositor.cpp, render/painter.cpp)
-    struct SaveAreas {
-        std::vector<uint8_t> MaskSave;
-        std::vector<uint8_t> CanvasSave;
-    };
     void ComposeFrame(int32_t frameIndex, bool afterDisplay, SaveAreas& saves);
+    // Brings the canvas to the accumulated image of CurrentFrame, composing every frame from
+    // the one it holds (or from frame 1); nothing in direct mode. Called at every frame change.
+    void ComposeShownFrame();
+    // Takes a shown frame of disposal 3 off the canvas again (its save areas describe the canvas
+    // as it lies now), so that the canvas can be flipped and the frame composed anew.
+    void WithdrawRestorableFrame();
+    // Colours changed since the frame on show was composed (its table is no longer the active
+    // one) reach the canvas by drawing that frame's own pixels over it again; the next paint or
+    // frame change, whichever comes first, does so.
+    void RecolorComposedFrame();
     Bool16 RenderFrame(int32_t frameIndex, platform::HDC targetDC);
     struct TargetRect {
         int32_t X = 0, Y = 0, Width = 0, Height = 0;

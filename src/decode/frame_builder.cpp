@@ -150,6 +150,7 @@ Bool16 ucAniGIF::BuildFrames(Bool16& FirstPass) {
             Rec.BitMasksFilled = false;
             Release(Rec.DataBlocks);
             MirrorFrames(0, !runMode, false);
+            ComposeShownFrame();
             if (!runMode) return;  // design mode keeps GifBytes for saving with the form
             Release(Rec.GifBytes);
             if ((Rec.DelayAnimation & 2) != 0) {
@@ -242,6 +243,7 @@ Bool16 ucAniGIF::BuildFrames(Bool16& FirstPass) {
         // Deferred decode: frame 1 is shown (mirrored already) before frames 2..N are built.
         MirrorFrames(0, true, false);
         Rec.Mirrored |= animate::kFirstFrameMirrored;
+        ComposeShownFrame();
         SetAnimationTimer(animate::kTimerDeferredBuild);
         return host::kTrue16;
     } catch (const std::exception&) {

@@ -1,4 +1,5 @@
-// Composes frames onto the canvas and its transparency mask by their disposal methods.
+// Composes frames onto the canvas and its transparency mask by their disposal methods, as the
+// frame on show changes, so that the canvas always holds the accumulated image of that frame.
 #include <cstring>
 #include <new>
 #include <optional>
@@ -130,6 +131,52 @@ void ucAniGIF::ComposeFrame(int32_t frameIndex, bool afterDisplay, SaveAreas& sa
             CopyRect(mask, frame, maskBytes.First, maskBytes.Count, saves.MaskSave.data(), Direction::Restore);
         }
     }
+}
+
+void ucAniGIF::ComposeShownFrame() {
+    const int32_t target = Rec.CurrentFrame;
+    if (!Rec.CanvasBitmap || target < 1 || target > FrameTotal() || Rec.ScreenHeight <= 0) return;
+    if (Rec.ComposedFrame == target && !Rec.ComposedDisposed) return;
+    RecolorComposedFrame();
+    // Only later frames can be added to what the canvas holds; any other frame is reached from
+    // frame 1, which starts the canvas anew.
+    if (Rec.ComposedFrame >= target) Rec.ComposedFrame = 0;
+    while (Rec.ComposedFrame < target) {
+        if (Rec.ComposedFrame != 0 && !Rec.ComposedDisposed) ComposeFrame(Rec.ComposedFrame, true, Rec.Saves);
+        Rec.Saves.CanvasSave.clear();
+        Rec.Saves.MaskSave.clear();
+        const int32_t frameNumber = ++Rec.ComposedFrame;
+        const FrameRecord& frame = Frame(frameNumber);
+        ComposeFrame(frameNumber, false, Rec.Saves);
+        BlitToTarget(frameNumber, Rec.CanvasDC, false, {frame.Left, frame.Top, frame.Width, frame.Height});
+        Rec.ComposedDisposed = false;
+    }
+    // The strip is left with the shown frame's own colours, so that a paint can tell from the
+    // active table whether any colours changed after the frame was composed.
+    render::LoadFrameColors(Rec.FramesDC, Rec.ColorTableStore, Frame(target));
+}
+
+void ucAniGIF::RecolorComposedFrame() {
+    const int32_t shown = Rec.ComposedFrame;
+    if (!Rec.CanvasBitmap || shown < 1 || shown > FrameTotal() || Rec.ComposedDisposed) return;
+    const FrameRecord& frame = Frame(shown);
+    if (Rec.ColorTableStore.ActiveTable == frame.ColorTableIndex) return;
+    BlitToTarget(shown, Rec.CanvasDC, false, {frame.Left, frame.Top, frame.Width, frame.Height});
+    render::LoadFrameColors(Rec.FramesDC, Rec.ColorTableStore, frame);
+}
+
+void ucAniGIF::WithdrawRestorableFrame() {
+    const int32_t shown = Rec.ComposedFrame;
+    if (!Rec.CanvasBitmap || shown < 1 || shown > FrameTotal() || Rec.ComposedDisposed ||
+        decode::DisposalOf(Frame(shown)) != Disposal::RestorePrevious) {
+        return;
+    }
+    ComposeFrame(shown, true, Rec.Saves);
+    Rec.Saves.CanvasSave.clear();
+    Rec.Saves.MaskSave.clear();
+    // The canvas is back to what the frame before left once it was disposed.
+    Rec.ComposedFrame = shown - 1;
+    Rec.ComposedDisposed = true;
 }
 
 }  // namespace quillmere

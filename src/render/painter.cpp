@@ -6,7 +6,6 @@
 
 #include "animate/playback_codes.h"
 #include "control/ucAniGIF.h"
-#include "decode/disposal.h"
 #include "host/color_translation.h"
 #include "platform/gdi.h"
 #include "render/stretch_geometry.h"
@@ -14,8 +13,6 @@
 
 namespace quillmere {
 namespace {
-
-using decode::Disposal;
 
 // One copy of the whole source rectangle onto the target rectangle: stretched when the display
 // is scaled, else unscaled from the source origin with the target rectangle's size.
@@ -54,17 +51,13 @@ Bool16 ucAniGIF::RenderFrame(int32_t frameIndex, platform::HDC targetDC) {
     const FrameRecord& frame = Frame(frameIndex);
 
     if (Rec.CanvasBitmap) {
-        SaveAreas saves;
-        ComposeFrame(frameIndex, false, saves);
-        BlitToTarget(frameIndex, Rec.CanvasDC, false, {frame.Left, frame.Top, frame.Width, frame.Height});
+        // The canvas holds the frame on show already, composed when the frame changed, so what
+        // a paint shows never depends on earlier paints; only changed colours are drawn in.
+        RecolorComposedFrame();
         // The offsets move the scaled canvas in control pixels.
         BlitToTarget(-frameIndex, targetDC, stretch,
                      {Rec.OffsetX, Rec.OffsetY, render::RoundHalfEven(Host.ScaleWidth()),
                       render::RoundHalfEven(Host.ScaleHeight())});
-        const Disposal disposal = decode::DisposalOf(frame);
-        if (disposal == Disposal::RestoreBackground || disposal == Disposal::RestorePrevious) {
-            ComposeFrame(frameIndex, true, saves);
-        }
     } else {
         // The offsets count logical-screen pixels here and scale with the image.
         BlitToTarget(frameIndex, targetDC, stretch,
@@ -130,21 +123,17 @@ void ucAniGIF::BlitToTarget(int32_t source, platform::HDC targetDC, bool stretch
             CopyOnto(targetDC, rect, from, stretch, platform::SRCAND);
             rop = platform::SRCPAINT;
         }
-        int32_t& activeTable = Rec.ColorTableStore.ActiveTable;
-        if (count != 0 && (transparent || frame.ColorTableIndex != activeTable)) {
+        if (count != 0 && transparent) {
+            // Black at the transparent entry lets the OR pass leave those pixels alone; the
+            // stored table keeps its colour.
             const ColorTable& table = Rec.ColorTableStore.ColorTables[size_t(frame.ColorTableIndex)];
-            if (transparent) {
-                // Black at the transparent entry lets the OR pass leave those pixels alone; the
-                // stored table keeps its colour.
-                std::array<uint32_t, 256> colors;
-                std::copy_n(table.begin(), count, colors.begin());
-                if (frame.TransparentIndex < count) colors[frame.TransparentIndex] = 0;
-                platform::SetDIBColorTable(Rec.FramesDC, 0, count, colors.data());
-                activeTable = -1;
-            } else {
-                platform::SetDIBColorTable(Rec.FramesDC, 0, count, table.data());
-                activeTable = frame.ColorTableIndex;
-            }
+            std::array<uint32_t, 256> colors;
+            std::copy_n(table.begin(), count, colors.begin());
+            if (frame.TransparentIndex < count) colors[frame.TransparentIndex] = 0;
+            platform::SetDIBColorTable(Rec.FramesDC, 0, count, colors.data());
+            Rec.ColorTableStore.ActiveTable = -1;
+        } else if (!transparent) {
+            render::LoadFrameColors(Rec.FramesDC, Rec.ColorTableStore, frame);
         }
     }
 

@@ -1,4 +1,4 @@
-// Colour tables loaded into the frame strip for one copy.
+// Colour tables loaded into the frame strip.
 #include "render/strip_colors.h"
 
 #include <algorithm>
@@ -19,6 +19,13 @@ void LoadMaskColors(platform::HDC framesDC, std::vector<uint32_t>& maskColorTabl
     if (marked) maskColorTable[frame.TransparentIndex] = kMaskWhite;
     platform::SetDIBColorTable(framesDC, 0, count, maskColorTable.data());
     if (marked) maskColorTable[frame.TransparentIndex] = 0;
+}
+
+void LoadFrameColors(platform::HDC framesDC, ColorTableStore& store, const FrameRecord& frame) {
+    const uint32_t count = FrameColorCount(store, frame);
+    if (count == 0 || store.ActiveTable == frame.ColorTableIndex) return;
+    platform::SetDIBColorTable(framesDC, 0, count, store.ColorTables[size_t(frame.ColorTableIndex)].data());
+    store.ActiveTable = frame.ColorTableIndex;
 }
 
 }  // namespace quillmere::render

@@ -1,5 +1,5 @@
-// Colour tables loaded into the frame strip for one copy: the mask colours that single out a
-// frame's transparent pixels.
+// Colour tables loaded into the frame strip: the mask colours that single out a frame's
+// transparent pixels for one copy, and a frame's own colours.
 #pragma once
 
 #include <cstdint>
@@ -21,5 +21,9 @@ uint32_t FrameColorCount(const ColorTableStore& store, const FrameRecord& frame)
 // again on return.
 void LoadMaskColors(platform::HDC framesDC, std::vector<uint32_t>& maskColorTable,
                     const FrameRecord& frame, uint32_t count);
+
+// Loads the frame's own colour table, unaltered, into the strip unless it is the one loaded
+// already, and records it as the active table. Nothing for a frame that names no stored table.
+void LoadFrameColors(platform::HDC framesDC, ColorTableStore& store, const FrameRecord& frame);
 
 }  // namespace quillmere::render

@@ -1,7 +1,8 @@
-// The compositor: the canvas and mask after each frame by disposal method, and the exact
-// restore of disposal 3.
+// The compositor: the canvas and mask of each frame on show by disposal method, the exact
+// restore of disposal 3, and paints that show the frame on show whatever paints came before.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -10,8 +11,9 @@
 namespace quillmere::testing {
 namespace {
 
-// What canvas, mask and the control's area of the screen show after one paint; an empty
-// picture is not checked.
+// What the control's area of the screen shows after a paint, and what canvas and mask hold
+// while the frame is on show (composed when it became the frame on show); an empty picture is
+// not checked.
 struct Shown {
     std::vector<std::string> Screen;
     std::vector<std::string> Canvas;
@@ -24,7 +26,7 @@ struct SequenceCase {
     uint16_t HeightPx;
     std::vector<FrameSpec> Frames;
     bool HasMask;
-    std::vector<Shown> Paints;  // frame 1, then one step (wrapping) per further entry
+    std::vector<Shown> OnShow;  // frame 1, then one step (wrapping) per further entry
 };
 
 TEST(Compositor, CanvasAndMaskFollowEachFramesDisposal) {
@@ -44,7 +46,7 @@ TEST(Compositor, CanvasAndMaskFollowEachFramesDisposal) {
           {2, 0, 2, 2, Pixels({"33", "33"}), Gce(1)}},
          true,
          {{{"1111", "1111"}, {"1111", "1111"}, {"oooo", "oooo"}},
-          {{"2111", "1211"}, {"..11", "..11"}, {"ttoo", "ttoo"}},
+          {{"2111", "1211"}, {"2111", "1211"}, {"oooo", "oooo"}},
           {{"__33", "__33"}, {"..33", "..33"}, {"ttoo", "ttoo"}}}},
         {"a frame without transparency among transparent ones is opaque over its rectangle", 4, 2,
          {{0, 0, 4, 2, Pixels({"1010", "0101"}), Gce(1, 0)}, {1, 0, 2, 2, Pixels({"20", "02"}), Gce(1)}},
@@ -63,10 +65,10 @@ TEST(Compositor, CanvasAndMaskFollowEachFramesDisposal) {
         ASSERT_TRUE(stage.Rec().CanvasBitmap);
         EXPECT_EQ(bool(stage.Rec().MaskBitmap), c.HasMask);
         stage.Site.PaintNow();
-        for (size_t k = 0; k < c.Paints.size(); ++k) {
+        for (size_t k = 0; k < c.OnShow.size(); ++k) {
             SCOPED_TRACE("paint " + std::to_string(k + 1) + ", frame " + std::to_string(stage.Gif.CurrentFrame()));
             if (k != 0) stage.StepAndPaint();
-            const Shown& want = c.Paints[k];
+            const Shown& want = c.OnShow[k];
             if (!want.Screen.empty()) {
                 EXPECT_EQ(stage.Screen(c.WidthPx, c.HeightPx), want.Screen);
             }
@@ -80,8 +82,8 @@ TEST(Compositor, CanvasAndMaskFollowEachFramesDisposal) {
     }
 }
 
-// Disposal 3 puts back every canvas and mask byte, for rectangles that start and end inside a
-// mask byte or span several.
+// Disposal 3 puts back every canvas and mask byte once the next frame comes (here one that
+// draws nothing), for rectangles that start and end inside a mask byte or span several.
 TEST(Compositor, RestorePreviousReturnsCanvasAndMaskByteForByte) {
     struct Case {
         uint16_t Left;
@@ -100,10 +102,10 @@ TEST(Compositor, RestorePreviousReturnsCanvasAndMaskByteForByte) {
         Stage stage(kScreenWidth, kScreenHeight);
         ASSERT_TRUE(stage.Load(FixtureGif(kScreenWidth, kScreenHeight,
                                           {{0, 0, kScreenWidth, kScreenHeight, background, Gce(1, 0)},
-                                           {c.Left, 1, c.Width, 2, patch, Gce(3, 0)}})));
+                                           {c.Left, 1, c.Width, 2, patch, Gce(3, 0)},
+                                           {0, 0, 1, 1, {0}, Gce(1, 0)}})));
         const ControlRecord& rec = stage.Rec();
         ASSERT_TRUE(rec.MaskBitmap);
-        stage.Site.PaintNow();
         const size_t canvasBytes = size_t(*decode::ScanlineBytes(24, kScreenWidth)) * kScreenHeight;
         const size_t maskBytes = size_t(*decode::ScanlineBytes(1, kScreenWidth)) * kScreenHeight;
         const std::vector<uint8_t> canvasBefore(rec.CanvasBits, rec.CanvasBits + canvasBytes);
@@ -111,8 +113,87 @@ TEST(Compositor, RestorePreviousReturnsCanvasAndMaskByteForByte) {
 
         stage.StepAndPaint();
         EXPECT_EQ(stage.Screen(kScreenWidth, kScreenHeight)[1][c.Left], '6') << "frame 2 was shown";
+        stage.Gif.SetAction(3);
         EXPECT_EQ(std::vector<uint8_t>(rec.CanvasBits, rec.CanvasBits + canvasBytes), canvasBefore);
         EXPECT_EQ(std::vector<uint8_t>(rec.MaskBits, rec.MaskBits + maskBytes), maskBefore);
+    }
+}
+
+// 4 x 1 screens, every frame but the first one pixel wide, so a picture reads as the frames'
+// history: frame 1 "1111", then a 2 at x = 1 and a 3 at x = 3.
+const std::vector<FrameSpec> kLeaveFrames = {{0, 0, 4, 1, Pixels({"1111"}), Gce(1)},
+                                             {1, 0, 1, 1, Pixels({"2"}), Gce(1)},
+                                             {3, 0, 1, 1, Pixels({"3"}), Gce(1)}};
+// Frame 2 covers x = 0..1 of a screen whose columns all differ, and restores them afterwards.
+const std::vector<FrameSpec> kRestoreFrames = {{0, 0, 4, 1, Pixels({"4567"}), Gce(1)},
+                                               {0, 0, 2, 1, Pixels({"22"}), Gce(3)},
+                                               {3, 0, 1, 1, Pixels({"3"}), Gce(1)}};
+// Frame 2 shows frame 1 through its transparent 7s, then gives its rectangle back.
+const std::vector<FrameSpec> kBackgroundFrames = {{0, 0, 4, 1, Pixels({"1111"}), Gce(0)},
+                                                  {0, 0, 2, 1, Pixels({"27"}), Gce(2, 7)},
+                                                  {3, 0, 1, 1, Pixels({"3"}), Gce(1)}};
+
+// Runs a script on a stage: S step, P paint, T the next timer tick, R restart (play from frame
+// 1), O move the control off the container (no paint reaches it), B move it back, M mirror left
+// to right, C recolour index 2 white.
+void RunScript(Stage& stage, std::string_view script) {
+    for (const char action : script) {
+        switch (action) {
+            case 'S': stage.Gif.SetAction(3); break;
+            case 'P': stage.Site.PaintNow(); break;
+            case 'T': ASSERT_TRUE(stage.Loop.AdvanceToNextTimer()); break;
+            case 'R': stage.Gif.SetAction(4); break;
+            case 'O': stage.Site.Move(1000, 1000); break;
+            case 'B': stage.Site.Move(0, 0); break;
+            case 'M': stage.Gif.SetMirrored(1); break;
+            case 'C': {
+                host::Int32Array colors;
+                ASSERT_TRUE(stage.Gif.GetPalette(0, colors));
+                colors.Elements()[2] = 0xFFFFFF;
+                ASSERT_TRUE(stage.Gif.SetPalette(0, colors));
+                break;
+            }
+            default: FAIL() << "no script action " << action;
+        }
+    }
+}
+
+// A paint shows the accumulated image of the frame on show whether every frame change was
+// painted, several were merged into one paint, none were painted while the animation played
+// on, or the same frame was painted again; mirroring and recolouring on the way change only
+// what they should.
+TEST(Compositor, PaintShowsTheFrameOnShowHoweverManyPaintsCameBefore) {
+    struct Case {
+        const char* Name;
+        const std::vector<FrameSpec>& Frames;
+        std::string_view Script;
+        std::string WantScreen;
+    };
+    const Case cases[] = {
+        {"one paint per frame change", kLeaveFrames, "PSPSP", "1213"},
+        {"two frame changes, one paint", kLeaveFrames, "PSSP", "1213"},
+        {"no paint before", kLeaveFrames, "SSP", "1213"},
+        {"the same frame painted again and again", kLeaveFrames, "SSPPP", "1213"},
+        {"back to frame 1 unpainted", kLeaveFrames, "PSSSP", "1111"},
+        {"playing with no paints reaching the control", kLeaveFrames, "ROTTTTBP", "1211"},
+        {"disposal 3 merged into the next paint", kRestoreFrames, "SSP", "4563"},
+        {"disposal 3 painted again", kRestoreFrames, "SPP", "2267"},
+        {"disposal 3 mirrored while shown", kRestoreFrames, "SMP", "7622"},
+        {"disposal 3 mirrored while shown, then left", kRestoreFrames, "SMSP", "3654"},
+        {"disposal 3 mirrored, painted, then left", kRestoreFrames, "SPMPSP", "3654"},
+        {"disposal 2 painted again keeps what shows through", kBackgroundFrames, "SPP", "2111"},
+        {"disposal 2 merged into the next paint", kBackgroundFrames, "SSP", "__13"},
+        {"recoloured, then painted", kLeaveFrames, "SCP", "1711"},
+        {"recoloured, then the next frame unpainted", kLeaveFrames, "SCSP", "1713"},
+        {"recoloured and painted, then the next frame", kLeaveFrames, "SCPSP", "1713"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.Name) + ": " + std::string(c.Script));
+        Stage stage(4, 1);
+        ASSERT_TRUE(stage.Load(FixtureGif(4, 1, c.Frames)));
+        ASSERT_TRUE(stage.Rec().CanvasBitmap);
+        RunScript(stage, c.Script);
+        EXPECT_EQ(stage.Screen(4, 1), std::vector<std::string>{c.WantScreen});
     }
 }
 

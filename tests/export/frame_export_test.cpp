@@ -155,6 +155,17 @@ TEST(FrameExport, WritesTheCurrentColoursAndMirroring) {
     }
 }
 
+// At design time only frame 1 is built; it exports all the same.
+TEST(FrameExport, WorksAtDesignTime) {
+    ControlHarness control(false);
+    ASSERT_TRUE(control.Gif.LoadAnimatedGIF_Array(SolidFramesGif(2, 2, 3)));
+    const PictureRef picture = control.Gif.AnimatedGIF();
+    ASSERT_NE(picture, nullptr);
+    const auto decoded = DecodeWithGiflib(picture->Bytes());
+    ASSERT_TRUE(decoded.has_value());
+    EXPECT_EQ(decoded->front().Indices, Bytes(4, 1));
+}
+
 TEST(FrameExport, TwoReadsGiveIndependentPicturesOfTheSameBytes) {
     Exporter exporter(OnePixelGif(std::nullopt));
     const PictureRef first = exporter.Gif.AnimatedGIF();

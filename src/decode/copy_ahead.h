@@ -9,6 +9,8 @@
 #include <span>
 #include <vector>
 
+#include "platform/huge_pages.h"
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -61,9 +63,13 @@ public:
             Target.resize(Source.size());
             return;
         }
-        if (Target.capacity() < Source.size()) std::vector<uint8_t>().swap(Target);
+        if (Target.capacity() < Source.size()) {
+            std::vector<uint8_t>().swap(Target);
+            Target.reserve(Source.size());
+            // The new room is not touched yet: the copy then faults in 2 MiB at a time.
+            platform::AdviseHugePages(Target.data(), Target.capacity());
+        }
         Target.clear();
-        Target.reserve(Source.size());
     }
     CopyAhead(const CopyAhead&) = delete;
     CopyAhead& operator=(const CopyAhead&) = delete;

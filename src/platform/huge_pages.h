@@ -1,0 +1,13 @@
+// Asks the kernel to back a large buffer with huge pages, so that first touching it costs one
+// fault per 2 MiB instead of one per 4 KiB.
+#pragma once
+
+#include <cstddef>
+
+namespace quillmere::platform {
+
+// Advice only, for memory not touched yet: the whole 2 MiB pages inside [data, data + bytes)
+// get huge pages where the system offers them; nothing changes where it does not.
+void AdviseHugePages(void* data, size_t bytes);
+
+}  // namespace quillmere::platform

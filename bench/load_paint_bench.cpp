@@ -12,6 +12,8 @@
 #include <cstring>
 #include <map>
 #include <optional>
+#include <thread>
+#include <chrono>
 #include <new>
 #include <string>
 #include <vector>
@@ -37,6 +39,7 @@
 #include "support/giflib_composite.h"
 #include "support/giflib_memory.h"
 #include "support/rotated_rounds.h"
+#include "decode/frame_decode_workers.h"
 
 // ---- Allocation counting: every operator new of the process goes through here --------------
 
@@ -135,7 +138,7 @@ struct Stage {
 // bytes copied into fresh memory just before (untimed), as a user's first load meets them.
 template <class Measure>
 void TimeInFreshControl(benchmark::State& state, const BenchFile& file, int32_t delayAnimation,
-                        Measure measure) {
+                        int32_t workers, Measure measure) {
     std::optional<Stage> stage;
     std::vector<uint8_t> bytes;
     for (auto _ : state) {
@@ -145,15 +148,16 @@ void TimeInFreshControl(benchmark::State& state, const BenchFile& file, int32_t 
         bytes = file.Gif;
         stage.emplace(file);
         stage->Control.SetDelayAnimation(delayAnimation);
+        stage->Control.SetDecodeWorkers(workers);
         state.ResumeTiming();
         measure(*stage, bytes);
     }
 }
 
-void LoadQuillmere(benchmark::State& state, int id) {
+void LoadQuillmere(benchmark::State& state, int id, int32_t workers) {
     const BenchFile& file = File(id);
     bool loaded = true;
-    TimeInFreshControl(state, file, 0, [&](Stage& stage, const std::vector<uint8_t>& bytes) {
+    TimeInFreshControl(state, file, 0, workers, [&](Stage& stage, const std::vector<uint8_t>& bytes) {
         loaded = stage.Control.LoadAnimatedGIF_Array(bytes) == quillmere::host::kTrue16 && loaded;
     });
     if (!loaded) state.SkipWithError("the control did not load the file");
@@ -237,15 +241,38 @@ void LoadStb(benchmark::State& state, int id) {
 
 // ---- First frame on screen: deferred decode, then one paint --------------------------------
 
-void FirstFrameQuillmere(benchmark::State& state, int id) {
+void FirstFrameQuillmere(benchmark::State& state, int id, int32_t workers) {
     const BenchFile& file = File(id);
     bool shown = true;
-    TimeInFreshControl(state, file, 1, [&](Stage& stage, const std::vector<uint8_t>& bytes) {
+    TimeInFreshControl(state, file, 1, workers, [&](Stage& stage, const std::vector<uint8_t>& bytes) {
         stage.Control.LoadAnimatedGIF_Array(bytes);
         stage.Site.PaintNow();
         shown = shown && stage.Control.CurrentFrame() == 1;
     });
     if (!shown) state.SkipWithError("frame 1 is not shown");
+}
+
+// What the host's loop waits for in the deferred tick: frames 2..N that the threads have not
+// finished in the 20 ms since frame 1 was shown (all of them on the host's thread alone). The
+// 20 ms pass in real time, untimed, before the tick.
+void DeferredTickQuillmere(benchmark::State& state, int id, int32_t workers) {
+    const BenchFile& file = File(id);
+    std::optional<Stage> stage;
+    bool built = true;
+    for (auto _ : state) {
+        state.PauseTiming();
+        stage.reset();
+        stage.emplace(file);
+        stage->Control.SetDelayAnimation(1);
+        stage->Control.SetDecodeWorkers(workers);
+        stage->Control.LoadAnimatedGIF_Array(file.Gif);
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        state.ResumeTiming();
+        stage->Loop.Advance(20);
+        built = built && stage->Control.Record().GifBytes.empty();
+    }
+    stage.reset();
+    if (!built) state.SkipWithError("the deferred tick did not build the frames");
 }
 
 void FirstFrameGiflib(benchmark::State& state, int id) {
@@ -416,30 +443,52 @@ Peer On(const std::string& name, void (*fn)(benchmark::State&, int), int id) {
 void RegisterAll(RotatedRounds& rounds) {
     const auto us = benchmark::kMicrosecond;
     const auto ms = benchmark::kMillisecond;
+    const int32_t cores = quillmere::decode::MachineWorkerCount();
+    const std::string many = "quillmere-threads:" + std::to_string(cores);
+    const auto withWorkers = [](const std::string& name, void (*fn)(benchmark::State&, int, int32_t),
+                                int id, int32_t workers) {
+        return Peer{name, [fn, id, workers](benchmark::State& state) { fn(state, id, workers); }};
+    };
     for (int id = 0; id < kFileCount; ++id) {
         const std::string f = File(id).Name;
-        // The control decodes on the calling thread.
-        const std::string group = "Load/" + f + "/threads:1";
+        const std::string group = "Load/" + f;
         rounds.AddGroup(group,
-                        {On("quillmere", LoadQuillmere, id), On("giflib+compositing", LoadGiflib, id),
-                         On("stb_image", LoadStb, id)},
+                        {withWorkers("quillmere-threads:1", LoadQuillmere, id, 1),
+                         withWorkers(many, LoadQuillmere, id, cores),
+                         On("giflib+compositing", LoadGiflib, id), On("stb_image", LoadStb, id)},
                         RoundOptions{5, id == kFullHd ? 2 : 0, id == kFullHd ? ms : us});
-        rounds.AddRatio("load " + f + " (threads 1): giflib+compositing / quillmere", group,
-                        "giflib+compositing", "quillmere", Goal{id == kFullHd ? 4.0 : 0, true});
-        rounds.AddRatio("load " + f + " (threads 1): stb_image / quillmere", group, "stb_image",
-                        "quillmere");
+        rounds.AddRatio("load " + f + ": giflib+compositing / quillmere, threads 1", group,
+                        "giflib+compositing", "quillmere-threads:1", Goal{id == kFullHd ? 4.0 : 0, true});
+        rounds.AddRatio("load " + f + ": giflib+compositing / quillmere, threads " + std::to_string(cores),
+                        group, "giflib+compositing", many, Goal{id == kFullHd ? 12.0 : 0, true});
+        rounds.AddRatio("load " + f + ": stb_image / quillmere, threads " + std::to_string(cores), group,
+                        "stb_image", many);
     }
     {
         const std::string group = "FirstFrame/1920x1080";
         rounds.AddGroup(group,
-                        {On("quillmere", FirstFrameQuillmere, kFullHd),
+                        {withWorkers("quillmere-threads:1", FirstFrameQuillmere, kFullHd, 1),
+                         withWorkers(many, FirstFrameQuillmere, kFullHd, cores),
                          On("giflib-first-image", FirstFrameGiflib, kFullHd),
                          On("stb_image-first-image", FirstFrameStb, kFullHd)},
                         RoundOptions{5, 5, ms});
-        rounds.AddTime("first frame on screen 1920x1080 (DelayAnimation 1, fresh control, fresh bytes)",
-                       group, "quillmere", Goal{15, false});
-        rounds.AddRatio("first frame 1920x1080: quillmere / giflib's first image", group,
-                        "quillmere", "giflib-first-image");
+        rounds.AddTime("first frame on screen 1920x1080 (DelayAnimation 1, fresh control, fresh bytes), threads " +
+                           std::to_string(cores),
+                       group, many, Goal{15, false});
+        rounds.AddTime("first frame on screen 1920x1080, threads 1", group, "quillmere-threads:1");
+        rounds.AddRatio("first frame 1920x1080: quillmere / giflib's first image, threads " + std::to_string(cores),
+                        group, many, "giflib-first-image");
+    }
+    {
+        const std::string group = "DeferredTick/1920x1080";
+        rounds.AddGroup(group,
+                        {withWorkers("quillmere-threads:1", DeferredTickQuillmere, kFullHd, 1),
+                         withWorkers(many, DeferredTickQuillmere, kFullHd, cores)},
+                        RoundOptions{5, 2, ms});
+        rounds.AddTime("host loop blocked by the deferred tick 1920x1080, threads " + std::to_string(cores),
+                       group, many, Goal{50, false});
+        rounds.AddTime("host loop blocked by the deferred tick 1920x1080, threads 1", group,
+                       "quillmere-threads:1");
     }
     for (int id : {kSprites, kFullHd}) {
         const std::string f = File(id).Name;

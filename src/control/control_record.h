@@ -120,6 +120,7 @@ struct ControlRecord {
     uint64_t MemoryBudget = control::kDefaultMemoryBudgetBytes;
     uint64_t MemoryAccounted = 0;              // bytes the loaded image may hold; 0 when empty
     control::LoadResult LoadOutcome = control::LoadResult::NoBytes;
+    int32_t DecodeWorkers = 0;  // set by the host: 0 one per core, else 1..
 };
 
 }  // namespace quillmere

@@ -121,6 +121,7 @@ int32_t ucAniGIF::LoadGIF(std::span<const uint8_t> arriving) {
 }
 
 void ucAniGIF::ResetGIF() {
+    StopFrameWork();
     SetAnimationTimer(animate::kTimerStop);
     Rec.Frames.clear();
     Rec.MemoryAccounted = 0;
@@ -171,6 +172,7 @@ void ucAniGIF::CopyToGifBytes(std::span<const uint8_t> source, size_t startIndex
 
 void ucAniGIF::SetAnimatedGIF(const PictureRef& aGif) {
     if (Host.UserMode()) return;
+    StopFrameWork();
     if (!aGif) {
         DiscardBytes(Rec.GifBytes);
     } else {
@@ -203,6 +205,7 @@ void ucAniGIF::SetAnimatedGIF(const PictureRef& aGif) {
 }
 
 Bool16 ucAniGIF::LoadAnimatedGIF_File(std::string FileName) {
+    StopFrameWork();
     // Names are UTF-8 whatever characters they hold, so the platform reads every name the same
     // way; missing, unopenable, empty and short-read files all give no bytes.
     platform::FileReadResult file = platform::ReadWholeFile(FileName);
@@ -218,6 +221,7 @@ Bool16 ucAniGIF::LoadAnimatedGIF_File(std::string FileName) {
 }
 
 Bool16 ucAniGIF::LoadAnimatedGIF_Array(std::span<const uint8_t> Bytes, int32_t dimensions) {
+    StopFrameWork();
     int32_t n = 0;
     // Zero dimensions is no array at all; more than two is not a byte string.
     if (dimensions < 1 || dimensions > 2 || Bytes.empty()) {

@@ -42,6 +42,7 @@ void ucAniGIF::WriteProperties(host::PropertyBag& bag) {
 // of them are in place before the GIF is built; "Loops" comes last because the load replaces the
 // loop count with the file's own.
 void ucAniGIF::ReadProperties(host::PropertyBag& bag) {
+    StopFrameWork();
     Take(bag.ReadBytes("GIF", Rec.GifBytes), Rec.GifBytes);
     Take(bag.ReadInt16("Delay", Rec.MinFrameDelay), Rec.MinFrameDelay);
     Take(bag.ReadInt32("Stretch", kDefaultStretch), Rec.Stretch);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "control/control_record.h"
+#include "decode/frame_decode_workers.h"
 #include "host/host_services.h"
 #include "host/int32_array.h"
 #include "host/property_bag.h"
@@ -106,6 +107,13 @@ public:
     uint64_t MemoryAccounted() const;
     control::LoadResult LastLoadResult() const;
 
+    // ---- Decoding threads (decode/frame_builder.cpp), outside the persisted settings
+    // How many threads decode frames 2..N of a load: 0 (the default) one per core, 1 the host's
+    // thread alone. Fewer are used when the memory budget has no room for their buffers. The
+    // events, timers and pixels are the same for every count. Takes effect at the next load.
+    int32_t DecodeWorkers() const;
+    void SetDecodeWorkers(int32_t count);
+
     // Read-only view of the record, for tools and tests that report what the control holds.
     const ControlRecord& Record() const { return Rec; }
 
@@ -120,6 +128,9 @@ private:
     ControlRecord Rec;
     std::unique_ptr<TimerCallbackEntry> CallbackEntry;  // the per-instance timer entry point
     bool Terminated = false;  // set by Terminate; procedures stop after an event that caused it
+    // Frames 2..N decoding on worker threads between the builder's passes. Declared last, so
+    // that its threads are stopped before anything they read goes.
+    std::unique_ptr<decode::FrameDecodeWork> FrameWork;
 
     // 1-based accessors over the 0-based storage.
     FrameRecord& Frame(int32_t frameNumber) { return Rec.Frames[size_t(frameNumber - 1)]; }
@@ -149,6 +160,9 @@ private:
 
     // ---- Frame builder (decode/frame_builder.cpp)
     Bool16 BuildFrames(Bool16& FirstPass);
+    // Stops decoding threads of an earlier load and waits for them; before GifBytes or the
+    // surfaces change under them.
+    void StopFrameWork();
     Bool16 CreateCanvas(Bool16 NeedMask);
 
     // ---- Display geometry (render/stretch_geometry.cpp)

@@ -8,6 +8,7 @@
 #include "animate/playback_codes.h"
 #include "control/ucAniGIF.h"
 #include "decode/disposal.h"
+#include "decode/frame_decode_workers.h"
 #include "decode/frame_gif.h"
 #include "decode/index_palette.h"
 #include "decode/load_footprint.h"
@@ -103,29 +104,116 @@ bool CreateStrip(ControlRecord& rec, int32_t widthPx, int32_t heightPx) {
     return true;
 }
 
-// Decodes frames first..last (1-based) into their strip columns. A frame the loader rejects
-// keeps what its columns held and its place in the strip.
+// Frame frameNumber's first strip column: 0 for frame 1, else right after the frame before
+// (whose column is set by then).
+int32_t StripColumn(const ControlRecord& rec, int32_t frameNumber) {
+    if (frameNumber == 1) return 0;
+    const FrameRecord& previous = rec.Frames[size_t(frameNumber - 2)];
+    return previous.DataPos + previous.Width;
+}
+
+// Decodes one frame into its strip columns through the picture loader, on the host's thread. A
+// frame the loader rejects keeps what its columns held.
+void RenderFrameAt(ControlRecord& rec, const decode::FrameGifSource& source, const FrameRecord& frame) {
+    const std::optional<int32_t> length = decode::AssembleFrameGif(rec.FrameGifBuffer, rec.GifBytes, source);
+    if (!length) return;
+    const std::unique_ptr<platform::Picture> picture =
+        platform::PictureFromBytes(rec.FrameGifBuffer, *length);
+    if (!picture) return;
+    const int32_t heightHimetric = picture->Height();
+    const int32_t widthHimetric = picture->Width();
+    picture->Render(rec.FramesDC, frame.DataPos, 0, frame.Width, frame.Height, 0, heightHimetric,
+                    widthHimetric, -heightHimetric, nullptr);
+}
+
+// Decodes frames first..last (1-based) into their strip columns, in order.
 void BuildFrameRange(ControlRecord& rec, int32_t first, int32_t last) {
     rec.ColorTableStore.ActiveTable = -1;
     for (int32_t frameNumber = first; frameNumber <= last; ++frameNumber) {
         FrameRecord& frame = rec.Frames[size_t(frameNumber - 1)];
-        const std::optional<int32_t> length =
-            decode::AssembleFrameGif(rec.FrameGifBuffer, rec.GifBytes,
-                                     SourceOf(frame, rec.DataBlocks[size_t(frameNumber - 1)]));
-        if (frameNumber == 1) {
-            frame.DataPos = 0;
-        } else {
-            const FrameRecord& previous = rec.Frames[size_t(frameNumber - 2)];
-            frame.DataPos = previous.DataPos + previous.Width;
-        }
-        if (!length) continue;
-        const std::unique_ptr<platform::Picture> picture =
-            platform::PictureFromBytes(rec.FrameGifBuffer, *length);
-        if (!picture) continue;
-        const int32_t heightHimetric = picture->Height();
-        const int32_t widthHimetric = picture->Width();
-        picture->Render(rec.FramesDC, frame.DataPos, 0, frame.Width, frame.Height, 0, heightHimetric,
-                        widthHimetric, -heightHimetric, nullptr);
+        // Until then DataPos is the file position that the source is read from.
+        const decode::FrameGifSource source = SourceOf(frame, rec.DataBlocks[size_t(frameNumber - 1)]);
+        frame.DataPos = StripColumn(rec, frameNumber);
+        RenderFrameAt(rec, source, frame);
+    }
+}
+
+// Threads for frames 2..N: as many as the host asks for (one per core by default), no more than
+// there are frames to decode, and no more than the budget has room for beside what the load
+// holds, each with a frame GIF buffer and a picture's decode of its own. 1: the host's thread.
+size_t WorkerCount(const ControlRecord& rec, uint64_t accounted, uint64_t perWorker) {
+    const uint64_t asked = uint64_t(rec.DecodeWorkers > 0 ? rec.DecodeWorkers : decode::MachineWorkerCount());
+    const uint64_t jobs = rec.Frames.size() - 1;
+    const uint64_t room = rec.MemoryBudget > accounted ? (rec.MemoryBudget - accounted) / std::max<uint64_t>(perWorker, 1) : 0;
+    const uint64_t workers = std::min({asked, jobs, room});
+    return workers < 2 ? 1 : size_t(workers);
+}
+
+// Frame number's strip columns as a decoding target: display row 0 first, the strip being
+// bottom-up.
+platform::IndexTarget StripTarget(const ControlRecord& rec, int64_t column, const FrameRecord& frame) {
+    platform::BITMAPINFO info{};
+    platform::GetDIBits(rec.FramesDC, rec.FramesBitmap, 0, 0, nullptr, &info, platform::DIB_RGB_COLORS);
+    const int64_t stride = int64_t(decode::PaddedRowBytes(8, uint64_t(info.bmiHeader.biWidth)));
+    uint8_t* top = rec.FramesBits + (int64_t(info.bmiHeader.biHeight) - 1) * stride + column;
+    return {top, -static_cast<ptrdiff_t>(stride), frame.Width, frame.Height};
+}
+
+// Starts frames 2..N on `workers` threads. Each job writes only its frame's strip columns and
+// reads only GifBytes and what is prepared here, which stay as they are until the work is
+// finished or stopped.
+std::unique_ptr<decode::FrameDecodeWork> StartFrameWork(const ControlRecord& rec, size_t workers,
+                                                        size_t frameGifBytes) {
+    auto work = std::make_unique<decode::FrameDecodeWork>();
+    const size_t jobs = rec.Frames.size() - 1;
+    // Each thread fills its own buffer when it starts, so that frame 1 goes on screen without
+    // waiting for them.
+    work->FrameGifs.resize(workers);
+    work->Sources.reserve(jobs);
+    work->Targets.reserve(jobs);
+    int64_t column = rec.Frames[0].DataPos + rec.Frames[0].Width;
+    for (size_t k = 1; k <= jobs; ++k) {
+        const FrameRecord& frame = rec.Frames[k];
+        work->Sources.push_back(SourceOf(frame, rec.DataBlocks[k]));
+        work->Targets.push_back(StripTarget(rec, column, frame));
+        column += frame.Width;
+    }
+    work->OnHostThread.assign(jobs, 0);
+    decode::FrameDecodeWork* shared = work.get();
+    const std::span<const uint8_t> gifBytes = rec.GifBytes;
+    work->Workers = std::make_unique<decode::FrameDecodeWorkers>(
+        workers, jobs, [shared, gifBytes, frameGifBytes](size_t job, size_t worker) {
+            std::vector<uint8_t>& buffer = shared->FrameGifs[worker];
+            if (buffer.empty()) {
+                buffer.assign(frameGifBytes, 0);
+                decode::WriteFrameGifHead(buffer, gifBytes);
+            }
+            const std::optional<int32_t> length = decode::AssembleFrameGif(buffer, gifBytes, shared->Sources[job]);
+            if (!length) return;
+            const std::unique_ptr<platform::Picture> picture = platform::PictureFromBytes(buffer, *length);
+            if (!picture) return;
+            const platform::IndexTarget& target = shared->Targets[job];
+            // Render scales a picture whose size is not the frame's; that stays with the host's
+            // thread, which alone may draw through contexts.
+            if (picture->WidthPx() != target.Width || picture->HeightPx() != target.Height) {
+                shared->OnHostThread[job] = 1;
+                return;
+            }
+            picture->RenderIndices(target);
+        });
+    return work;
+}
+
+// Waits for the threads, then gives frames 2..N their strip columns and draws on this thread what
+// they left to it (every frame, when a job failed).
+void FinishFrameWork(ControlRecord& rec, decode::FrameDecodeWork& work) {
+    const bool complete = work.Workers->Wait();
+    rec.ColorTableStore.ActiveTable = -1;
+    for (size_t k = 0; k < work.Sources.size(); ++k) {
+        const int32_t frameNumber = int32_t(k) + 2;
+        FrameRecord& frame = rec.Frames[size_t(frameNumber - 1)];
+        frame.DataPos = StripColumn(rec, frameNumber);
+        if (!complete || work.OnHostThread[k] != 0) RenderFrameAt(rec, work.Sources[k], frame);
     }
 }
 
@@ -170,7 +258,12 @@ Bool16 ucAniGIF::BuildFrames(Bool16& FirstPass) {
             if (frameCount != 1) {
                 platform::SetDIBColorTable(Rec.FramesDC, 0, 256, decode::IndexPalette.Entries.data());
             }
-            BuildFrameRange(Rec, 2, frameCount);
+            if (FrameWork) {
+                FinishFrameWork(Rec, *FrameWork);
+                FrameWork.reset();
+            } else {
+                BuildFrameRange(Rec, 2, frameCount);
+            }
             complete();
             return host::kTrue16;
         }
@@ -208,12 +301,15 @@ Bool16 ucAniGIF::BuildFrames(Bool16& FirstPass) {
         plan.LargestFramePixels =
             fullStrip ? survey.MaxFramePixels : uint64_t(first.Width) * uint64_t(first.Height);
         plan.RestoreSaveBytes = needMask ? survey.RestoreBothSave : survey.RestoreCanvasSave;
-        const uint64_t accounted = decode::PlanFootprint(Rec, plan).Total();
+        const decode::LoadFootprint footprint = decode::PlanFootprint(Rec, plan);
+        const uint64_t accounted = footprint.Total();
         if (accounted > Rec.MemoryBudget) {
             Rec.LoadOutcome = control::LoadResult::OverMemoryBudget;
             return host::kFalse16;
         }
-        Rec.MemoryAccounted = accounted;
+        const uint64_t perWorker = footprint.FrameGif + footprint.Decode;
+        const size_t workers = fullStrip ? WorkerCount(Rec, accounted, perWorker) : 1;
+        Rec.MemoryAccounted = accounted + (workers > 1 ? workers * perWorker : 0);
 
         if (canvas && !CreateCanvas(Bool16::From(needMask))) return host::kFalse16;
         if (!CreateStrip(Rec, static_cast<int32_t>(stripWidth), stripHeight)) return host::kFalse16;
@@ -224,6 +320,9 @@ Bool16 ucAniGIF::BuildFrames(Bool16& FirstPass) {
         decode::WriteFrameGifHead(Rec.FrameGifBuffer, Rec.GifBytes);
 
         BuildFrameRange(Rec, 1, 1);
+        // Frames 2..N go to the threads as soon as frame 1 is in the strip; the second pass
+        // waits only for what is left of them.
+        if (workers > 1) FrameWork = StartFrameWork(Rec, workers, frameGifBytes);
 
         Rec.CurrentFrame = 1;
         int32_t widthPx = render::RoundHalfEven(Host.ScaleWidth());
@@ -248,10 +347,17 @@ Bool16 ucAniGIF::BuildFrames(Bool16& FirstPass) {
         return host::kTrue16;
     } catch (const std::exception&) {
         // Nothing can use a half-filled buffer: the decode runs once or not at all.
+        FrameWork.reset();
         Release(Rec.FrameGifBuffer);
         return host::kFalse16;
     }
 }
+
+void ucAniGIF::StopFrameWork() { FrameWork.reset(); }
+
+int32_t ucAniGIF::DecodeWorkers() const { return Rec.DecodeWorkers; }
+
+void ucAniGIF::SetDecodeWorkers(int32_t count) { Rec.DecodeWorkers = std::max(count, 0); }
 
 Bool16 ucAniGIF::CreateCanvas(Bool16 NeedMask) {
     platform::BITMAPINFO info = BitmapInfo(Rec.ScreenWidth, Rec.ScreenHeight, 24);

@@ -243,11 +243,8 @@ bool Picture::Render(HDC dc, int32_t x, int32_t y, int32_t cx, int32_t cy, int32
             bottom == ImageTop_ + ImageHeight_ && imageX >= 0 && imageY >= 0 &&
             imageX + ImageWidth_ <= dib.Width && imageY + ImageHeight_ <= dib.Height;
         if (inside) {
-            const GifDecodeResult result = DecodeGifImageData(
-                data, Interlaced_,
-                DibTarget(dib, static_cast<int32_t>(imageX), static_cast<int32_t>(imageY),
-                          ImageWidth_, ImageHeight_));
-            return result.PixelsWritten > 0 || result.Error == GifDecodeError::None;
+            return RenderIndices(DibTarget(dib, x, y, static_cast<int32_t>(imageX + ImageWidth_ - x),
+                                           static_cast<int32_t>(imageY + ImageHeight_ - y)));
         }
     }
 
@@ -265,6 +262,18 @@ bool Picture::Render(HDC dc, int32_t x, int32_t y, int32_t cx, int32_t cy, int32
     const int32_t dy1 = MapCoordinate(bottom, sy0, sy1, y, cy);
     return StretchBlt(dc, dx0, dy0, dx1 - dx0, dy1 - dy0, surface.Dc(), left - ImageLeft_,
                       top - ImageTop_, right - left, bottom - top, SRCCOPY);
+}
+
+bool Picture::RenderIndices(const IndexTarget& target) const {
+    if (ImageLeft_ < 0 || ImageTop_ < 0 || int64_t{ImageLeft_} + ImageWidth_ > target.Width ||
+        int64_t{ImageTop_} + ImageHeight_ > target.Height) {
+        return false;
+    }
+    const IndexTarget image{target.Base + static_cast<ptrdiff_t>(ImageTop_) * target.StrideBytes + ImageLeft_,
+                            target.StrideBytes, ImageWidth_, ImageHeight_};
+    const GifDecodeResult result =
+        DecodeGifImageData(std::span(Bytes_).subspan(DataOffset_), Interlaced_, image);
+    return result.PixelsWritten > 0 || result.Error == GifDecodeError::None;
 }
 
 std::unique_ptr<Picture> PictureFromBytes(std::span<const uint8_t> bytes, int32_t length) {

@@ -6,6 +6,7 @@
 #include <span>
 #include <vector>
 
+#include "platform/gif_image_decoder.h"
 #include "platform/win_types.h"
 
 namespace quillmere::platform {
@@ -35,6 +36,13 @@ public:
     // destination rectangle is written. Returns false when nothing could be drawn.
     bool Render(HDC dc, int32_t x, int32_t y, int32_t cx, int32_t cy, int32_t xSrc, int32_t ySrc,
                 int32_t cxSrc, int32_t cySrc, const RECT* bounds) const;
+
+    // Writes the colour indices of the whole picture, upright and unscaled, into target (the
+    // logical screen's top-left at target.Base): what Render writes into an 8-bit DIB whose
+    // colour table is the picture's palette. It touches nothing but the picture and the target's
+    // rows, so it may run on any thread. False, with nothing written, when the image does not
+    // lie wholly inside the target or none of its data decodes.
+    bool RenderIndices(const IndexTarget& target) const;
 
 private:
     Picture() = default;

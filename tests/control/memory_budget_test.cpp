@@ -21,6 +21,12 @@ uint64_t SurfaceBytes(platform::HDC dc, platform::HBITMAP bitmap) {
     return info.bmiHeader.biSizeImage;
 }
 
+// The strip's pixels, every frame's columns.
+std::vector<uint8_t> StripBytes(const ControlRecord& r) {
+    const uint64_t bytes = SurfaceBytes(r.FramesDC, r.FramesBitmap);
+    return std::vector<uint8_t>(r.FramesBits, r.FramesBits + bytes);
+}
+
 // Canvas mode with a mask and a disposal-3 frame: every kind of surface and save area.
 std::vector<uint8_t> CanvasGif() {
     GifBuilder b(64, 48);
@@ -34,6 +40,8 @@ std::vector<uint8_t> CanvasGif() {
 TEST(MemoryBudget, AFileOverTheBudgetIsRefusedAndLeavesTheControlEmpty) {
     ControlHarness h;
     ucAniGIF& gif = h.Gif;
+    // What the load itself needs; decoding threads only use room the budget has to spare.
+    gif.SetDecodeWorkers(1);
     EXPECT_EQ(gif.MemoryBudget(), control::kDefaultMemoryBudgetBytes);
     const std::vector<uint8_t> bytes = CanvasGif();
     ASSERT_TRUE(gif.LoadAnimatedGIF_Array(bytes));
@@ -71,6 +79,7 @@ TEST(MemoryBudget, AFullHdAnimationOfAHundredFramesLoadsUnderTheDefault) {
     const std::vector<uint8_t> bytes = b.Trailer().Bytes();
 
     ControlHarness h;  // the default deferred build decodes frame 1 only
+    h.Gif.SetDecodeWorkers(1);  // no threads, which could have frame 2 built already
     ASSERT_TRUE(h.Gif.LoadAnimatedGIF_Array(bytes));
     EXPECT_EQ(h.Gif.FrameCount(), 100);
     // Frame 1 decoded whole: its first and last pixels hold the run's index.
@@ -86,6 +95,28 @@ TEST(MemoryBudget, AFullHdAnimationOfAHundredFramesLoadsUnderTheDefault) {
     h.Gif.SetMemoryBudget(150 * control::kMebibyte);
     EXPECT_FALSE(h.Gif.LoadAnimatedGIF_Array(bytes));
     EXPECT_EQ(h.Gif.LastLoadResult(), LoadResult::OverMemoryBudget);
+}
+
+// Each decoding thread holds a frame GIF buffer and a decode of its own, counted in the budget;
+// a budget without room for them leaves the decode to the host's thread, and the load stands.
+TEST(MemoryBudget, DecodingThreadsUseOnlyTheRoomTheBudgetSpares) {
+    const std::vector<uint8_t> bytes = CanvasGif();
+    ControlHarness h;
+    h.Gif.SetDelayAnimation(0);
+    h.Gif.SetDecodeWorkers(1);
+    ASSERT_TRUE(h.Gif.LoadAnimatedGIF_Array(bytes));
+    const uint64_t serial = h.Gif.MemoryAccounted();
+    const std::vector<uint8_t> serialStrip = StripBytes(h.Gif.Record());
+
+    h.Gif.SetDecodeWorkers(2);
+    ASSERT_TRUE(h.Gif.LoadAnimatedGIF_Array(bytes));
+    EXPECT_GT(h.Gif.MemoryAccounted(), serial) << "two threads add their buffers";
+    EXPECT_EQ(StripBytes(h.Gif.Record()), serialStrip);
+
+    h.Gif.SetMemoryBudget(serial);
+    ASSERT_TRUE(h.Gif.LoadAnimatedGIF_Array(bytes));
+    EXPECT_EQ(h.Gif.MemoryAccounted(), serial) << "no room: the host's thread decodes";
+    EXPECT_EQ(StripBytes(h.Gif.Record()), serialStrip);
 }
 
 TEST(MemoryBudget, TheParserStopsAtTablesOverTheBudget) {

@@ -308,6 +308,91 @@ TEST(FrameBuilderStrip, FileCutInsideAFrameLoadsTheStoredPart) {
     }
 }
 
+// ---- Decoding threads
+
+// What the host sees of a load and the first second of playback: the strip, each frame's column,
+// the timer arms and the events.
+struct LoadTrace {
+    std::vector<std::string> Strip;
+    std::vector<int32_t> DataPos;
+    std::vector<std::string> Arms;
+    std::vector<std::string> Events;
+    bool operator==(const LoadTrace&) const = default;
+};
+
+LoadTrace TraceLoad(const std::vector<uint8_t>& gif, int32_t delayAnimation, int32_t workers) {
+    Stage stage;
+    stage.Gif.SetDecodeWorkers(workers);
+    LoadTrace trace;
+    if (!stage.Load(gif, delayAnimation)) return trace;
+    for (int tick = 0; tick < 8 && stage.Loop.AdvanceToNextTimer(); ++tick) stage.Site.PaintNow();
+    trace.Strip = stage.Strip();
+    for (const FrameRecord& frame : stage.Rec().Frames) trace.DataPos.push_back(frame.DataPos);
+    for (const auto& arm : stage.Loop.ArmLog()) {
+        trace.Arms.push_back(std::to_string(arm.AtMs) + "+" + std::to_string(arm.IntervalMs));
+    }
+    for (const host::ControlEvent& event : stage.Site.Events) {
+        const auto* changed = std::get_if<host::FrameChangedArgs>(&event.Args);
+        trace.Events.push_back(changed ? "FrameChanged(" + std::to_string(changed->FrameIndex) + ")" : "other");
+    }
+    return trace;
+}
+
+// Frames decoded on threads land exactly as on the host's thread, whether the second pass runs
+// nested, from the deferred tick, or after a tick that finds them done; and the timers and
+// events are the same.
+TEST(FrameBuilderThreads, GiveTheHostThreadsStripTimersAndEvents) {
+    std::vector<uint8_t> cut = FixtureGif(6, 4, {{0, 0, 2, 1, Pixels({"34"})},
+                                                 {0, 0, 6, 4, std::vector<uint8_t>(24, 5), Gce(1)},
+                                                 {0, 0, 6, 4, std::vector<uint8_t>(24, 6), Gce(1)}});
+    cut.resize(cut.size() - 8);
+    std::vector<FrameSpec> many;
+    for (int k = 0; k < 24; ++k) {
+        std::vector<uint8_t> indices(size_t(7 + k) * 5);
+        for (size_t i = 0; i < indices.size(); ++i) indices[i] = uint8_t((i * 7 + size_t(k)) % 8);
+        const bool local = k % 5 == 3;
+        many.push_back({0, 0, uint16_t(7 + k), 5, indices, Gce(uint8_t(1 + k % 3), k % 4 == 0 ? std::optional<uint8_t>(2) : std::nullopt),
+                        local ? RgbTable{0x102030, 0x405060, 0x708090, 0xA0B0C0, 0x111111, 0x222222, 0x333333, 0x444444} : RgbTable{},
+                        k % 2 == 1});
+    }
+    const struct {
+        const char* name;
+        std::vector<uint8_t> gif;
+    } cases[] = {
+        {"24 frames: sizes, disposals, interlace, local tables, transparency", FixtureGif(30, 5, many)},
+        {"a file cut inside its last frame", cut},
+    };
+    for (const auto& c : cases) {
+        for (const int32_t delayAnimation : {0, 1, 2}) {
+            SCOPED_TRACE(std::string(c.name) + ", DelayAnimation " + std::to_string(delayAnimation));
+            const LoadTrace alone = TraceLoad(c.gif, delayAnimation, 1);
+            ASSERT_FALSE(alone.Strip.empty());
+            for (const int32_t workers : {2, 5}) {
+                SCOPED_TRACE("threads " + std::to_string(workers));
+                EXPECT_EQ(TraceLoad(c.gif, delayAnimation, workers), alone);
+            }
+        }
+    }
+}
+
+// A new load, or the control's end, while threads still decode the last one's frames stops them
+// first: nothing they write reaches the new image.
+TEST(FrameBuilderThreads, StopBeforeTheNextLoadOrTheControlsEnd) {
+    std::vector<FrameSpec> frames;
+    for (int k = 0; k < 16; ++k) frames.push_back({0, 0, 40, 30, std::vector<uint8_t>(1200, uint8_t(1 + k % 7)), Gce(1)});
+    const std::vector<uint8_t> big = FixtureGif(40, 30, frames);
+    const std::vector<uint8_t> small = FixtureGif(2, 1, {{0, 0, 2, 1, Pixels({"12"})}, {0, 0, 2, 1, Pixels({"21"}), Gce(1)}});
+    {
+        Stage stage;
+        stage.Gif.SetDecodeWorkers(4);
+        ASSERT_TRUE(stage.Load(big, 1));
+        ASSERT_TRUE(stage.Load(small, 1));
+        stage.Loop.Advance(20);
+        EXPECT_EQ(stage.Strip(), (std::vector<std::string>{"1221"}));
+        ASSERT_TRUE(stage.Load(big, 1));
+    }  // the control goes with its threads still running
+}
+
 // ---- The end of building
 
 TEST(FrameBuilderCompletion, ReleasesWorkBuffersThenStartsOrAnnounces) {
@@ -334,6 +419,8 @@ TEST(FrameBuilderCompletion, ReleasesWorkBuffersThenStartsOrAnnounces) {
         for (int k = 0; k < c.frames; ++k) frames.push_back({0, 0, 2, 1, {uint8_t(k + 1), uint8_t(k + 1)}, Gce(1)});
         const std::vector<uint8_t> gif = FixtureGif(2, 1, frames);
         Stage stage(16, 16, c.runMode);
+        // On the host's thread alone, frames 2..N stay untouched until the tick.
+        stage.Gif.SetDecodeWorkers(1);
         ASSERT_TRUE(stage.Load(gif, c.delayAnimation));
         const ControlRecord& rec = stage.Rec();
         if (c.deferred) {

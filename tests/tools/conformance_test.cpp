@@ -139,10 +139,11 @@ struct Rendering {
     std::vector<CapturedFrame> Frames;
 };
 
-Rendering Render(std::span<const uint8_t> gif, COLORREF background) {
+Rendering Render(std::span<const uint8_t> gif, COLORREF background, int32_t decodeWorkers) {
     Rendering rendering;
     RenderSettings settings;
     settings.HostBackground = background;
+    settings.DecodeWorkers = decodeWorkers;
     rendering.Outcome = host::headless::RenderOnePass<ucAniGIF>(
         gif, settings, [&](const CapturedFrame& frame) {
             rendering.Frames.push_back(frame);
@@ -260,13 +261,15 @@ PixelRule JudgePixel(const Provenance& control, const Provenance& reference, Ref
 
 class CorpusComparison {
 public:
-    explicit CorpusComparison(fs::path corpus) : Corpus_(std::move(corpus)) {}
+    CorpusComparison(fs::path corpus, int32_t decodeWorkers)
+        : Corpus_(std::move(corpus)), DecodeWorkers_(decodeWorkers) {}
 
     void CheckFile(const CorpusFile& file);
     std::string Summary() const { return Log_.Summary(FilesSeen_, FilesCompared_, PixelsCompared_); }
 
 private:
     fs::path Corpus_;
+    int32_t DecodeWorkers_;
     DepartureLog Log_;
     size_t FilesSeen_ = 0;
     size_t FilesCompared_ = 0;
@@ -292,7 +295,7 @@ void CorpusComparison::CheckFile(const CorpusFile& file) {
     const bool anyReference = framesExpected || refs.SuiteExpectsNothing;
     if (!anyReference) Log_.Note(Departure::NoReference, name);
 
-    const Rendering onA = Render(file.Bytes, kBackgroundA);
+    const Rendering onA = Render(file.Bytes, kBackgroundA, DecodeWorkers_);
     if (imageCount == 0) {
         EXPECT_EQ(onA.Outcome, RecordOutcome::NotLoaded) << "the control must accept no image";
         if (framesExpected) Log_.Note(Departure::ControlRejects, name);
@@ -326,7 +329,7 @@ void CorpusComparison::CheckFile(const CorpusFile& file) {
     }
     if (!anyReference) return;
 
-    const Rendering onB = Render(file.Bytes, kBackgroundB);
+    const Rendering onB = Render(file.Bytes, kBackgroundB, DecodeWorkers_);
     ASSERT_EQ(onB.Outcome, RecordOutcome::Recorded);
     ASSERT_EQ(onB.Frames.size(), onA.Frames.size());
 
@@ -440,9 +443,13 @@ void CorpusComparison::CompareFrame(const std::string& file, const GifReading& r
 TEST(CorpusConformance, FramesMatchTheReferencesWhereTheRulesCoincide) {
     const fs::path& corpus = CorpusDir();
     if (!fs::exists(corpus / "MANIFEST.tsv")) GTEST_SKIP() << "no corpus at " << corpus;
-    CorpusComparison comparison(corpus);
-    for (const CorpusFile& file : CorpusFiles()) comparison.CheckFile(file);
-    std::printf("%s", comparison.Summary().c_str());
+    // The host's thread alone, and threads decoding frames 2..N: the same pixels either way.
+    for (const int32_t workers : {1, 4}) {
+        SCOPED_TRACE("decoding threads: " + std::to_string(workers));
+        CorpusComparison comparison(corpus, workers);
+        for (const CorpusFile& file : CorpusFiles()) comparison.CheckFile(file);
+        std::printf("decoding threads %d: %s", workers, comparison.Summary().c_str());
+    }
 }
 
 }  // namespace

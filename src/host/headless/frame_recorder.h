@@ -77,6 +77,7 @@ struct RenderSettings {
     std::optional<platform::COLORREF> SolidBackground;  // red low; absent: transparency shows
     platform::COLORREF HostBackground = 0x808080;       // red low
     std::optional<uint64_t> MemoryBudgetBytes;          // absent: the control's default
+    std::optional<int32_t> DecodeWorkers;               // absent: the control's default
 };
 
 // Loads gifBytes into a fresh Control (a windowless control with the animated-GIF surface:
@@ -99,6 +100,7 @@ RecordOutcome RenderOnePass(std::span<const uint8_t> gifBytes, const RenderSetti
         HeadlessContainer probe(probeLoop, 1, 1);
         Control& control = probe.template Place<Control>(0, 0, 1, 1);
         if (settings.MemoryBudgetBytes) control.SetMemoryBudget(*settings.MemoryBudgetBytes);
+        if (settings.DecodeWorkers) control.SetDecodeWorkers(*settings.DecodeWorkers);
         control.SetStretch(0);  // clip: the load leaves the 1x1 control as it is
         if (!control.LoadAnimatedGIF_Array(gifBytes)) return RecordOutcome::NotLoaded;
         screenWidthPx = control.ActualWidth();
@@ -118,6 +120,7 @@ RecordOutcome RenderOnePass(std::span<const uint8_t> gifBytes, const RenderSetti
     container.SetBackground(settings.HostBackground);
     Control& control = container.template Place<Control>(0, 0, controlWidthPx, controlHeightPx);
     if (settings.MemoryBudgetBytes) control.SetMemoryBudget(*settings.MemoryBudgetBytes);
+    if (settings.DecodeWorkers) control.SetDecodeWorkers(*settings.DecodeWorkers);
     control.SetStretch(settings.Stretch);
     control.SetMirrored(settings.Mirrored);
     control.SetOffsetX(settings.OffsetX);

@@ -7,7 +7,8 @@ JOBS=$(nproc)
 
 PACKAGES=(build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev
           googletest libgtest-dev libgmock-dev libbenchmark-dev
-          libgif-dev libstb-dev libpng-dev)
+          libgif-dev libstb-dev libpng-dev
+          qt6-base-dev qt6-qpa-plugins fonts-wqy-zenhei xvfb xauth)
 
 setup() {
   local missing=()

@@ -25,6 +25,9 @@ constexpr int32_t vbInformation = 64;
 // Message box results.
 constexpr int32_t vbOK = 1;
 constexpr int32_t vbCancel = 2;
+constexpr int32_t vbAbort = 3;
+constexpr int32_t vbRetry = 4;
+constexpr int32_t vbIgnore = 5;
 constexpr int32_t vbYes = 6;
 constexpr int32_t vbNo = 7;
 
@@ -33,6 +36,10 @@ constexpr int32_t vbNo = 7;
 constexpr int32_t vbAsyncTypeByteArray = 2;
 constexpr int32_t vbAsyncReadForceUpdate = 0x10;
 constexpr int32_t vbAsyncReadOfflineOperation = 0x80000;
+// Async download status codes the host reports with progress: 0 means the download failed.
+constexpr int32_t vbAsyncStatusCodeError = 0;
+constexpr int32_t vbAsyncStatusCodeDownloadingData = 5;
+constexpr int32_t vbAsyncStatusCodeEndDownloadData = 6;
 
 // Hit-test answer for "the point belongs to the control".
 constexpr int32_t vbHitResultHit = 3;

@@ -3,9 +3,11 @@
 
 #include <algorithm>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "host/control_site.h"
+#include "host/removed_sites.h"
 
 namespace quillmere::host {
 
@@ -28,12 +30,10 @@ public:
 
     // The site of a placed control, or of one removed but not yet destroyed; nullptr otherwise.
     Site* Find(const WindowlessControl& control) const {
-        for (const auto* sites : {&Placed_, &Removed_}) {
-            for (const auto& site : *sites) {
-                if (site->Control() == &control) return site.get();
-            }
+        for (const auto& site : Placed_) {
+            if (site->Control() == &control) return site.get();
         }
-        return nullptr;
+        return static_cast<Site*>(Removed_.Find(control));
     }
     bool IsPlaced(const Site* site) const {
         return std::any_of(Placed_.begin(), Placed_.end(), [&](const auto& s) { return s.get() == site; });
@@ -51,33 +51,28 @@ public:
         Placed_.erase(it);
         site->Terminate();
         afterTerminate(*site);
-        if (site->InCall() || timerCallbackRunning) Removed_.push_back(std::move(site));
+        if (site->InCall() || timerCallbackRunning) Removed_.Keep(std::move(site));
         return true;
     }
 
     // Destroys the removed sites that are free now.
-    void Sweep(bool timerCallbackRunning) {
-        if (timerCallbackRunning) return;
-        std::vector<std::unique_ptr<Site>> done;
-        for (auto& site : Removed_) {
-            if (!site->InCall()) done.push_back(std::move(site));
-        }
-        std::erase_if(Removed_, [](const auto& site) { return !site; });
-        // Destroyed outside the list, in case a destructor reaches back into the container.
-        done.clear();
-    }
-    bool HasRemoved() const { return !Removed_.empty(); }
+    void Sweep(bool timerCallbackRunning) { Removed_.Sweep(timerCallbackRunning); }
+    bool HasRemoved() const { return !Removed_.Empty(); }
+
+    // Hand the sites out, leaving none here (for a container that goes while calls still run).
+    std::vector<std::unique_ptr<Site>> TakePlaced() { return std::exchange(Placed_, {}); }
+    RemovedSites TakeRemoved() { return std::exchange(Removed_, {}); }
 
     // Terminates every control still placed, then destroys every site, removed ones included.
     void Clear() {
         for (const auto& site : Placed_) site->Terminate();
         Placed_.clear();
-        Removed_.clear();
+        Removed_.Clear();
     }
 
 private:
     std::vector<std::unique_ptr<Site>> Placed_;
-    std::vector<std::unique_ptr<Site>> Removed_;
+    RemovedSites Removed_;
 };
 
 }  // namespace quillmere::host

@@ -3,9 +3,9 @@
 #include "host/property_bag.h"
 
 #include <algorithm>
-#include <cstring>
 #include <limits>
 
+#include "host/wire_bytes.h"
 #include "platform/picture.h"
 
 namespace quillmere::host {
@@ -78,23 +78,7 @@ bool IsNothing(const PropertyValue& value) {
 
 // ---- Writing
 
-class Writer {
-public:
-    void Bytes(std::span<const uint8_t> bytes) { Out_.insert(Out_.end(), bytes.begin(), bytes.end()); }
-    void U8(uint8_t v) { Out_.push_back(v); }
-    void U16(uint16_t v) { Unsigned(v, 2); }
-    void U32(uint32_t v) { Unsigned(v, 4); }
-    void U64(uint64_t v) { Unsigned(v, 8); }
-    ByteArray Take() { return std::move(Out_); }
-
-private:
-    void Unsigned(uint64_t v, int count) {
-        for (int i = 0; i < count; ++i) Out_.push_back(static_cast<uint8_t>(v >> (8 * i)));
-    }
-    ByteArray Out_;
-};
-
-void WritePayload(Writer& out, const PropertyValue& value) {
+void WritePayload(WireWriter& out, const PropertyValue& value) {
     std::visit(Overloaded{
                    [&](std::monostate) {
                        out.U8(uint8_t(ValueTag::Empty));
@@ -142,35 +126,8 @@ void WritePayload(Writer& out, const PropertyValue& value) {
 
 // ---- Reading: every read is checked against the bytes that remain.
 
-class Reader {
-public:
-    explicit Reader(std::span<const uint8_t> bytes) : Bytes_(bytes) {}
-    size_t Remaining() const { return Bytes_.size() - Pos_; }
-    std::optional<std::span<const uint8_t>> Take(uint64_t count) {
-        if (count > Remaining()) return std::nullopt;
-        const auto part = Bytes_.subspan(Pos_, size_t(count));
-        Pos_ += size_t(count);
-        return part;
-    }
-    std::optional<uint64_t> Unsigned(int count) {
-        const auto part = Take(uint64_t(count));
-        if (!part) return std::nullopt;
-        uint64_t v = 0;
-        for (int i = 0; i < count; ++i) v |= uint64_t((*part)[size_t(i)]) << (8 * i);
-        return v;
-    }
-    bool Magic(const uint8_t (&magic)[4]) {
-        const auto part = Take(4);
-        return part && std::memcmp(part->data(), magic, 4) == 0;
-    }
-
-private:
-    std::span<const uint8_t> Bytes_;
-    size_t Pos_ = 0;
-};
-
 std::optional<PropertyValue> ReadPayload(ValueTag tag, std::span<const uint8_t> payload) {
-    Reader in(payload);
+    WireReader in(payload);
     switch (tag) {
         case ValueTag::Empty:
             if (!payload.empty()) return std::nullopt;
@@ -308,7 +265,7 @@ std::vector<std::string> PropertyBag::Keys() const {
 }
 
 ByteArray PropertyBag::Contents() const {
-    Writer out;
+    WireWriter out;
     out.Bytes(kBagMagic);
     out.U32(kVersion);
     out.U32(static_cast<uint32_t>(Entries_.size()));
@@ -321,7 +278,7 @@ ByteArray PropertyBag::Contents() const {
 }
 
 std::optional<PropertyBag> PropertyBag::FromContents(std::span<const uint8_t> contents) {
-    Reader in(contents);
+    WireReader in(contents);
     if (contents.size() < kBagHeadBytes || !in.Magic(kBagMagic) || in.Unsigned(4) != kVersion) {
         return std::nullopt;
     }

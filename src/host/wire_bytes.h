@@ -1,0 +1,64 @@
+// Little-endian writing and bounds-checked reading of the host's serialised forms.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+#include <optional>
+#include <span>
+#include <vector>
+
+namespace quillmere::host {
+
+class WireWriter {
+public:
+    void Bytes(std::span<const uint8_t> bytes) { Out_.insert(Out_.end(), bytes.begin(), bytes.end()); }
+    void U8(uint8_t v) { Out_.push_back(v); }
+    void U16(uint16_t v) { Unsigned(v, 2); }
+    void U32(uint32_t v) { Unsigned(v, 4); }
+    void U64(uint64_t v) { Unsigned(v, 8); }
+    size_t Size() const { return Out_.size(); }
+    // Overwrites 2 bytes written earlier at offset (a count known only afterwards).
+    void PatchU16(size_t offset, uint16_t v) {
+        Out_[offset] = static_cast<uint8_t>(v);
+        Out_[offset + 1] = static_cast<uint8_t>(v >> 8);
+    }
+    std::vector<uint8_t> Take() { return std::move(Out_); }
+
+private:
+    void Unsigned(uint64_t v, int count) {
+        for (int i = 0; i < count; ++i) Out_.push_back(static_cast<uint8_t>(v >> (8 * i)));
+    }
+    std::vector<uint8_t> Out_;
+};
+
+// A view over borrowed bytes that never reads past the end: a read that does not fit gives
+// nullopt and consumes nothing.
+class WireReader {
+public:
+    explicit WireReader(std::span<const uint8_t> bytes) : Bytes_(bytes) {}
+    size_t Remaining() const { return Bytes_.size() - Pos_; }
+    std::optional<std::span<const uint8_t>> Take(uint64_t count) {
+        if (count > Remaining()) return std::nullopt;
+        const auto part = Bytes_.subspan(Pos_, size_t(count));
+        Pos_ += size_t(count);
+        return part;
+    }
+    std::optional<uint64_t> Unsigned(int count) {
+        const auto part = Take(uint64_t(count));
+        if (!part) return std::nullopt;
+        uint64_t v = 0;
+        for (int i = 0; i < count; ++i) v |= uint64_t((*part)[size_t(i)]) << (8 * i);
+        return v;
+    }
+    template <size_t N>
+    bool Magic(const uint8_t (&magic)[N]) {
+        const auto part = Take(N);
+        return part && std::memcmp(part->data(), magic, N) == 0;
+    }
+
+private:
+    std::span<const uint8_t> Bytes_;
+    size_t Pos_ = 0;
+};
+
+}  // namespace quillmere::host

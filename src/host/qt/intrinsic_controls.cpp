@@ -9,25 +9,13 @@
 #include "host/saved_form.h"
 
 namespace quillmere::host::qt {
-namespace {
-
-// initStyleOption is protected; this reaches it for the frame's own decoration.
-class GroupBoxOption : public QGroupBox {
-public:
-    static QStyleOptionGroupBox Of(const QGroupBox& box) {
-        QStyleOptionGroupBox option;
-        static_cast<const GroupBoxOption&>(box).initStyleOption(&option);
-        return option;
-    }
-};
-
-}  // namespace
 
 Frame::Frame(QtTimerLoop& loop, QWidget* parent) : QGroupBox(parent), Container_(*this, loop, ContainerUnit::Twips) {
     // The container takes over the painting, so the group box's border and title are drawn as
     // its decoration, over the background and under the controls.
     Container_.PaintDecoration = [this](QPainter& painter) {
-        const QStyleOptionGroupBox option = GroupBoxOption::Of(*this);
+        QStyleOptionGroupBox option;
+        initStyleOption(&option);
         style()->drawComplexControl(QStyle::CC_GroupBox, &option, &painter, this);
     };
 }

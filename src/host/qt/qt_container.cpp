@@ -206,9 +206,12 @@ bool QtContainer::MouseEvent(QEvent* event) {
     auto* mouse = static_cast<QMouseEvent*>(event);
     const QPointF position = mouse->position();
     const int16_t shift = ShiftOf(mouse->modifiers());
+    // The point in the control's own pixels.
+    struct Point {
+        float X, Y;
+    };
     auto at = [&](const QtSite& site) {
-        return std::pair<float, float>{float(position.x()) - float(site.LeftPx()),
-                                       float(position.y()) - float(site.TopPx())};
+        return Point{float(position.x()) - float(site.LeftPx()), float(position.y()) - float(site.TopPx())};
     };
     switch (event->type()) {
         case QEvent::MouseButtonPress:
@@ -216,16 +219,16 @@ bool QtContainer::MouseEvent(QEvent* event) {
             QtSite* site = Captured_ ? Captured_ : SiteAt(position.toPoint());
             if (!site) return false;
             Captured_ = site;
-            const auto [x, y] = at(*site);
-            site->Deliver([&](WindowlessControl& c) { c.MouseDown(ButtonOf(mouse->button()), shift, x, y); });
+            const Point p = at(*site);
+            site->Deliver([&](WindowlessControl& c) { c.MouseDown(ButtonOf(mouse->button()), shift, p.X, p.Y); });
             return true;
         }
         case QEvent::MouseMove: {
             QtSite* site = Captured_ ? Captured_ : SiteAt(position.toPoint());
             if (!Captured_) ShowCursorOf(site);
             if (!site) return false;
-            const auto [x, y] = at(*site);
-            site->Deliver([&](WindowlessControl& c) { c.MouseMove(ButtonsOf(mouse->buttons()), shift, x, y); });
+            const Point p = at(*site);
+            site->Deliver([&](WindowlessControl& c) { c.MouseMove(ButtonsOf(mouse->buttons()), shift, p.X, p.Y); });
             return true;
         }
         case QEvent::MouseButtonRelease: {
@@ -233,8 +236,8 @@ bool QtContainer::MouseEvent(QEvent* event) {
             if (!site) return false;
             const bool lastButton = mouse->buttons() == Qt::NoButton;
             if (lastButton) Captured_ = nullptr;
-            const auto [x, y] = at(*site);
-            site->Deliver([&](WindowlessControl& c) { c.MouseUp(ButtonOf(mouse->button()), shift, x, y); });
+            const Point p = at(*site);
+            site->Deliver([&](WindowlessControl& c) { c.MouseUp(ButtonOf(mouse->button()), shift, p.X, p.Y); });
             // A click is a release over the control that took the button down.
             if (lastButton && Sites_.IsPlaced(site) && SiteAt(position.toPoint()) == site) {
                 site->Deliver([](WindowlessControl& c) { c.Click(); });

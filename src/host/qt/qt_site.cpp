@@ -39,18 +39,24 @@ std::optional<Qt::CursorShape> ShapeOf(int16_t pointer) {
     }
 }
 
-// The picture drawn by the platform's own loader into a new image.
-QImage ImageOf(const platform::Picture& picture) {
-    QImage image(picture.WidthPx(), picture.HeightPx(), QImage::Format_RGB32);
-    if (image.isNull()) return image;
-    image.fill(Qt::white);
+// A drawing surface over a 32-bit image (its layout is the surface's: blue low, rows top-down).
+platform::ExternalSurface SurfaceOver(QImage& image, platform::POINT origin, const QRect& clip) {
     platform::ExternalSurface surface;
     surface.Pixels = reinterpret_cast<uint32_t*>(image.bits());
     surface.Width = image.width();
     surface.Height = image.height();
     surface.StrideBytes = static_cast<int32_t>(image.bytesPerLine());
-    surface.Clip = platform::RECT{0, 0, image.width(), image.height()};
-    const platform::HDC dc = platform::CreateSurfaceDC(surface);
+    surface.Origin = origin;
+    surface.Clip = platform::RECT{clip.left(), clip.top(), clip.right() + 1, clip.bottom() + 1};
+    return surface;
+}
+
+// The picture drawn by the platform's own loader into a new image.
+QImage ImageOf(const platform::Picture& picture) {
+    QImage image(picture.WidthPx(), picture.HeightPx(), QImage::Format_RGB32);
+    if (image.isNull()) return image;
+    image.fill(Qt::white);
+    const platform::HDC dc = platform::CreateSurfaceDC(SurfaceOver(image, {}, image.rect()));
     if (!dc) return QImage();
     picture.Render(dc, 0, 0, image.width(), image.height(), 0, picture.Height(), picture.Width(),
                    -picture.Height(), nullptr);
@@ -139,15 +145,7 @@ QRect QtSite::Area() const { return ToQRect(Rect()); }
 void QtSite::PaintOnto(QImage& buffer, const QRect& clip) {
     const QRect paintClip = clip.intersected(Area()).intersected(buffer.rect());
     if (paintClip.isEmpty()) return;
-    platform::ExternalSurface surface;
-    surface.Pixels = reinterpret_cast<uint32_t*>(buffer.bits());
-    surface.Width = buffer.width();
-    surface.Height = buffer.height();
-    surface.StrideBytes = static_cast<int32_t>(buffer.bytesPerLine());
-    surface.Origin = platform::POINT{LeftPx(), TopPx()};
-    surface.Clip = platform::RECT{paintClip.left(), paintClip.top(), paintClip.right() + 1,
-                                  paintClip.bottom() + 1};
-    PaintOver(surface);
+    PaintOver(SurfaceOver(buffer, platform::POINT{LeftPx(), TopPx()}, paintClip));
 }
 
 float QtSite::ToContainer(int32_t px, ScaleAxis axis) const {

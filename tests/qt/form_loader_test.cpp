@@ -1,0 +1,232 @@
+// Tests a form built from saved-form data: every element where and as it was saved, each
+// control restored through ReadProperties, painting over frames, picture boxes and image
+// boxes, and control arrays whose one handler per event receives the index.
+#include <QBuffer>
+#include <QtTest>
+
+#include "control/ucAniGIF.h"
+#include "host/qt/form_loader.h"
+#include "qt_fixtures.h"
+#include "qt_test_main.h"
+
+namespace quillmere::host::qt::testing {
+
+class FormLoaderTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void restoresLayoutCaptionsColoursAndEachControlsSettings();
+    void paintsEachControlOverWhatLiesBeneathIt();
+    void controlArraysDispatchOneHandlerWithTheIndex();
+    void refusesUnknownClassesAndUnreadableSettings();
+};
+
+namespace {
+
+constexpr OleColor kFormColor{0xC0E0FF};     // red 255, green 224, blue 192
+constexpr OleColor kPictureColor{0x8080FF};  // red 255, green 128, blue 128
+constexpr OleColor kCheckColor{0x00FF00};
+
+ControlClasses Classes() {
+    return {{std::string(ucAniGIF::kClassName),
+             [](HostServices& host) { return std::make_unique<ucAniGIF>(host); }}};
+}
+
+ByteArray BmpOf(QColor color, int size) {
+    QImage image(size, size, QImage::Format_RGB32);
+    image.fill(color);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "BMP");
+    return ByteArray(bytes.begin(), bytes.end());
+}
+
+SavedElement Element(ElementKind kind, std::string name, int16_t index, uint16_t container, int leftPx,
+                     int topPx, int widthPx, int heightPx) {
+    SavedElement e;
+    e.Kind = kind;
+    e.Name = std::move(name);
+    e.Index = index;
+    e.Container = container;
+    e.LeftTwips = leftPx * 15;
+    e.TopTwips = topPx * 15;
+    e.WidthTwips = widthPx * 15;
+    e.HeightTwips = heightPx * 15;
+    return e;
+}
+
+ByteArray GifSettings(int32_t loops, int32_t mirror, bool enabled) {
+    PropertyBag bag;
+    bag.WriteProperty("GIF", ByteArray(HalfTransparentAnimation(20, 10, 3, 3)), std::monostate{});
+    bag.WriteProperty("Loops", loops, int32_t{0});
+    bag.WriteProperty("Mirror", mirror, int32_t{0});
+    bag.WriteProperty("Enabled", Bool16::From(enabled), kTrue16);
+    return bag.Contents();
+}
+
+// A small form: a frame holding one control of the "Gif" array and a centred label, a picture
+// box (twips) holding the array's second control and an image box, two buttons of an array,
+// and a check box with its own colour.
+SavedForm ExampleForm() {
+    SavedForm form;
+    SavedElement window = Element(ElementKind::Form, "Main", kNoIndex, 0, 10, 10, 300, 200);
+    window.Caption = "纯代码GIF动画显示控件";
+    window.BackColor = kFormColor;
+    window.ScaleMode = kScaleModePixels;
+    window.StartUpPosition = kStartUpWindowsDefault;
+    form.Elements.push_back(window);                                                   // 0
+
+    SavedElement frame = Element(ElementKind::Frame, "Frame1", kNoIndex, 0, 10, 10, 100, 80);
+    frame.Caption = "Frame1";
+    frame.BackColor = kFormColor;
+    form.Elements.push_back(frame);                                                    // 1
+    SavedElement gif0 = Element(ElementKind::Control, "Gif", 0, 1, 20, 30, 20, 10);
+    gif0.ClassName = std::string(ucAniGIF::kClassName);
+    gif0.Settings = GifSettings(7, 1, true);
+    form.Elements.push_back(gif0);                                                     // 2
+    SavedElement label = Element(ElementKind::Label, "lblFrame", 0, 1, 5, 50, 90, 19);
+    label.Caption = "Frame && 帧";
+    label.Alignment = kAlignCenter;
+    label.BackStyle = kBackStyleTransparent;
+    form.Elements.push_back(label);                                                    // 3
+
+    SavedElement picture = Element(ElementKind::PictureBox, "Picture1", kNoIndex, 0, 120, 10, 150, 100);
+    picture.BackColor = kPictureColor;
+    form.Elements.push_back(picture);                                                  // 4
+    SavedElement image = Element(ElementKind::ImageBox, "Image1", kNoIndex, 4, 10, 10, 40, 40);
+    image.Stretch = true;
+    image.Picture = BmpOf(Qt::blue, 4);
+    form.Elements.push_back(image);                                                    // 5
+    SavedElement gif1 = Element(ElementKind::Control, "Gif", 1, 4, 20, 20, 20, 10);   // over the image
+    gif1.ClassName = std::string(ucAniGIF::kClassName);
+    gif1.Settings = GifSettings(0, 0, false);
+    gif1.ToolTip = "Image loaded from Remote path";
+    form.Elements.push_back(gif1);                                                     // 6
+
+    for (int16_t i = 0; i < 2; ++i) {
+        SavedElement button = Element(ElementKind::CommandButton, "Command1", i, 0, 10 + 60 * i, 150, 52, 28);
+        button.Caption = i == 0 ? "停止" : "暂停";
+        button.ToolTip = "button " + std::to_string(i);
+        form.Elements.push_back(button);
+    }
+    SavedElement check = Element(ElementKind::CheckBox, "chkMirror", kNoIndex, 0, 150, 150, 137, 22);
+    check.Caption = "镜像";
+    check.BackColor = kCheckColor;
+    form.Elements.push_back(check);
+    return form;
+}
+
+}  // namespace
+
+void FormLoaderTest::restoresLayoutCaptionsColoursAndEachControlsSettings() {
+    QtTimerLoop loop;
+    FormLoadResult loaded = LoadForm(WriteSavedForm(ExampleForm()), loop, Classes());
+    QVERIFY2(loaded.Window, loaded.Error.c_str());
+    Form& form = *loaded.Window;
+    QCOMPARE(form.windowTitle(), QString::fromUtf8("纯代码GIF动画显示控件"));
+    QCOMPARE(form.size(), QSize(300, 200));
+    QCOMPARE(form.ScaleMode(), kScaleModePixels);
+    QCOMPARE(form.ScaleWidth(), 300.0f);
+
+    auto* gif0 = form.ControlOf<ucAniGIF>("Gif", 0);
+    auto* gif1 = form.ControlOf<ucAniGIF>("Gif", 1);
+    QVERIFY(gif0 && gif1);
+    QCOMPARE(gif0->Loops(), 7);
+    QCOMPARE(gif0->Mirrored() & 3, 1);  // bit 5 marks a deferred decode still to come
+    QCOMPARE(gif0->FrameCount(), 3);
+    QCOMPARE(gif1->Enabled(), kFalse16);
+    QCOMPARE(form.Find<QtSite>("Gif", 1)->ToolTip, QString("Image loaded from Remote path"));
+    // Each control measures in its own container's unit: the frame and the picture box in twips.
+    QCOMPARE(form.Find<QtSite>("Gif", 1)->Left(), 300.0f);
+    QCOMPARE(form.Find<QtSite>("Gif", 1)->ScaleX(1, ScaleCode::Pixels, ScaleCode::ContainerSize), 15.0f);
+
+    QLabel* label = form.Find<QLabel>("lblFrame", 0);
+    QCOMPARE(label->text(), QString::fromUtf8("Frame & 帧"));
+    QCOMPARE(label->alignment() & Qt::AlignHorizontal_Mask, Qt::AlignHCenter);
+    QVERIFY(!label->autoFillBackground());
+    QCOMPARE(form.Find<QPushButton>("Command1", 1)->toolTip(), QString("button 1"));
+    QCOMPARE(form.Find<QPushButton>("Command1", 1)->geometry(), QRect(70, 150, 52, 28));
+    QCOMPARE(form.Find<QCheckBox>("chkMirror")->palette().color(QPalette::Window), QColor(0, 255, 0));
+    QCOMPARE(form.Find<Frame>("Frame1")->title(), QString("Frame1"));
+    QVERIFY(!form.Find<QLabel>("Gif", 0));  // the kind must match
+
+    form.Show();
+    QVERIFY(WaitFor([&] { return gif0->Action() == 1 && gif1->Action() == 1; }));
+}
+
+void FormLoaderTest::paintsEachControlOverWhatLiesBeneathIt() {
+    QtTimerLoop loop;
+    FormLoadResult loaded = LoadForm(ExampleForm(), loop, Classes());
+    QVERIFY2(loaded.Window, loaded.Error.c_str());
+    Form& form = *loaded.Window;
+    auto* gif1 = form.ControlOf<ucAniGIF>("Gif", 1);
+    form.Show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QVERIFY(WaitFor([&] { return form.Find<QtSite>("Gif", 1)->Paints > 0; }));
+
+    // In the picture box at (120, 10): its colour, the stretched image box, and the control over
+    // the image whose transparent left half shows the image's blue.
+    QVERIFY(WaitFor([&] {
+        const QImage shown = form.grab().toImage();
+        return PixelOf(shown, 120 + 100, 10 + 80) == 0xFF8080 && PixelOf(shown, 120 + 15, 10 + 45) == 0x0000FF &&
+               PixelOf(shown, 120 + 22, 10 + 25) == 0x0000FF &&
+               PixelOf(shown, 120 + 35, 10 + 25) == FrameColor(gif1->CurrentFrame());
+    }));
+    // In the frame: the control's mirrored frame has its transparent half on the right, showing
+    // the frame's own panel as it is beside the control.
+    auto* gif0 = form.ControlOf<ucAniGIF>("Gif", 0);
+    QVERIFY(WaitFor([&] {
+        const QImage shown = form.grab().toImage();
+        return PixelOf(shown, 10 + 20 + 2, 10 + 30 + 5) == FrameColor(gif0->CurrentFrame()) &&
+               PixelOf(shown, 10 + 20 + 17, 10 + 30 + 5) == PixelOf(shown, 15, 10 + 30 + 5);
+    }));
+}
+
+void FormLoaderTest::controlArraysDispatchOneHandlerWithTheIndex() {
+    QtTimerLoop loop;
+    FormLoadResult loaded = LoadForm(ExampleForm(), loop, Classes());
+    QVERIFY2(loaded.Window, loaded.Error.c_str());
+    Form& form = *loaded.Window;
+    QCOMPARE(form.Indices("Command1"), (std::vector<int16_t>{0, 1}));
+
+    std::vector<int16_t> clicked;
+    form.OnClick("Command1", [&](int16_t index) { clicked.push_back(index); });
+    std::vector<int16_t> checked;
+    form.OnClick("chkMirror", [&](int16_t index) { checked.push_back(index); });
+    std::set<int16_t> framesFrom;
+    form.OnControlEvent("Gif", EventId::FrameChanged, [&](int16_t index, ControlEvent& event) {
+        QVERIFY(std::holds_alternative<FrameChangedArgs>(event.Args));
+        framesFrom.insert(index);
+    });
+    form.Show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+
+    QTest::mouseClick(form.Find<QPushButton>("Command1", 1), Qt::LeftButton);
+    QTest::mouseClick(form.Find<QPushButton>("Command1", 0), Qt::LeftButton);
+    QCOMPARE(clicked, (std::vector<int16_t>{1, 0}));
+    QCheckBox* box = form.Find<QCheckBox>("chkMirror");
+    QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(8, 11));  // on the indicator
+    QCOMPARE(checked, (std::vector<int16_t>{kNoIndex}));
+    QVERIFY(box->isChecked());
+    QVERIFY(WaitFor([&] { return framesFrom.size() == 2; }));
+}
+
+void FormLoaderTest::refusesUnknownClassesAndUnreadableSettings() {
+    QtTimerLoop loop;
+    SavedForm unknown = ExampleForm();
+    unknown.Elements[2].ClassName = "Other.Control";
+    QVERIFY(!LoadForm(unknown, loop, Classes()).Window);
+    SavedForm unreadable = ExampleForm();
+    unreadable.Elements[2].Settings = {1, 2, 3};
+    QVERIFY(!LoadForm(unreadable, loop, Classes()).Window);
+    const std::vector<uint8_t> bytes = WriteSavedForm(ExampleForm());
+    QCOMPARE(QString::fromStdString(LoadForm(std::span(bytes).first(40), loop, Classes()).Error),
+             QString("truncated"));
+}
+
+QM_REGISTER_QT_TEST(FormLoaderTest);
+
+}  // namespace quillmere::host::qt::testing
+
+#include "form_loader_test.moc"

@@ -5,6 +5,7 @@
 
 #include "control/ucAniGIF.h"
 #include "host/qt/qt_form.h"
+#include "platform/picture.h"
 #include "qt_fixtures.h"
 #include "qt_test_main.h"
 
@@ -164,6 +165,11 @@ void QtContainerTest::hostServicesFollowTheContainer() {
     QVERIFY(!host.SetMousePointer(16));
     QVERIFY(host.SetMousePointer(11));
     QCOMPARE(site.Cursor()->shape(), Qt::WaitCursor);
+    const std::vector<uint8_t> icon = HalfTransparentAnimation(12, 8, 1, 0);
+    QVERIFY(host.SetMouseIcon(platform::PictureFromBytes(icon, int32_t(icon.size()))));
+    QVERIFY(host.SetMousePointer(99));
+    QCOMPARE(site.Cursor()->pixmap().size(), QSize(12, 8));
+    QCOMPARE(site.Cursor()->pixmap().toImage().pixel(10, 4) & 0xFFFFFF, FrameColor(1));
     host.PropertyChanged("Loops");
     host.PropertyChanged("Loops");
     QCOMPARE(site.ChangedProperties().size(), size_t(1));

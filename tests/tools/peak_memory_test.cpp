@@ -2,7 +2,6 @@
 // stays within what the control's memory budget accounted for the load, plus a small constant.
 #include <gtest/gtest.h>
 #include <fcntl.h>
-#include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -85,16 +84,24 @@ ChildRun RunMeasured(const std::string& program, std::vector<std::string> argume
     std::vector<char*> argv;
     for (std::string& a : arguments) argv.push_back(a.data());
     argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    // fork, not posix_spawn: a vforked child runs on this process's memory until it execs, and
+    // the kernel carries that memory's high-water mark into the child's peak, so every child
+    // would report at least this test process's own peak. A forked child starts from a copy
+    // whose mark is what this process holds now.
     pid_t pid = 0;
     ChildRun run;
     const auto start = std::chrono::steady_clock::now();
-    const int spawned = posix_spawn(&pid, path.c_str(), &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0) return run;
+    pid = fork();
+    if (pid < 0) return run;
+    if (pid == 0) {
+        const int devNull = open("/dev/null", O_WRONLY);
+        if (devNull >= 0) {
+            dup2(devNull, 1);
+            dup2(devNull, 2);
+        }
+        execve(path.c_str(), argv.data(), environ);
+        _exit(127);
+    }
     int status = 0;
     rusage usage{};
     for (;;) {

@@ -1,6 +1,7 @@
 // The demo's samples: each animation as the control reads it, what it shows when played, the
 // picture's bitmap file, and the samples program that writes them all.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -179,7 +180,8 @@ TEST(SamplePicture, IsAn8BitBmpOf256By256WithEveryRowInPlace) {
 
 class SamplesCli : public ::testing::Test {
 protected:
-    fs::path Dir = fs::path(::testing::TempDir()) / "samples_cli";
+    // Per process: test programs of other builds may run at the same time.
+    fs::path Dir = fs::path(::testing::TempDir()) / ("samples_cli_" + std::to_string(::getpid()));
     void SetUp() override { fs::remove_all(Dir); }
     void TearDown() override { fs::remove_all(Dir); }
 };

@@ -90,8 +90,8 @@ std::vector<std::vector<Vec2>> LayOut(std::string_view word) {
     return strokes;
 }
 
-// The flat ribbon of frame k, before it waves: cloth, trim, letters and the running sheen.
-Canvas FlatRibbon(int frame) {
+// The flat ribbon before it waves: cloth, trim and letters.
+Canvas FlatRibbon() {
     Canvas flat(kWidthPx, kHeightPx);
     const float mid = (kRibbonTop + kRibbonBottom) / 2;
     const std::array<Vec2, 6> cloth = {{{kRibbonLeft, kRibbonTop}, {kRibbonRight, kRibbonTop}, {kRibbonRight - kNotch, mid},
@@ -112,12 +112,15 @@ Canvas FlatRibbon(int frame) {
     }
     flat.Fill(outline, kLetterOutline);
     flat.Fill(letters, LinearGradient({0, kLetterTop}, kGoldLight, {0, kLetterTop + kLetterHeightPx}, kGoldDeep));
+    flat.OutlineBehind(kLetterOutline, 0.5f);
+    return flat;
+}
 
-    // The sheen: a slanted band of light crossing the ribbon once per loop.
+// The sheen of frame k on the flat ribbon: a slanted band of light crossing it once per loop.
+void AddSheen(Canvas& flat, int frame) {
     const float x = -40 + (kRibbonRight + 80) * float(frame) / kFrames;
     const std::array<Vec2, 4> band = {{{x, kRibbonTop}, {x + 14, kRibbonTop}, {x + 2, kRibbonBottom}, {x - 12, kRibbonBottom}}};
     flat.Fill(Shape().AddPolygon(band), Hex(0xFFFFFF, 0.35f), Blend::Atop);
-    return flat;
 }
 
 // Vertical displacement of the cloth at x: a travelling wave, held still at the left end.
@@ -138,27 +141,51 @@ Shape Sparkle(Vec2 centre, float r) {
     return Shape().AddPolygon(points);
 }
 
-RgbaImage DrawFrame(int frame) {
-    const Canvas flat = FlatRibbon(frame);
-    Canvas canvas(kWidthPx, kHeightPx);
-    // The wave depends on x only: work it out once per column of samples.
-    constexpr int kColumns = kWidthPx * Canvas::kSamplesPerAxis;
-    std::array<float, kColumns> shift{}, light{};
-    for (int col = 0; col < kColumns; ++col) {
-        const float x = (float(col) + 0.5f) / Canvas::kSamplesPerAxis;
-        shift[size_t(col)] = Wave(x, frame);
-        // Cloth turned towards the light from above is brighter.
-        light[size_t(col)] = std::clamp(1 - 0.55f * WaveSlope(x, frame), 0.6f, 1.35f);
-    }
-    canvas.FillAll([&](Vec2 p) {
-        const size_t col = std::min(size_t(p.X * Canvas::kSamplesPerAxis), size_t(kColumns - 1));
-        const Rgba c = flat.SampleAt({p.X, p.Y - shift[col]});
-        const Rgba lit = Shade(c, light[col]);
-        return Rgba{lit.R, lit.G, lit.B, c.A};
-    });
-    canvas.OutlineBehind(kLetterOutline, 0.5f);
+// Premultiplied colour of one pixel, 0..1.
+struct Premultiplied {
+    float R = 0, G = 0, B = 0, A = 0;
+};
 
-    // Sparkles twinkling in turn round the ribbon; each flashes once or twice per loop.
+Premultiplied Load(const Pixel& p) {
+    const float a = float(p.A) / 255;
+    return {float(p.R) / 255 * a, float(p.G) / 255 * a, float(p.B) / 255 * a, a};
+}
+
+Pixel Store(const Premultiplied& c) {
+    if (c.A <= 0) return {};
+    const auto byte = [&](float v) { return static_cast<uint8_t>(std::lround(std::clamp(v / c.A, 0.0f, 1.0f) * 255)); };
+    return {byte(c.R), byte(c.G), byte(c.B), static_cast<uint8_t>(std::lround(std::clamp(c.A, 0.0f, 1.0f) * 255))};
+}
+
+// The cloth of frame k: every column of the flat ribbon moved up or down by the wave, the rows
+// in between blended, and shaded by how the cloth there faces the light.
+RgbaImage WaveCloth(const RgbaImage& flat, int frame) {
+    RgbaImage out{kWidthPx, kHeightPx, std::vector<Pixel>(size_t(kWidthPx) * kHeightPx)};
+    for (int32_t x = 0; x < kWidthPx; ++x) {
+        const float centre = float(x) + 0.5f;
+        const float shift = Wave(centre, frame);
+        const float light = std::clamp(1 - 0.55f * WaveSlope(centre, frame), 0.6f, 1.35f);
+        for (int32_t y = 0; y < kHeightPx; ++y) {
+            const float from = float(y) - shift;
+            const int32_t row = static_cast<int32_t>(std::floor(from));
+            const float t = from - float(row);
+            const auto at = [&](int32_t r) { return r >= 0 && r < kHeightPx ? Load(flat.At(x, r)) : Premultiplied{}; };
+            const Premultiplied a = at(row), b = at(row + 1);
+            Premultiplied c = {a.R + (b.R - a.R) * t, a.G + (b.G - a.G) * t, a.B + (b.B - a.B) * t, a.A + (b.A - a.A) * t};
+            if (light <= 1) {
+                c = {c.R * light, c.G * light, c.B * light, c.A};
+            } else {
+                const float k = light - 1;
+                c = {c.R + (c.A - c.R) * k, c.G + (c.A - c.G) * k, c.B + (c.A - c.B) * k, c.A};
+            }
+            out.Pixels[size_t(y) * kWidthPx + size_t(x)] = Store(c);
+        }
+    }
+    return out;
+}
+
+// Sparkles twinkling in turn round the ribbon; each flashes once or twice per loop.
+void AddSparkles(RgbaImage& image, int frame) {
     struct Twinkle {
         Vec2 At;
         float Phase;
@@ -166,20 +193,35 @@ RgbaImage DrawFrame(int frame) {
     };
     constexpr std::array<Twinkle, 6> kTwinkles = {{{{22, 8}, 0.0f, 2}, {{96, 64}, 0.3f, 1}, {{170, 7}, 0.55f, 2},
                                                    {{236, 65}, 0.15f, 1}, {{300, 9}, 0.75f, 2}, {{318, 60}, 0.45f, 1}}};
+    Canvas canvas(kWidthPx, kHeightPx);
     for (const Twinkle& t : kTwinkles) {
         const float s = std::sin(2 * kPi * (float(t.PerLoop) * float(frame) / kFrames + t.Phase));
         if (s <= 0.15f) continue;
         canvas.Fill(Sparkle(t.At, 8.0f * s), Hex(0xF0A000));
         canvas.Fill(Sparkle(t.At, 4.5f * s), Hex(0xFFFFF0));
     }
-    return canvas.Resolve();
+    const RgbaImage sparkles = canvas.Resolve();
+    for (size_t i = 0; i < image.Pixels.size(); ++i) {
+        const Premultiplied top = Load(sparkles.Pixels[i]), under = Load(image.Pixels[i]);
+        const float k = 1 - top.A;
+        image.Pixels[i] = Store({top.R + under.R * k, top.G + under.G * k, top.B + under.B * k, top.A + under.A * k});
+    }
+}
+
+RgbaImage DrawFrame(const Canvas& ribbon, int frame) {
+    Canvas flat = ribbon;
+    AddSheen(flat, frame);
+    RgbaImage image = WaveCloth(flat.Resolve(), frame);
+    AddSparkles(image, frame);
+    return image;
 }
 
 }  // namespace
 
 std::vector<uint8_t> BannerGif() {
     std::vector<DrawnFrame> frames;
-    for (int k = 0; k < kFrames; ++k) frames.push_back({DrawFrame(k), 0, 0, kDelayCs});
+    const Canvas ribbon = FlatRibbon();
+    for (int k = 0; k < kFrames; ++k) frames.push_back({DrawFrame(ribbon, k), 0, 0, kDelayCs});
     return EncodeAnimation({kWidthPx, kHeightPx, kLoopCount, 256}, frames);
 }
 

@@ -145,23 +145,31 @@ void Canvas::FillAll(const Paint& paint, Blend blend) {
 void Canvas::OutlineBehind(Rgba colour, float widthPx) {
     const int32_t reach = std::max(1, static_cast<int32_t>(std::lround(widthPx * float(kSamplesPerAxis))));
     const size_t w = size_t(SampleWidth_), h = size_t(SampleHeight_);
-    // A square dilation of the drawn samples, done as a row pass and then a column pass.
+    // A square dilation of the drawn samples, done as a row pass and then a column pass, both
+    // counting the drawn samples in a sliding window.
+    const size_t r = size_t(reach);
     std::vector<uint8_t> drawn(Samples_.size()), across(Samples_.size()), grown(Samples_.size());
     for (size_t i = 0; i < Samples_.size(); ++i) drawn[i] = Samples_[i].A >= 0.5f;
-    for (size_t y = 0; y < h; ++y) {
-        for (size_t x = 0; x < w; ++x) {
-            const size_t from = x >= size_t(reach) ? x - size_t(reach) : 0, to = std::min(w - 1, x + size_t(reach));
-            uint8_t any = 0;
-            for (size_t k = from; k <= to && !any; ++k) any = drawn[y * w + k];
-            across[y * w + x] = any;
+    const auto dilateRow = [r](const uint8_t* in, uint8_t* out, size_t n) {
+        size_t count = 0;
+        for (size_t k = 0; k < std::min(n, r); ++k) count += in[k];
+        for (size_t k = 0; k < n; ++k) {
+            if (k + r < n) count += in[k + r];
+            out[k] = count > 0;
+            if (k >= r) count -= in[k - r];
         }
+    };
+    for (size_t y = 0; y < h; ++y) dilateRow(&drawn[y * w], &across[y * w], w);
+    // The column pass sweeps whole rows, with one window count per column.
+    std::vector<uint32_t> count(w, 0);
+    for (size_t y = 0; y < std::min(h, r); ++y) {
+        for (size_t x = 0; x < w; ++x) count[x] += across[y * w + x];
     }
     for (size_t y = 0; y < h; ++y) {
-        const size_t from = y >= size_t(reach) ? y - size_t(reach) : 0, to = std::min(h - 1, y + size_t(reach));
         for (size_t x = 0; x < w; ++x) {
-            uint8_t any = 0;
-            for (size_t k = from; k <= to && !any; ++k) any = across[k * w + x];
-            grown[y * w + x] = any;
+            if (y + r < h) count[x] += across[(y + r) * w + x];
+            grown[y * w + x] = count[x] > 0;
+            if (y >= r) count[x] -= across[(y - r) * w + x];
         }
     }
     for (size_t i = 0; i < Samples_.size(); ++i) {

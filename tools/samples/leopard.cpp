@@ -38,7 +38,7 @@ constexpr std::array<float, kFrames> kHindPaw = {-105, -60, -20, 45, 60, 30, -30
 // and the height above the ground of the lowest paw.
 constexpr std::array<float, kFrames> kGather = {0, 0.25f, 0.55f, 0.85f, 1, 0.7f, 0.35f, 0.1f};
 constexpr std::array<float, kFrames> kPitch = {0, 4, 3, 0, -2, -5, -3, 0};
-constexpr std::array<float, kFrames> kLift = {4, 0, 0, 0, 3, 0, 0, 0};
+constexpr std::array<float, kFrames> kLift = {9, 1, 0, 0, 5, 0, 0, 3};
 
 // A limb direction for an angle from straight down, positive forward.
 Vec2 Limb(float degrees) { return {std::sin(Radians(degrees)), std::cos(Radians(degrees))}; }
@@ -71,7 +71,11 @@ Leg BuildLeg(Vec2 root, const std::array<Segment, N>& segments, float phase) {
     return leg;
 }
 
-float LowestPoint(const Leg& leg) { return leg.Joints.back().Y + 2.2f; }
+float LowestPoint(const Leg& leg) {
+    float lowest = 0;
+    for (const Vec2 j : leg.Joints) lowest = std::max(lowest, j.Y + 2.2f);
+    return lowest;
+}
 
 // Spots that follow the body: positions in the body's own frame (along the spine from the hip,
 // across from the back line), drawn as small rosettes or dots.

@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <map>
 #include <unordered_map>
 
 namespace quillmere::samples {
@@ -24,18 +23,26 @@ float Distance(const std::array<float, 3>& a, const std::array<float, 3>& b) {
     return d;
 }
 
-// The distinct drawn colours of every frame with their pixel counts, in colour order.
+// The drawn colours of every frame gathered into bins of nearly equal colours (6 bits per
+// channel), each with the mean of its colours and their pixel count, in bin order.
 std::vector<Bin> Histogram(std::span<const RgbaImage> frames) {
-    std::map<uint32_t, float> counts;
+    struct Sum {
+        double R = 0, G = 0, B = 0, Count = 0;
+    };
+    std::vector<Sum> sums(1u << 18);
     for (const RgbaImage& f : frames) {
         for (const Pixel& p : f.Pixels) {
-            if (p.A >= kOpaqueCoverage) counts[(uint32_t(p.R) << 16) | (uint32_t(p.G) << 8) | p.B] += 1;
+            if (p.A < kOpaqueCoverage) continue;
+            Sum& s = sums[(uint32_t(p.R >> 2) << 12) | (uint32_t(p.G >> 2) << 6) | uint32_t(p.B >> 2)];
+            s.R += p.R;
+            s.G += p.G;
+            s.B += p.B;
+            s.Count += 1;
         }
     }
     std::vector<Bin> bins;
-    bins.reserve(counts.size());
-    for (const auto& [key, count] : counts) {
-        bins.push_back({{float(key >> 16), float((key >> 8) & 0xFF), float(key & 0xFF)}, count});
+    for (const Sum& s : sums) {
+        if (s.Count > 0) bins.push_back({{float(s.R / s.Count), float(s.G / s.Count), float(s.B / s.Count)}, float(s.Count)});
     }
     return bins;
 }

@@ -15,7 +15,6 @@ constexpr uint16_t kHeightPx = 127;
 constexpr uint16_t kDelayCs = 20;
 constexpr uint16_t kLoopCount = 1000;
 constexpr int kTableSize = 16;
-constexpr float kWaterY = 120;
 
 const Rgba kWhite = Hex(0xFFFFFF);
 const Rgba kShadow = Hex(0xC8D2DC);

@@ -300,6 +300,9 @@ Bool16 ucAniGIF::BuildFrames(Bool16& FirstPass) {
         plan.FrameGifBufferBytes = frameGifBytes;
         plan.LargestFramePixels =
             fullStrip ? survey.MaxFramePixels : uint64_t(first.Width) * uint64_t(first.Height);
+        // A frame alone in its strip decodes in the strip's own memory; frames side by side go
+        // through the decoder's buffer one at a time.
+        plan.DecodeBufferPixels = fullStrip ? survey.MaxFramePixels : 0;
         plan.RestoreSaveBytes = needMask ? survey.RestoreBothSave : survey.RestoreCanvasSave;
         const decode::LoadFootprint footprint = decode::PlanFootprint(Rec, plan);
         const uint64_t accounted = footprint.Total();

@@ -47,7 +47,7 @@ LoadFootprint PlanFootprint(const ControlRecord& rec, const SurfacePlan& plan) {
     if (plan.Canvas) footprint.Canvas = Saturated(PaddedRowBytes(24, screenWidth), screenHeight);
     if (plan.Mask) footprint.Mask = Saturated(PaddedRowBytes(1, screenWidth), screenHeight);
     footprint.FrameGif = plan.FrameGifBufferBytes;
-    footprint.Decode = Sum({plan.FrameGifBufferBytes, plan.LargestFramePixels, kDecodeSlackBytes});
+    footprint.Decode = Sum({plan.FrameGifBufferBytes, plan.DecodeBufferPixels, kDecodeSlackBytes});
     footprint.Mirror = std::max({plan.LargestFramePixels, footprint.Canvas, footprint.Mask});
     footprint.RestoreSave = plan.Canvas ? plan.RestoreSaveBytes : 0;
     return footprint;

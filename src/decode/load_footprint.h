@@ -24,6 +24,7 @@ struct SurfacePlan {
     bool Mask = false;
     uint64_t FrameGifBufferBytes = 0;
     uint64_t LargestFramePixels = 0;  // of the frames the builder will decode
+    uint64_t DecodeBufferPixels = 0;  // the decoder's buffer: 0 when a frame fills the strip
     uint64_t RestoreSaveBytes = 0;    // largest disposal-3 save of one paint, mask part included
 };
 

@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <array>
+#include <bitset>
 #include <cstring>
+#include <optional>
 #include <memory>
 #include <new>
 
@@ -165,9 +167,12 @@ struct LzwOutcome {
     size_t Written = 0;
 };
 
-// The LZW loop over the data in the window. out has room for capacity bytes plus kCopySlack;
-// the image wants `wanted` pixels, capacity being the smaller of that and what the codes can
-// deliver. State lives in locals so that the byte stores cannot make the compiler reload it.
+// The LZW loop over the data in the window. out has room for capacity bytes plus kCopySlack,
+// or with kTightEnd for capacity bytes only, and then the strings near the end are copied
+// exactly; the image wants `wanted` pixels, capacity being the smaller of that and what the
+// codes can deliver. State lives in locals so that the byte stores cannot make the compiler
+// reload it.
+template <bool kTightEnd>
 LzwOutcome DecodeLzw(ChainWindow& window, int minCodeSize, uint8_t* out, size_t capacity,
                      size_t wanted) {
     const uint32_t clearCode = 1u << minCodeSize;
@@ -230,7 +235,11 @@ LzwOutcome DecodeLzw(ChainWindow& window, int minCodeSize, uint8_t* out, size_t 
         if (code < next && !afterClear) {
             const Entry entry = table[code];
             if (static_cast<size_t>(entry.Len) - 1 < static_cast<size_t>(end - pos)) {
-                CopyString(pos, entry.Src, entry.Len);
+                if (kTightEnd && static_cast<size_t>(end - pos) < entry.Len + kCopySlack) {
+                    std::memcpy(pos, entry.Src, entry.Len);
+                } else {
+                    CopyString(pos, entry.Src, entry.Len);
+                }
                 // The new entry, the previous string plus this one's first byte, is contiguous
                 // in the output. When the table is full, codes stay 12 bits wide and nothing is
                 // added until a clear.
@@ -344,28 +353,88 @@ std::string_view to_string(GifDecodeError error) {
     return "unknown";
 }
 
-GifDecodeResult DecodeGifImageData(std::span<const uint8_t> data, bool interlaced,
-                                   const IndexTarget& target) {
-    if (data.empty()) return {GifDecodeError::Truncated, 0};
+namespace {
+
+// Moves the stored rows, packed from bits on, to their places in the bottom-up rows of stride
+// bytes: first spread to the stride (from the last row back, so no row is overwritten before it
+// moves), padding zeroed, then each row into its display place by following the cycles of the
+// row order, with one row held aside.
+void PlaceRowsInPlace(uint8_t* bits, int32_t width, int32_t height, int32_t strideBytes,
+                      bool interlaced) {
+    const size_t w = size_t(width);
+    const size_t stride = size_t(strideBytes);
+    if (stride != w) {
+        for (size_t r = size_t(height); r-- > 0;) {
+            std::memmove(bits + r * stride, bits + r * w, w);
+            std::memset(bits + r * stride + w, 0, stride - w);
+        }
+    }
+    const RowOrder order(interlaced, height);
+    const auto placeOf = [&](int32_t stored) { return height - 1 - order.DisplayRow(stored); };
+    std::bitset<65536> placed;
+    uint8_t held[65536];
+    for (int32_t start = 0; start < height; ++start) {
+        if (placed[size_t(start)] || placeOf(start) == start) continue;
+        std::memcpy(held, bits + size_t(start) * stride, w);
+        int32_t at = start;
+        do {
+            at = placeOf(at);
+            std::swap_ranges(held, held + w, bits + size_t(at) * stride);
+            placed[size_t(at)] = true;
+        } while (at != start);
+    }
+}
+
+// The checks both entries make; nothing when the data can be decoded.
+std::optional<GifDecodeResult> Unusable(std::span<const uint8_t> data, int32_t width, int32_t height,
+                                        const uint8_t* base) {
+    if (data.empty()) return GifDecodeResult{GifDecodeError::Truncated, 0};
     // Images use 2..8. Size 1 occurs for two-colour images and decodes by the general rule
     // (clear 2, end 3, 2-bit codes at first), not as if it were 2, which would misread every
     // stream whose encoder honoured the byte. Up to 11 still fits 12-bit codes; a literal above
     // 255 is then a bad code, since an index is one byte.
-    const int minCodeSize = data[0];
-    if (minCodeSize < 1 || minCodeSize > 11) return {GifDecodeError::BadMinCodeSize, 0};
-    if (target.Base == nullptr || target.Width <= 0 || target.Height <= 0) return {};
+    if (data[0] < 1 || data[0] > 11) return GifDecodeResult{GifDecodeError::BadMinCodeSize, 0};
+    if (base == nullptr || width <= 0 || height <= 0) return GifDecodeResult{};
+    return std::nullopt;
+}
 
-    const std::span<const uint8_t> blocks = data.subspan(1);
+// Pixels the codes of the data can deliver, at most `wanted`.
+uint64_t CapacityFor(std::span<const uint8_t> blocks, int minCodeSize, uint64_t wanted) {
     const uint64_t dataBytes = SubBlockDataBytes(blocks);
+    return std::min(wanted, MaxPixelsOfCodes(dataBytes * 8 / static_cast<uint64_t>(minCodeSize + 1)));
+}
+
+}  // namespace
+
+GifDecodeResult DecodeGifImageData(std::span<const uint8_t> data, bool interlaced,
+                                   const IndexTarget& target) {
+    if (const auto unusable = Unusable(data, target.Width, target.Height, target.Base)) return *unusable;
+    const int minCodeSize = data[0];
+    const std::span<const uint8_t> blocks = data.subspan(1);
     const uint64_t wanted = uint64_t(target.Width) * uint64_t(target.Height);
-    const uint64_t capacity = std::min(
-        wanted, MaxPixelsOfCodes(dataBytes * 8 / static_cast<uint64_t>(minCodeSize + 1)));
+    const uint64_t capacity = CapacityFor(blocks, minCodeSize, wanted);
 
     const Scratch pixels(capacity + kCopySlack);
     if (!pixels.Data()) return {GifDecodeError::NoMemory, 0};
     ChainWindow window(blocks);
-    const LzwOutcome outcome = DecodeLzw(window, minCodeSize, pixels.Data(), capacity, wanted);
+    const LzwOutcome outcome =
+        DecodeLzw<false>(window, minCodeSize, pixels.Data(), capacity, wanted);
     CopyRows(pixels.Data(), outcome.Written, interlaced, target);
+    return {outcome.Error, outcome.Written};
+}
+
+GifDecodeResult DecodeGifImageInPlace(std::span<const uint8_t> data, bool interlaced, uint8_t* bits,
+                                      int32_t width, int32_t height, int32_t strideBytes) {
+    if (const auto unusable = Unusable(data, width, height, bits)) return *unusable;
+    if (strideBytes < width) return {};
+    const int minCodeSize = data[0];
+    const std::span<const uint8_t> blocks = data.subspan(1);
+    const uint64_t wanted = uint64_t(width) * uint64_t(height);
+    ChainWindow window(blocks);
+    const LzwOutcome outcome =
+        DecodeLzw<true>(window, minCodeSize, bits, CapacityFor(blocks, minCodeSize, wanted), wanted);
+    std::memset(bits + outcome.Written, 0, wanted - outcome.Written);
+    PlaceRowsInPlace(bits, width, height, strideBytes, interlaced);
     return {outcome.Error, outcome.Written};
 }
 

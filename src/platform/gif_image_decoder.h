@@ -35,4 +35,13 @@ struct GifDecodeResult {
 GifDecodeResult DecodeGifImageData(std::span<const uint8_t> data, bool interlaced,
                                    const IndexTarget& target);
 
+// Decodes an image into the bottom-up rows of a surface it fills exactly, using the surface's own
+// memory as the work buffer: bits holds height rows of strideBytes (>= width) bytes, display row
+// y at bits + (height - 1 - y) * strideBytes. The stream is decoded in its own order into the
+// memory and the rows are then moved to their places, so no image-sized buffer is needed beside
+// the surface. What the rows held before is not kept: pixels the stream does not deliver and the
+// bytes that pad each row become 0.
+GifDecodeResult DecodeGifImageInPlace(std::span<const uint8_t> data, bool interlaced, uint8_t* bits,
+                                      int32_t width, int32_t height, int32_t strideBytes);
+
 }  // namespace quillmere::platform

@@ -242,6 +242,13 @@ bool Picture::Render(HDC dc, int32_t x, int32_t y, int32_t cx, int32_t cy, int32
             left == ImageLeft_ && top == ImageTop_ && right == ImageLeft_ + ImageWidth_ &&
             bottom == ImageTop_ + ImageHeight_ && imageX >= 0 && imageY >= 0 &&
             imageX + ImageWidth_ <= dib.Width && imageY + ImageHeight_ <= dib.Height;
+        // An image that fills the DIB exactly (the frame strip of a one-frame load) decodes in
+        // the DIB's own memory, so a huge frame costs no second buffer of its size.
+        if (inside && imageX == 0 && imageY == 0 && ImageWidth_ == dib.Width && ImageHeight_ == dib.Height) {
+            const GifDecodeResult result = DecodeGifImageInPlace(data, Interlaced_, dib.Bits, ImageWidth_,
+                                                                 ImageHeight_, dib.StrideBytes);
+            return result.PixelsWritten > 0 || result.Error == GifDecodeError::None;
+        }
         if (inside) {
             return RenderIndices(DibTarget(dib, x, y, static_cast<int32_t>(imageX + ImageWidth_ - x),
                                            static_cast<int32_t>(imageY + ImageHeight_ - y)));

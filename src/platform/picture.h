@@ -30,7 +30,8 @@ public:
     // Draws the picture into dc at (x, y) size cx x cy. The source rectangle is in himetric,
     // with the usual picture convention of a negative cySrc from the bottom (ySrc = Height(),
     // cySrc = -Height() is the whole picture upright). Unscaled whole-picture renders into an
-    // 8-bit DIB whose colour table equals the picture's palette write the indices directly;
+    // 8-bit DIB whose colour table equals the picture's palette write the indices directly (into
+    // a DIB the image fills exactly, pixels its data does not deliver become index 0);
     // otherwise each colour is mapped to the nearest entry of the destination (or blitted for
     // colour targets). Transparency of the image is not applied. Nothing outside the
     // destination rectangle is written. Returns false when nothing could be drawn.

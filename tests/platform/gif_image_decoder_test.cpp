@@ -402,5 +402,56 @@ TEST(GifImageDecoderTest, TruncatedAnywhereInALargeImage) {
     EXPECT_GT(previous, indices.size() * 9 / 10);
 }
 
+// Decoding in the surface's own memory gives the rows the buffered decode gives, bottom-up, with
+// the padding and the pixels a cut stream does not deliver at 0, and nothing beyond the surface.
+TEST(GifImageDecoderTest, DecodesInPlaceAsIntoRows) {
+    const struct {
+        const char* name;
+        int32_t width, height, stride;
+        bool interlaced;
+        bool cut;
+    } cases[] = {
+        {"rows without padding", 64, 40, 64, false, false},
+        {"padded rows", 61, 37, 64, false, false},
+        {"interlaced, padded", 61, 37, 64, true, false},
+        {"one row", 300, 1, 300, false, false},
+        {"cut in half, interlaced", 64, 40, 64, true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<uint8_t> indices = RandomIndices(size_t(c.width) * size_t(c.height), 11, 3);
+        GifImage image{0, 0, uint16_t(c.width), uint16_t(c.height), indices};
+        image.Interlaced = c.interlaced;
+        GifBuilder builder(uint16_t(c.width), uint16_t(c.height));
+        builder.GlobalTable(RgbTable(8, 0)).Image(image);
+        std::vector<uint8_t> data = FirstImageData(builder.Trailer().Bytes());
+        if (c.cut) data.resize(data.size() / 2);
+
+        GuardedTarget rows(c.width, c.height, true);
+        const GifDecodeResult buffered = DecodeGifImageData(data, c.interlaced, rows.Target());
+
+        constexpr uint8_t kAfter = 0xEE;
+        std::vector<uint8_t> surface(size_t(c.stride) * size_t(c.height) + 8, 0x55);
+        std::fill(surface.end() - 8, surface.end(), kAfter);
+        const GifDecodeResult inPlace =
+            DecodeGifImageInPlace(data, c.interlaced, surface.data(), c.width, c.height, c.stride);
+        EXPECT_EQ(inPlace.Error, buffered.Error);
+        EXPECT_EQ(inPlace.PixelsWritten, buffered.PixelsWritten);
+        EXPECT_EQ(c.cut, buffered.PixelsWritten < indices.size());
+
+        std::vector<uint8_t> want = rows.Pixels();
+        for (uint8_t& pixel : want) pixel = pixel == GuardedTarget::kGuard ? 0 : pixel;
+        std::vector<uint8_t> got;
+        for (int32_t y = 0; y < c.height; ++y) {
+            const uint8_t* row = surface.data() + size_t(c.height - 1 - y) * size_t(c.stride);
+            got.insert(got.end(), row, row + c.width);
+            EXPECT_TRUE(std::all_of(row + c.width, row + c.stride, [](uint8_t b) { return b == 0; }))
+                << "padding of row " << y;
+        }
+        EXPECT_EQ(PictureRows(got, c.width, c.height), PictureRows(want, c.width, c.height));
+        EXPECT_TRUE(std::all_of(surface.end() - 8, surface.end(), [](uint8_t b) { return b == kAfter; }));
+    }
+}
+
 }  // namespace
 }  // namespace quillmere::platform

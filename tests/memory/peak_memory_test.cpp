@@ -1,5 +1,7 @@
 // Small files that declare huge images: each ends loaded or refused, and the tools' peak memory
 // stays within what the control's memory budget accounted for the load, plus a small constant.
+// A child's peak RSS includes what its parent held when it was started, so this program holds
+// little: the accounted figure comes from the info tool too.
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -10,11 +12,13 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "control/control_harness.h"
+#include "control/memory_budget.h"
+#include "support/gif_builder.h"
 #include "support/long_run_image.h"
 
 extern char** environ;
@@ -77,8 +81,9 @@ struct ChildRun {
     double Seconds = 0;
 };
 
-// Runs the program with the arguments, its output thrown away, and reads its peak RSS.
-ChildRun RunMeasured(const std::string& program, std::vector<std::string> arguments) {
+// Runs the program with the arguments and reads its peak RSS; its output goes to outPath.
+ChildRun RunMeasured(const std::string& program, std::vector<std::string> arguments,
+                     const std::string& outPath = "/dev/null") {
     const std::string path = (fs::path(QM_TOOLS_DIR) / program).string();
     arguments.insert(arguments.begin(), path);
     std::vector<char*> argv;
@@ -87,18 +92,16 @@ ChildRun RunMeasured(const std::string& program, std::vector<std::string> argume
     // fork, not posix_spawn: a vforked child runs on this process's memory until it execs, and
     // the kernel carries that memory's high-water mark into the child's peak, so every child
     // would report at least this test process's own peak. A forked child starts from a copy
-    // whose mark is what this process holds now.
-    pid_t pid = 0;
+    // whose mark is what this process holds now, which this program keeps small.
     ChildRun run;
     const auto start = std::chrono::steady_clock::now();
-    pid = fork();
+    const pid_t pid = fork();
     if (pid < 0) return run;
     if (pid == 0) {
+        const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         const int devNull = open("/dev/null", O_WRONLY);
-        if (devNull >= 0) {
-            dup2(devNull, 1);
-            dup2(devNull, 2);
-        }
+        if (out >= 0) dup2(out, 1);
+        if (devNull >= 0) dup2(devNull, 2);
         execve(path.c_str(), argv.data(), environ);
         _exit(127);
     }
@@ -121,12 +124,16 @@ ChildRun RunMeasured(const std::string& program, std::vector<std::string> argume
     return run;
 }
 
-// What the control accounts for the file under the budget; 0 when it refuses it.
-uint64_t Accounted(const std::vector<uint8_t>& bytes, uint64_t budget) {
-    ControlHarness h;
-    h.Gif.SetMemoryBudget(budget);
-    h.Gif.SetDelayAnimation(0);
-    return h.Gif.LoadAnimatedGIF_Array(bytes) ? h.Gif.MemoryAccounted() : 0;
+// What the control accounts for the file under the budget, as the info tool reports it; 0 when
+// it refuses the file.
+uint64_t Accounted(const fs::path& gif, uint64_t mebibytes, const fs::path& json) {
+    RunMeasured("quillmere-info", {"--json", "--max-memory", std::to_string(mebibytes), gif.string()},
+                json.string());
+    std::ifstream in(json);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string key = "\"MemoryBytes\": ";
+    const size_t at = text.find(key);
+    return at == std::string::npos ? 0 : std::stoull(text.substr(at + key.size()));
 }
 
 TEST(PeakMemory, HugeDeclarationsLoadOrAreRefusedWithinWhatTheBudgetAccounted) {
@@ -142,7 +149,7 @@ TEST(PeakMemory, HugeDeclarationsLoadOrAreRefusedWithinWhatTheBudgetAccounted) {
             const fs::path gif = dir / (std::string(file.Name) + ".gif");
             std::ofstream(gif, std::ios::binary)
                 .write(reinterpret_cast<const char*>(file.Bytes.data()), std::streamsize(file.Bytes.size()));
-            const uint64_t accounted = Accounted(file.Bytes, budget);
+            const uint64_t accounted = Accounted(gif, mebibytes, dir / "info.json");
             EXPECT_LE(accounted, budget);
             const fs::path out = dir / "out";
             fs::remove_all(out);

@@ -298,8 +298,6 @@ Bool16 ucAniGIF::BuildFrames(Bool16& FirstPass) {
         plan.Canvas = canvas;
         plan.Mask = needMask;
         plan.FrameGifBufferBytes = frameGifBytes;
-        plan.LargestFramePixels =
-            fullStrip ? survey.MaxFramePixels : uint64_t(first.Width) * uint64_t(first.Height);
         // A frame alone in its strip decodes in the strip's own memory; frames side by side go
         // through the decoder's buffer one at a time.
         plan.DecodeBufferPixels = fullStrip ? survey.MaxFramePixels : 0;

@@ -23,7 +23,6 @@ struct SurfacePlan {
     bool Canvas = false;
     bool Mask = false;
     uint64_t FrameGifBufferBytes = 0;
-    uint64_t LargestFramePixels = 0;  // of the frames the builder will decode
     uint64_t DecodeBufferPixels = 0;  // the decoder's buffer: 0 when a frame fills the strip
     uint64_t RestoreSaveBytes = 0;    // largest disposal-3 save of one paint, mask part included
 };
@@ -36,7 +35,7 @@ struct LoadFootprint {
     uint64_t Mask = 0;
     uint64_t FrameGif = 0;     // the one-image GIF buffer (held between passes)
     uint64_t Decode = 0;       // the picture's copy of a frame GIF and the decoder's pixel buffer
-    uint64_t Mirror = 0;       // the snapshot an in-place flip takes of a frame or the canvas
+    uint64_t Mirror = 0;       // the two rows an in-place flip holds aside
     uint64_t RestoreSave = 0;  // the disposal save areas of one paint
 
     // The held surfaces and buffers plus the largest temporary: decoding, mirroring and

@@ -178,6 +178,44 @@ void CopyRows(const PixelView& dst, const PixelView& src, const AxisMap& xs, con
 }
 
 void NearestBlit(const PixelView& dst, const AxisSpan& dx, const AxisSpan& dy, const PixelView& src,
+                 const AxisSpan& sx, const AxisSpan& sy, RasterOp op);
+
+bool SameSpan(const AxisSpan& a, const AxisSpan& b) { return a.Start == b.Start && a.Size == b.Size; }
+
+// A rectangle copied onto itself in the same view, unclipped and unscaled: an in-place flip.
+bool FlipsItself(const PixelView& dst, const AxisSpan& dx, const AxisSpan& dy, const PixelView& src,
+                 const AxisSpan& sx, const AxisSpan& sy, const AxisMap& xs, const AxisMap& ys) {
+    return dst.Top == src.Top && dst.RowStep == src.RowStep && SameSpan(dx, sx) && SameSpan(dy, sy) &&
+           xs.Count() == dx.Size && ys.Count() == dy.Size && (xs.Contiguous() || xs.Reversed()) &&
+           (ys.Contiguous() || ys.Reversed());
+}
+
+// Each row of an in-place flip reads only itself or its mirror partner, so the flip goes a pair
+// of rows at a time through copies of those two rows instead of a copy of the whole rectangle.
+void FlipRowPairs(const PixelView& dst, const AxisSpan& dx, const AxisSpan& dy, const PixelView& src,
+                  const AxisSpan& sx, const AxisSpan& sy, RasterOp op) {
+    const bool mirrorRows = dy.Reversed != sy.Reversed;
+    const int64_t pairs = mirrorRows ? (dy.Size + 1) / 2 : dy.Size;
+    const int32_t x0 = static_cast<int32_t>(sx.Start);
+    const int32_t x1 = static_cast<int32_t>(sx.Start + sx.Size - 1);
+    const AxisSpan oneRow{0, 1, false};
+    const auto copyRow = [&](int64_t row, const SourceSnapshot& from) {
+        const AxisSpan columns{sx.Start - from.ColumnBase, sx.Size, sx.Reversed};
+        NearestBlit(dst, dx, AxisSpan{row, 1, false}, from.View, columns, oneRow, op);
+    };
+    for (int64_t k = 0; k < pairs; ++k) {
+        const int64_t a = dy.Start + k;
+        const int64_t b = mirrorRows ? dy.Start + dy.Size - 1 - k : a;
+        SourceSnapshot rowA;
+        SourceSnapshot rowB;
+        TakeSnapshot(src, x0, x1, static_cast<int32_t>(a), static_cast<int32_t>(a), rowA);
+        if (b != a) TakeSnapshot(src, x0, x1, static_cast<int32_t>(b), static_cast<int32_t>(b), rowB);
+        copyRow(a, b != a ? rowB : rowA);
+        if (b != a) copyRow(b, rowA);
+    }
+}
+
+void NearestBlit(const PixelView& dst, const AxisSpan& dx, const AxisSpan& dy, const PixelView& src,
                  const AxisSpan& sx, const AxisSpan& sy, RasterOp op) {
     AxisMap xs(dx, dst.Clip.left, dst.Clip.right, sx, src.Width);
     if (xs.Count() == 0) return;
@@ -185,6 +223,10 @@ void NearestBlit(const PixelView& dst, const AxisSpan& dx, const AxisSpan& dy, c
     if (ys.Count() == 0) return;
     if (!SharesMemory(dst, src)) {
         CopyRows(dst, src, xs, ys, op);
+        return;
+    }
+    if (FlipsItself(dst, dx, dy, src, sx, sy, xs, ys)) {
+        FlipRowPairs(dst, dx, dy, src, sx, sy, op);
         return;
     }
     SourceSnapshot snapshot;

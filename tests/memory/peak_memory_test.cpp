@@ -140,8 +140,8 @@ TEST(PeakMemory, HugeDeclarationsLoadOrAreRefusedWithinWhatTheBudgetAccounted) {
     if (kSanitized) GTEST_SKIP() << "the sanitizers' shadow memory makes peak RSS meaningless";
     const fs::path dir = fs::path(::testing::TempDir()) / ("peak_memory_" + std::to_string(::getpid()));
     fs::create_directories(dir);
-    // The default budget, and one large enough for all but the largest file.
-    for (const uint64_t mebibytes : {uint64_t{512}, uint64_t{1536}}) {
+    // The default budget, and one large enough for every file.
+    for (const uint64_t mebibytes : {uint64_t{512}, uint64_t{1024}}) {
         const uint64_t budget = mebibytes * control::kMebibyte;
         for (const HugeFile& file : HugeFiles()) {
             SCOPED_TRACE(std::string(file.Name) + " under " + std::to_string(mebibytes) + " MiB");

@@ -34,7 +34,7 @@ uint64_t TableBytes(size_t frameCount, size_t colorTableCount) {
 }
 
 uint64_t LoadFootprint::Total() const {
-    return Sum({File, Tables, Strip, Canvas, Mask, FrameGif, std::max({Decode, Mirror, RestoreSave})});
+    return Sum({File, Tables, Strip, Canvas, Mask, FrameGif, RestoreSave, std::max(Decode, Mirror)});
 }
 
 LoadFootprint PlanFootprint(const ControlRecord& rec, const SurfacePlan& plan) {

@@ -24,7 +24,7 @@ struct SurfacePlan {
     bool Mask = false;
     uint64_t FrameGifBufferBytes = 0;
     uint64_t DecodeBufferPixels = 0;  // the decoder's buffer: 0 when a frame fills the strip
-    uint64_t RestoreSaveBytes = 0;    // largest disposal-3 save of one paint, mask part included
+    uint64_t RestoreSaveBytes = 0;    // largest disposal-3 save of a frame, mask part included
 };
 
 struct LoadFootprint {
@@ -36,10 +36,10 @@ struct LoadFootprint {
     uint64_t FrameGif = 0;     // the one-image GIF buffer (held between passes)
     uint64_t Decode = 0;       // the picture's copy of a frame GIF and the decoder's pixel buffer
     uint64_t Mirror = 0;       // the two rows an in-place flip holds aside
-    uint64_t RestoreSave = 0;  // the disposal save areas of one paint
+    uint64_t RestoreSave = 0;  // the disposal save areas, kept while a disposal-3 frame is shown
 
-    // The held surfaces and buffers plus the largest temporary: decoding, mirroring and
-    // painting never overlap, and each frees its temporary before the next one.
+    // The held surfaces and buffers plus the larger temporary: decoding and mirroring never
+    // overlap, and each frees its temporary before the other runs.
     uint64_t Total() const;
 };
 

@@ -267,8 +267,11 @@ bool Picture::Render(HDC dc, int32_t x, int32_t y, int32_t cx, int32_t cy, int32
     const int32_t dx1 = MapCoordinate(right, sx0, sx1, x, cx);
     const int32_t dy0 = MapCoordinate(top, sy0, sy1, y, cy);
     const int32_t dy1 = MapCoordinate(bottom, sy0, sy1, y, cy);
-    return StretchBlt(dc, dx0, dy0, dx1 - dx0, dy1 - dy0, surface.Dc(), left - ImageLeft_,
-                      top - ImageTop_, right - left, bottom - top, SRCCOPY);
+    // A mirrored axis maps onto the half-open range from d1 to d0; the drawing layer's reversed
+    // rectangle runs back from its first pixel, d0 - 1.
+    const auto first = [](int32_t d0, int32_t d1) { return d1 < d0 ? d0 - 1 : d0; };
+    return StretchBlt(dc, first(dx0, dx1), first(dy0, dy1), dx1 - dx0, dy1 - dy0, surface.Dc(),
+                      left - ImageLeft_, top - ImageTop_, right - left, bottom - top, SRCCOPY);
 }
 
 bool Picture::RenderIndices(const IndexTarget& target) const {

@@ -294,5 +294,32 @@ TEST(PictureTest, OtherSurfacesReceiveColours) {
     EXPECT_EQ(cropped.Colour(0, 1), 0x000000u);
 }
 
+// A reversed source range mirrors that axis inside the destination rectangle and writes nothing
+// beside it.
+TEST(PictureTest, MirroredRendersStayInsideTheirRectangle) {
+    const RgbTable rgb = {0x000000, 0xFF0000, 0x00FF00, 0x0000FF};
+    const auto gif = OneImageGif(3, 2, Pixels({"123", "311"}), rgb);
+    const auto picture = PictureFromBytes(gif, static_cast<int32_t>(gif.size()));
+    ASSERT_TRUE(picture);
+    const int32_t w = picture->Width(), h = picture->Height();
+    struct Case {
+        const char* Name;
+        int32_t XSrc, YSrc, CxSrc, CySrc;
+        std::vector<std::string> Expected;  // 5x4 surface, the 3x2 rectangle at (1, 1)
+    };
+    const Case cases[] = {
+        {"upright", 0, h, w, -h, {"00000", "01230", "03110", "00000"}},
+        {"left-right", w, h, -w, -h, {"00000", "03210", "01130", "00000"}},
+        {"upside down", 0, 0, w, h, {"00000", "03110", "01230", "00000"}},
+        {"both", w, 0, -w, h, {"00000", "01130", "03210", "00000"}},
+    };
+    for (const Case& c : cases) {
+        // Entry 0 is a colour the picture lacks, so untouched pixels stay 0.
+        Surface indexed(5, 4, 8, {0x808080, 0xFF0000, 0x00FF00, 0x0000FF});
+        EXPECT_TRUE(picture->Render(indexed.Dc(), 1, 1, 3, 2, c.XSrc, c.YSrc, c.CxSrc, c.CySrc, nullptr));
+        EXPECT_EQ(indexed.Picture(), c.Expected) << c.Name;
+    }
+}
+
 }  // namespace
 }  // namespace quillmere::platform

@@ -1,0 +1,81 @@
+// Feeds arbitrary LZW data to the image decoder and checks that it writes only inside its target
+// and reports exactly the pixels it wrote.
+//
+// Input: +0 flags (bit 0 interlaced, bit 1 top-down rows, bits 2-3 spare columns right of the
+// image), +1 u16 width - 1, +3 u16 height - 1 (each 1..1024, the height cut so that the image
+// holds at most 2^18 pixels, which keeps the runs fast), +5 the data from the minimum code size
+// byte on.
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <span>
+#include <vector>
+
+#include "platform/gif_image_decoder.h"
+
+namespace {
+
+namespace platform = quillmere::platform;
+
+constexpr size_t kHeadBytes = 5;
+constexpr int32_t kMaxSide = 1024;
+constexpr int32_t kMaxPixels = 1 << 18;
+
+int32_t Side(const uint8_t* le) { return 1 + ((le[0] | (le[1] << 8)) % kMaxSide); }
+
+struct Run {
+    std::vector<uint8_t> Rows;
+    platform::GifDecodeResult Result;
+};
+
+// Decodes into rows prefilled with fill, each padded by spare columns that must stay untouched.
+Run Decode(std::span<const uint8_t> data, bool interlaced, bool topDown, int32_t width,
+           int32_t height, int32_t spare, uint8_t fill) {
+    const ptrdiff_t stride = width + spare;
+    Run run;
+    run.Rows.assign(static_cast<size_t>(stride * height), fill);
+    platform::IndexTarget target{run.Rows.data(), stride, width, height};
+    if (!topDown) {
+        target.Base = run.Rows.data() + (height - 1) * stride;
+        target.StrideBytes = -stride;
+    }
+    run.Result = platform::DecodeGifImageData(data, interlaced, target);
+    return run;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size < kHeadBytes) return 0;
+    const bool interlaced = data[0] & 1;
+    const bool topDown = data[0] & 2;
+    const int32_t spare = (data[0] >> 2) & 3;
+    const int32_t width = Side(data + 1);
+    const int32_t height = std::min(Side(data + 3), kMaxPixels / width);
+    const std::span<const uint8_t> lzw(data + kHeadBytes, size - kHeadBytes);
+
+    // Two runs over rows filled differently: a byte the decoder wrote is the same in both, a byte
+    // it left alone differs. So the bytes that agree are exactly the pixels it reports.
+    const Run zeros = Decode(lzw, interlaced, topDown, width, height, spare, 0x00);
+    const Run ones = Decode(lzw, interlaced, topDown, width, height, spare, 0xFF);
+    if (zeros.Result.Error != ones.Result.Error ||
+        zeros.Result.PixelsWritten != ones.Result.PixelsWritten) {
+        std::abort();  // the target's contents changed the decoding
+    }
+    const uint64_t pixels = uint64_t(width) * uint64_t(height);
+    if (zeros.Result.PixelsWritten > pixels) std::abort();
+    // A clean result means every pixel was delivered.
+    if (zeros.Result.Error == platform::GifDecodeError::None && zeros.Result.PixelsWritten != pixels) {
+        std::abort();
+    }
+    uint64_t written = 0;
+    const size_t stride = size_t(width + spare);
+    for (size_t i = 0; i < zeros.Rows.size(); ++i) {
+        if (zeros.Rows[i] != ones.Rows[i]) continue;
+        if (i % stride >= size_t(width)) std::abort();  // a spare column was written
+        ++written;
+    }
+    if (written != zeros.Result.PixelsWritten) std::abort();
+    return 0;
+}

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <unordered_set>
 
 #include "host/wire_bytes.h"
 #include "platform/picture.h"
@@ -41,6 +42,12 @@ template <class... Fs>
 Overloaded(Fs...) -> Overloaded<Fs...>;
 
 char AsciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+std::string FoldedKey(std::string_view key) {
+    std::string folded(key);
+    std::transform(folded.begin(), folded.end(), folded.begin(), AsciiLower);
+    return folded;
+}
 
 bool KeysMatch(std::string_view a, std::string_view b) {
     return a.size() == b.size() &&
@@ -286,6 +293,9 @@ std::optional<PropertyBag> PropertyBag::FromContents(std::span<const uint8_t> co
     if (count > in.Remaining() / kEntryHeadFixedBytes) return std::nullopt;
     PropertyBag bag;
     bag.Entries_.reserve(size_t(count));
+    // Keys seen so far, case-folded: a saved form may hold many, so each is checked in one step.
+    std::unordered_set<std::string> seen;
+    seen.reserve(size_t(count));
     for (uint64_t i = 0; i < count; ++i) {
         const auto keyLength = in.Unsigned(4);
         if (!keyLength) return std::nullopt;
@@ -298,7 +308,7 @@ std::optional<PropertyBag> PropertyBag::FromContents(std::span<const uint8_t> co
         auto value = ReadPayload(static_cast<ValueTag>(*tag), *payload);
         std::string keyText(key->begin(), key->end());
         // A writer never stores one key twice; such a bag is not one of ours.
-        if (!value || bag.Find(keyText)) return std::nullopt;
+        if (!value || !seen.insert(FoldedKey(keyText)).second) return std::nullopt;
         bag.Entries_.push_back(Entry{std::move(keyText), std::move(*value)});
     }
     if (in.Remaining() != 0) return std::nullopt;

@@ -181,5 +181,31 @@ TEST(PropertyBag, FromContentsRejectsWhatNoBagWrites) {
     EXPECT_FALSE(PropertyBag::FromContents(trailing).has_value()) << "trailing byte";
 }
 
+// Many keys read back in order with their values; a repeat in other ASCII case anywhere is still
+// refused, while keys that differ only beyond ASCII stay two keys.
+TEST(PropertyBag, ManyKeysReadBackAndRepeatsAreRefused) {
+    constexpr int32_t kKeys = 5000;
+    PropertyBag bag;
+    for (int32_t i = 0; i < kKeys; ++i) bag.WriteProperty("Key" + std::to_string(i), i, PropertyValue{});
+    bag.WriteProperty("\xC4", int16_t{1}, PropertyValue{});
+    bag.WriteProperty("\xE4", int16_t{2}, PropertyValue{});
+    const ByteArray contents = bag.Contents();
+
+    const auto back = PropertyBag::FromContents(contents);
+    ASSERT_TRUE(back.has_value());
+    EXPECT_EQ(back->Keys(), bag.Keys());
+    ASSERT_EQ(back->Size(), size_t{kKeys} + 2);
+    for (int32_t i = 0; i < kKeys; i += 97) EXPECT_EQ(back->ReadInt32("KEY" + std::to_string(i), -1), i);
+    EXPECT_EQ(back->ReadInt16("\xE4", 0), int16_t{2});
+
+    // The last entry ("\xE4": 4 + 1 + 1 + 8 + 2 bytes) renamed to the first key in other case.
+    ByteArray repeat(contents.begin(), contents.end() - 16);
+    PropertyBag last;
+    last.WriteProperty("kEY0", int16_t{2}, PropertyValue{});
+    const ByteArray entry = last.Contents();
+    repeat.insert(repeat.end(), entry.begin() + 12, entry.end());
+    EXPECT_FALSE(PropertyBag::FromContents(repeat).has_value());
+}
+
 }  // namespace
 }  // namespace quillmere::host

@@ -1,13 +1,16 @@
 #!/usr/bin/env bash
-# Set-up, build and test of Quillmere. Usage: ./quillmere.sh demo | test | build | bench | setup
+# Set-up, build and test of Quillmere.
+# Usage: ./quillmere.sh demo | test | build | bench | fuzz [MINUTES] | setup
 set -euo pipefail
 cd "$(dirname "$0")"
 ROOT=$(pwd)
 JOBS=$(nproc)
+SAN_DIR="$ROOT/build-san"
+CORPUS="$ROOT/../shared/corpus"
 
 PACKAGES=(build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev
           googletest libgtest-dev libgmock-dev libbenchmark-dev
-          libgif-dev libstb-dev libpng-dev
+          libgif-dev libstb-dev libpng-dev jq
           qt6-base-dev qt6-qpa-plugins fonts-wqy-zenhei xvfb xauth)
 
 setup() {
@@ -30,9 +33,217 @@ build() {
   cmake --build "$dir" -j "$JOBS"
 }
 
+build_san() {
+  build "$SAN_DIR" -DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+    -DQM_WERROR=ON -DQM_SANITIZE=ON -DQM_FUZZ=ON -DQM_BENCH=OFF
+}
+
 samples() {
   build "$ROOT/build" -DQM_WERROR=ON
   "$ROOT/build/tools/quillmere-samples" "$ROOT/build/samples"
+}
+
+corpus_present() { [ -f "$CORPUS/MANIFEST.tsv" ]; }
+
+corpus_warning() {
+  echo "!!!"
+  echo "!!! WARNING: no GIF corpus at ../shared/corpus: the corpus tests skip themselves and the"
+  echo "!!! fuzzers start from the repository's own seeds only."
+  echo "!!!"
+}
+
+# ---- Test suites
+
+# run_suites LABEL DIR [env...]: runs ctest in DIR with each GoogleTest program writing a JSON
+# report, then sets PASSED FAILED SKIPPED and CORPUS_SKIPS (names of tests skipped for want of
+# the corpus). Returns ctest's status.
+run_suites() {
+  local label=$1 dir=$2; shift 2
+  local reports="$dir/test-reports" log="$dir/test-output.log" rc=0
+  rm -rf "$reports"; mkdir -p "$reports"
+  env "$@" GTEST_OUTPUT="json:$reports/" \
+    ctest --test-dir "$dir" --output-on-failure -j "$JOBS" --output-log "$log" || rc=$?
+  local totals
+  totals=$(jq -s '[ (map(.tests) | add // 0),
+                    (map(.failures + .errors) | add // 0),
+                    ([ .[].testsuites[].testsuite[] | select(.result == "SKIPPED") ] | length) ]
+                  | @tsv' -r "$reports"/*.json 2>/dev/null || echo "0 0 0")
+  read -r total FAILED SKIPPED <<<"$totals"
+  PASSED=$((total - FAILED - SKIPPED))
+  # A suite that died before its report, or a test that is not a GoogleTest program, still fails.
+  local ctest_failed
+  ctest_failed=$(sed -n 's/.*tests passed, \([0-9]*\) tests failed out of.*/\1/p' "$log" | tail -n 1)
+  if [ "$rc" -ne 0 ] && [ "$FAILED" -eq 0 ]; then FAILED=${ctest_failed:-1}; [ "$FAILED" -eq 0 ] && FAILED=1; fi
+  CORPUS_SKIPS=$(awk '/^\[ RUN      \]/ { test = $4; nocorpus = 0 }
+                      /no corpus at/ { nocorpus = 1 }
+                      /^\[  SKIPPED \]/ && nocorpus { print test; nocorpus = 0 }' "$log" | sort -u)
+  echo "-- $label tests: $PASSED passed, $FAILED failed, $SKIPPED skipped"
+  return "$rc"
+}
+
+# ---- Fuzzing
+
+fuzz_targets() {
+  local f
+  for f in "$SAN_DIR"/fuzz/*_fuzz; do basename "$f" _fuzz; done
+}
+
+# The corpus folders of a target: its working folder first (libFuzzer adds what it finds there),
+# then the seeds our code makes, then the public corpus for the targets that read GIF streams.
+fuzz_corpora() {
+  local target=$1
+  mkdir -p "$SAN_DIR/fuzz-corpus/$target"
+  echo "$SAN_DIR/fuzz-corpus/$target"
+  echo "$SAN_DIR/fuzz-seeds/$target"
+  case $target in
+    gif_parser|picture|load)
+      corpus_present && find "$CORPUS" -mindepth 1 -maxdepth 1 -type d ! -name _refs | sort ;;
+  esac
+  return 0
+}
+
+make_seeds() {
+  rm -rf "$SAN_DIR/fuzz-seeds"
+  local corpus=()
+  corpus_present && corpus=("$CORPUS")
+  "$SAN_DIR/fuzz/qm_fuzz_seeds" "$SAN_DIR/fuzz-seeds" "${corpus[@]}"
+  mkdir -p "$SAN_DIR/fuzz-artifacts" "$SAN_DIR/fuzz-logs"
+}
+
+FUZZ_OPTIONS=(-max_len=65536 -timeout=10 -rss_limit_mb=2048 -print_final_stats=1)
+
+# fuzz_summary TARGET LOG STATUS: one line of what a run did, from libFuzzer's closing status
+# line (a plain run's "#N DONE cov: ... exec/s: E", a fork campaign's "#N: cov: ... exec/s E
+# oom/timeout/crash: O/T/C").
+fuzz_summary() {
+  local target=$1 log=$2 rc=$3
+  local last runs rate cov saved verdict
+  last=$(grep -E '^#[0-9]+:?[[:space:]].*cov: ' "$log" | tail -n 1 || true)
+  runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -n 1)
+  rate=$(sed -n 's/^stat::average_exec_per_sec: *//p' "$log" | tail -n 1)
+  [ -z "$runs" ] && runs=$(sed -E 's/^#([0-9]+).*/\1/' <<<"$last")
+  [ -z "$rate" ] && rate=$(grep -oE 'exec/s:? [0-9]+' <<<"$last" | grep -oE '[0-9]+$')
+  cov=$(grep -oE 'cov: [0-9]+ ft: [0-9]+ corp: [0-9]+' <<<"$last" || echo "no coverage")
+  saved=$(grep -c 'Test unit written to' "$log" || true)
+  if grep -q 'oom/timeout/crash' <<<"$last"; then
+    verdict="oom/timeout/crash $(grep -oE 'crash: [0-9/]+' <<<"$last" | sed 's/crash: //')"
+  elif [ "$rc" -eq 0 ] && [ "$saved" -eq 0 ]; then
+    verdict="no crash"
+  else
+    verdict="FAILED (status $rc, $saved inputs saved; see ${log#"$ROOT"/})"
+  fi
+  printf 'fuzz %-13s %s runs, %s exec/s, %s; %s\n' "$target:" "${runs:-0}" "${rate:-0}" "$cov" "$verdict"
+}
+
+# run_fuzzers SECONDS [libFuzzer options...]: every target at once for SECONDS; sets FUZZ_OK,
+# FUZZ_FAILED and FUZZ_LINES.
+run_fuzzers() {
+  local seconds=$1; shift
+  local targets pids=() target i
+  mapfile -t targets < <(fuzz_targets)
+  for target in "${targets[@]}"; do
+    local corpora
+    mapfile -t corpora < <(fuzz_corpora "$target")
+    "$SAN_DIR/fuzz/${target}_fuzz" "${FUZZ_OPTIONS[@]}" -max_total_time="$seconds" "$@" \
+      -artifact_prefix="$SAN_DIR/fuzz-artifacts/$target-" "${corpora[@]}" \
+      >"$SAN_DIR/fuzz-logs/$target.log" 2>&1 &
+    pids+=($!)
+  done
+  FUZZ_OK=0 FUZZ_FAILED=0 FUZZ_LINES=""
+  for i in "${!targets[@]}"; do
+    local rc=0
+    wait "${pids[$i]}" || rc=$?
+    local line
+    line=$(fuzz_summary "${targets[$i]}" "$SAN_DIR/fuzz-logs/${targets[$i]}.log" "$rc")
+    echo "$line"
+    FUZZ_LINES+="$line"$'\n'
+    if [ "$rc" -eq 0 ] && [[ $line == *"no crash" ]]; then FUZZ_OK=$((FUZZ_OK + 1)); else FUZZ_FAILED=$((FUZZ_FAILED + 1)); fi
+  done
+}
+
+# A long campaign on every core (QM_FUZZ_JOBS to use fewer): each target gets an equal share of
+# workers, the remainder going to the whole-control target, the slowest.
+campaign() {
+  local minutes=$1 jobs=${QM_FUZZ_JOBS:-$JOBS}
+  local targets
+  mapfile -t targets < <(fuzz_targets)
+  local share=$((jobs / ${#targets[@]})) extra=$((jobs % ${#targets[@]}))
+  [ "$share" -lt 1 ] && share=1 extra=0
+  echo "== Fuzz campaign: ${#targets[@]} targets for $minutes min on $jobs workers;" \
+       "inputs that fail go to build-san/fuzz-artifacts/, logs to build-san/fuzz-logs/"
+  local pids=() target i
+  for target in "${targets[@]}"; do
+    local workers=$share corpora
+    [ "$target" = load ] && workers=$((share + extra))
+    mapfile -t corpora < <(fuzz_corpora "$target")
+    "$SAN_DIR/fuzz/${target}_fuzz" "${FUZZ_OPTIONS[@]}" -max_total_time=$((minutes * 60)) \
+      -fork="$workers" -ignore_crashes=1 -ignore_timeouts=1 -ignore_ooms=1 \
+      -artifact_prefix="$SAN_DIR/fuzz-artifacts/$target-" "${corpora[@]}" \
+      >"$SAN_DIR/fuzz-logs/campaign-$target.log" 2>&1 &
+    pids+=($!)
+  done
+  local failed=0
+  for i in "${!targets[@]}"; do
+    local rc=0
+    wait "${pids[$i]}" || rc=$?
+    local line
+    line=$(fuzz_summary "${targets[$i]}" "$SAN_DIR/fuzz-logs/campaign-${targets[$i]}.log" "$rc")
+    echo "$line"
+    [[ $line == *"oom/timeout/crash 0/0/0" ]] || failed=1
+  done
+  echo "Inputs that failed: $(ls "$SAN_DIR/fuzz-artifacts" | wc -l) files in build-san/fuzz-artifacts/"
+  return "$failed"
+}
+
+# ---- The test command
+
+test_all() {
+  local passed=0 failed=0 skipped=0 corpus_skips="" summary=""
+  corpus_present || corpus_warning
+
+  echo "== [1/4] Release build (build/, warnings as errors)"
+  if build "$ROOT/build" -DQM_WERROR=ON; then
+    echo "== [2/4] Release tests"
+    run_suites release "$ROOT/build" || true
+    passed=$((passed + PASSED)) failed=$((failed + FAILED)) skipped=$((skipped + SKIPPED))
+    corpus_skips+="$CORPUS_SKIPS"$'\n'
+    summary+="release build:     $PASSED passed, $FAILED failed, $SKIPPED skipped"$'\n'
+  else
+    failed=$((failed + 1))
+    summary+="release build:     FAILED to build"$'\n'
+  fi
+
+  echo "== [3/4] AddressSanitizer + UndefinedBehaviorSanitizer build (build-san/) and tests"
+  if build_san; then
+    local san_rc=0
+    run_suites sanitizer "$SAN_DIR" ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 || san_rc=$?
+    passed=$((passed + PASSED)) failed=$((failed + FAILED)) skipped=$((skipped + SKIPPED))
+    corpus_skips+="$CORPUS_SKIPS"$'\n'
+    local findings
+    findings=$(grep -cE 'ERROR: (Address|Leak)Sanitizer|runtime error:' "$SAN_DIR/test-output.log" || true)
+    summary+="sanitizer build:   $PASSED passed, $FAILED failed, $SKIPPED skipped; "
+    summary+="$([ "$san_rc" -eq 0 ] && [ "$findings" -eq 0 ] && echo "ASan+UBSan clean" || echo "ASan+UBSan: $findings reports")"$'\n'
+
+    local seconds=${QM_FUZZ_SECONDS:-60}
+    echo "== [4/4] Fuzz: every target at once for $seconds s (logs in build-san/fuzz-logs/)"
+    make_seeds
+    run_fuzzers "$seconds"
+    passed=$((passed + FUZZ_OK)) failed=$((failed + FUZZ_FAILED))
+    summary+="$FUZZ_LINES"
+  else
+    failed=$((failed + 1))
+    summary+="sanitizer build:   FAILED to build; no fuzzing"$'\n'
+  fi
+
+  echo "== Summary (fuzz targets count one test each)"
+  printf '%s' "$summary"
+  if ! corpus_present; then
+    corpus_warning
+    echo "Skipped for want of the corpus (per build):"
+    printf '%s\n' "$corpus_skips" | sed '/^$/d' | sort | uniq -c | sed 's/^ */  /'
+  fi
+  echo "verdict: $passed passed, $failed failed, $skipped skipped"
+  [ "$failed" -eq 0 ]
 }
 
 case "${1:-}" in
@@ -44,24 +255,12 @@ case "${1:-}" in
     setup; samples
     for gif in "$ROOT"/build/samples/*.gif; do "$ROOT/build/tools/quillmere-info" "$gif"; echo; done ;;
   test)
-    setup
-    echo "== Release build and tests"
-    build "$ROOT/build" -DQM_WERROR=ON
-    ctest --test-dir "$ROOT/build" --output-on-failure -j "$JOBS"
-    echo "== AddressSanitizer + UndefinedBehaviorSanitizer build and tests, fuzz target"
-    build "$ROOT/build-san" -DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
-      -DQM_WERROR=ON -DQM_SANITIZE=ON -DQM_FUZZ=ON -DQM_BENCH=OFF
-    ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-      ctest --test-dir "$ROOT/build-san" --output-on-failure -j "$JOBS"
-    echo "== Bounded fuzz run (${QM_FUZZ_SECONDS:-60} s)"
-    mkdir -p "$ROOT/build-san/fuzz-corpus"
-    for f in "$ROOT"/build-san/fuzz/*_fuzz; do
-      "$f" -max_total_time="${QM_FUZZ_SECONDS:-60}" -max_len=65536 -timeout=10 -rss_limit_mb=2048 \
-        "$ROOT/build-san/fuzz-corpus" $(ls -d "$ROOT/../shared/corpus" 2>/dev/null) 2>&1 | tail -n 3
-    done ;;
+    setup; test_all ;;
+  fuzz)
+    setup; build_san; make_seeds; campaign "${2:-30}" ;;
   bench)
     setup; build "$ROOT/build" -DQM_WERROR=ON -DCMAKE_BUILD_TYPE=Release
     for b in "$ROOT"/build/bench/*_bench; do "$b"; done ;;
   *)
-    echo "usage: $0 demo | test | build | bench | setup" >&2; exit 2 ;;
+    echo "usage: $0 demo | test | build | bench | fuzz [MINUTES] | setup" >&2; exit 2 ;;
 esac

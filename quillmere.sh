@@ -43,6 +43,9 @@ samples() {
   "$ROOT/build/tools/quillmere-samples" "$ROOT/build/samples"
 }
 
+# Keeps a build's messages but not its progress lines.
+drop_progress() { sed -u '/^\[[0-9]*\/[0-9]*\] /d'; }
+
 corpus_present() { [ -f "$CORPUS/MANIFEST.tsv" ]; }
 
 corpus_warning() {
@@ -55,28 +58,33 @@ corpus_warning() {
 # ---- Test suites
 
 # run_suites LABEL DIR [env...]: runs ctest in DIR with each GoogleTest program writing a JSON
-# report, then sets PASSED FAILED SKIPPED and CORPUS_SKIPS (names of tests skipped for want of
-# the corpus). Returns ctest's status.
+# report and every test's whole output kept in DIR/test-output.xml, then sets PASSED FAILED
+# SKIPPED and CORPUS_SKIPS (the tests that skipped themselves for want of the corpus). Returns
+# ctest's status.
 run_suites() {
   local label=$1 dir=$2; shift 2
-  local reports="$dir/test-reports" log="$dir/test-output.log" rc=0
+  local reports="$dir/test-reports" output="$dir/test-output.xml" rc=0
   rm -rf "$reports"; mkdir -p "$reports"
   env "$@" GTEST_OUTPUT="json:$reports/" \
-    ctest --test-dir "$dir" --output-on-failure -j "$JOBS" --output-log "$log" || rc=$?
-  local totals
-  totals=$(jq -s '[ (map(.tests) | add // 0),
-                    (map(.failures + .errors) | add // 0),
-                    ([ .[].testsuites[].testsuite[] | select(.result == "SKIPPED") ] | length) ]
-                  | @tsv' -r "$reports"/*.json 2>/dev/null || echo "0 0 0")
-  read -r total FAILED SKIPPED <<<"$totals"
+    ctest --test-dir "$dir" --output-on-failure -j "$JOBS" --output-junit "$output" \
+      --test-output-size-passed 100000000 --test-output-size-failed 100000000 \
+    | tee "$dir/ctest.log" || rc=$?
+  local total
+  read -r total FAILED SKIPPED < <(jq -rs '[ (map(.tests) | add // 0),
+      (map(.failures + .errors) | add // 0),
+      ([ .[].testsuites[].testsuite[] | select(.result == "SKIPPED") ] | length) ] | @tsv' \
+      "$reports"/*.json 2>/dev/null || echo "0 0 0")
   PASSED=$((total - FAILED - SKIPPED))
-  # A suite that died before its report, or a test that is not a GoogleTest program, still fails.
-  local ctest_failed
-  ctest_failed=$(sed -n 's/.*tests passed, \([0-9]*\) tests failed out of.*/\1/p' "$log" | tail -n 1)
-  if [ "$rc" -ne 0 ] && [ "$FAILED" -eq 0 ]; then FAILED=${ctest_failed:-1}; [ "$FAILED" -eq 0 ] && FAILED=1; fi
-  CORPUS_SKIPS=$(awk '/^\[ RUN      \]/ { test = $4; nocorpus = 0 }
+  # A suite that failed without a failing test in its report (it died first, or the leak check
+  # at exit failed) counts as one failure more.
+  local failed_suites reporting_failure
+  failed_suites=$(sed -n 's/.*, \([0-9]*\) tests* failed out of.*/\1/p' "$dir/ctest.log" | tail -n 1)
+  reporting_failure=$(jq -s 'map(select(.failures + .errors > 0)) | length' "$reports"/*.json 2>/dev/null || echo 0)
+  [ "${failed_suites:-0}" -gt "$reporting_failure" ] && FAILED=$((FAILED + failed_suites - reporting_failure))
+  [ "$rc" -ne 0 ] && [ "$FAILED" -eq 0 ] && FAILED=1
+  CORPUS_SKIPS=$(awk '/\[ RUN      \]/ { sub(/.*\[ RUN      \] /, ""); test = $1; nocorpus = 0 }
                       /no corpus at/ { nocorpus = 1 }
-                      /^\[  SKIPPED \]/ && nocorpus { print test; nocorpus = 0 }' "$log" | sort -u)
+                      /\[  SKIPPED \]/ && nocorpus { print test; nocorpus = 0 }' "$output" | sort -u)
   echo "-- $label tests: $PASSED passed, $FAILED failed, $SKIPPED skipped"
   return "$rc"
 }
@@ -202,7 +210,7 @@ test_all() {
   corpus_present || corpus_warning
 
   echo "== [1/4] Release build (build/, warnings as errors)"
-  if build "$ROOT/build" -DQM_WERROR=ON; then
+  if build "$ROOT/build" -DQM_WERROR=ON | drop_progress; then
     echo "== [2/4] Release tests"
     run_suites release "$ROOT/build" || true
     passed=$((passed + PASSED)) failed=$((failed + FAILED)) skipped=$((skipped + SKIPPED))
@@ -214,22 +222,28 @@ test_all() {
   fi
 
   echo "== [3/4] AddressSanitizer + UndefinedBehaviorSanitizer build (build-san/) and tests"
-  if build_san; then
+  if build_san | drop_progress; then
     local san_rc=0
     run_suites sanitizer "$SAN_DIR" ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 || san_rc=$?
     passed=$((passed + PASSED)) failed=$((failed + FAILED)) skipped=$((skipped + SKIPPED))
     corpus_skips+="$CORPUS_SKIPS"$'\n'
     local findings
-    findings=$(grep -cE 'ERROR: (Address|Leak)Sanitizer|runtime error:' "$SAN_DIR/test-output.log" || true)
+    findings=$(grep -cE 'ERROR: (Address|Leak)Sanitizer|runtime error:' "$SAN_DIR/test-output.xml" || true)
     summary+="sanitizer build:   $PASSED passed, $FAILED failed, $SKIPPED skipped; "
-    summary+="$([ "$san_rc" -eq 0 ] && [ "$findings" -eq 0 ] && echo "ASan+UBSan clean" || echo "ASan+UBSan: $findings reports")"$'\n'
+    if [ "$findings" -gt 0 ]; then summary+="ASan/UBSan: $findings reports"$'\n'
+    elif [ "$san_rc" -ne 0 ]; then summary+="no ASan/UBSan report"$'\n'
+    else summary+="ASan+UBSan clean"$'\n'; fi
 
     local seconds=${QM_FUZZ_SECONDS:-60}
     echo "== [4/4] Fuzz: every target at once for $seconds s (logs in build-san/fuzz-logs/)"
-    make_seeds
-    run_fuzzers "$seconds"
-    passed=$((passed + FUZZ_OK)) failed=$((failed + FUZZ_FAILED))
-    summary+="$FUZZ_LINES"
+    if make_seeds; then
+      run_fuzzers "$seconds"
+      passed=$((passed + FUZZ_OK)) failed=$((failed + FUZZ_FAILED))
+      summary+="$FUZZ_LINES"
+    else
+      failed=$((failed + 1))
+      summary+="fuzz: the seed maker failed; no fuzzing"$'\n'
+    fi
   else
     failed=$((failed + 1))
     summary+="sanitizer build:   FAILED to build; no fuzzing"$'\n'
@@ -239,7 +253,7 @@ test_all() {
   printf '%s' "$summary"
   if ! corpus_present; then
     corpus_warning
-    echo "Skipped for want of the corpus (per build):"
+    echo "Skipped for want of the corpus (with the number of builds that skipped it):"
     printf '%s\n' "$corpus_skips" | sed '/^$/d' | sort | uniq -c | sed 's/^ */  /'
   fi
   echo "verdict: $passed passed, $failed failed, $skipped skipped"

@@ -143,64 +143,52 @@ fuzz_summary() {
   printf 'fuzz %-13s %s runs, %s exec/s, %s; %s\n' "$target:" "${runs:-0}" "${rate:-0}" "$cov" "$verdict"
 }
 
-# run_fuzzers SECONDS [libFuzzer options...]: every target at once for SECONDS; sets FUZZ_OK,
-# FUZZ_FAILED and FUZZ_LINES.
+# run_fuzzers SECONDS [WORKERS]: every target at once for SECONDS, each on its own core, or
+# with WORKERS a campaign: that many workers in all (fork mode, going on past failures), each
+# target an equal share and the remainder to the whole-control target, the slowest. Prints one
+# line per target and sets FUZZ_OK, FUZZ_FAILED and FUZZ_LINES.
 run_fuzzers() {
-  local seconds=$1; shift
-  local targets pids=() target i
+  local seconds=$1 workers=${2:-}
+  local targets pids=() target i log_prefix=""
   mapfile -t targets < <(fuzz_targets)
+  local share=$(( ${workers:-0} / ${#targets[@]} )) extra=$(( ${workers:-0} % ${#targets[@]} ))
+  [ "$share" -lt 1 ] && share=1 extra=0
+  [ -n "$workers" ] && log_prefix=campaign-
   for target in "${targets[@]}"; do
-    local corpora
+    local corpora options=()
     mapfile -t corpora < <(fuzz_corpora "$target")
-    "$SAN_DIR/fuzz/${target}_fuzz" "${FUZZ_OPTIONS[@]}" -max_total_time="$seconds" "$@" \
+    if [ -n "$workers" ]; then
+      local forks=$share
+      [ "$target" = load ] && forks=$((share + extra))
+      options=(-fork="$forks" -ignore_crashes=1 -ignore_timeouts=1 -ignore_ooms=1)
+    fi
+    "$SAN_DIR/fuzz/${target}_fuzz" "${FUZZ_OPTIONS[@]}" -max_total_time="$seconds" "${options[@]}" \
       -artifact_prefix="$SAN_DIR/fuzz-artifacts/$target-" "${corpora[@]}" \
-      >"$SAN_DIR/fuzz-logs/$target.log" 2>&1 &
+      >"$SAN_DIR/fuzz-logs/$log_prefix$target.log" 2>&1 &
     pids+=($!)
   done
   FUZZ_OK=0 FUZZ_FAILED=0 FUZZ_LINES=""
   for i in "${!targets[@]}"; do
-    local rc=0
+    local rc=0 line
     wait "${pids[$i]}" || rc=$?
-    local line
-    line=$(fuzz_summary "${targets[$i]}" "$SAN_DIR/fuzz-logs/${targets[$i]}.log" "$rc")
+    line=$(fuzz_summary "${targets[$i]}" "$SAN_DIR/fuzz-logs/$log_prefix${targets[$i]}.log" "$rc")
     echo "$line"
     FUZZ_LINES+="$line"$'\n'
-    if [ "$rc" -eq 0 ] && [[ $line == *"no crash" ]]; then FUZZ_OK=$((FUZZ_OK + 1)); else FUZZ_FAILED=$((FUZZ_FAILED + 1)); fi
+    if [[ $line == *"; no crash" || $line == *"; oom/timeout/crash 0/0/0" ]]; then
+      FUZZ_OK=$((FUZZ_OK + 1))
+    else
+      FUZZ_FAILED=$((FUZZ_FAILED + 1))
+    fi
   done
 }
 
-# A long campaign on every core (QM_FUZZ_JOBS to use fewer): each target gets an equal share of
-# workers, the remainder going to the whole-control target, the slowest.
 campaign() {
-  local minutes=$1 jobs=${QM_FUZZ_JOBS:-$JOBS}
-  local targets
-  mapfile -t targets < <(fuzz_targets)
-  local share=$((jobs / ${#targets[@]})) extra=$((jobs % ${#targets[@]}))
-  [ "$share" -lt 1 ] && share=1 extra=0
-  echo "== Fuzz campaign: ${#targets[@]} targets for $minutes min on $jobs workers;" \
-       "inputs that fail go to build-san/fuzz-artifacts/, logs to build-san/fuzz-logs/"
-  local pids=() target i
-  for target in "${targets[@]}"; do
-    local workers=$share corpora
-    [ "$target" = load ] && workers=$((share + extra))
-    mapfile -t corpora < <(fuzz_corpora "$target")
-    "$SAN_DIR/fuzz/${target}_fuzz" "${FUZZ_OPTIONS[@]}" -max_total_time=$((minutes * 60)) \
-      -fork="$workers" -ignore_crashes=1 -ignore_timeouts=1 -ignore_ooms=1 \
-      -artifact_prefix="$SAN_DIR/fuzz-artifacts/$target-" "${corpora[@]}" \
-      >"$SAN_DIR/fuzz-logs/campaign-$target.log" 2>&1 &
-    pids+=($!)
-  done
-  local failed=0
-  for i in "${!targets[@]}"; do
-    local rc=0
-    wait "${pids[$i]}" || rc=$?
-    local line
-    line=$(fuzz_summary "${targets[$i]}" "$SAN_DIR/fuzz-logs/campaign-${targets[$i]}.log" "$rc")
-    echo "$line"
-    [[ $line == *"oom/timeout/crash 0/0/0" ]] || failed=1
-  done
-  echo "Inputs that failed: $(ls "$SAN_DIR/fuzz-artifacts" | wc -l) files in build-san/fuzz-artifacts/"
-  return "$failed"
+  local minutes=$1 workers=${QM_FUZZ_JOBS:-$JOBS}
+  echo "== Fuzz campaign: every target for $minutes min on $workers workers; inputs that fail go" \
+       "to build-san/fuzz-artifacts/, logs to build-san/fuzz-logs/"
+  run_fuzzers $((minutes * 60)) "$workers"
+  echo "Inputs saved: $(find "$SAN_DIR/fuzz-artifacts" -type f | wc -l) files in build-san/fuzz-artifacts/"
+  [ "$FUZZ_FAILED" -eq 0 ]
 }
 
 # ---- The test command

@@ -23,7 +23,9 @@ private slots:
     void remoteLoadPlaysWhileOtherAnimationsKeepPlaying();
     void messageBoxesShowTheButtonsAndIconOfTheirCode_data();
     void messageBoxesShowTheButtonsAndIconOfTheirCode();
+    void animationsPlayOnWhileAMessageBoxIsOpen();
     void destroyingAFormWithDownloadsAndTimersRunningReachesNoControl();
+    void aHandlerMayRemoveItsOwnControlOrDestroyItsForm();
 };
 
 namespace {
@@ -197,6 +199,29 @@ void QtSiteServicesTest::messageBoxesShowTheButtonsAndIconOfTheirCode() {
     SetMessageBoxAnswerer({});
 }
 
+void QtSiteServicesTest::animationsPlayOnWhileAMessageBoxIsOpen() {
+    QtTimerLoop loop;
+    Form form(loop);
+    form.resize(60, 40);
+    auto& playing = form.Container().Place<ucAniGIF>(QRect(0, 0, 10, 10));
+    playing.SetDelayAnimation(0);
+    QVERIFY(playing.LoadAnimatedGIF_Array(HalfTransparentAnimation(10, 10, 3, 1)));
+    auto& asking = form.Container().Place<SolidControl>(QRect(20, 0, 10, 10));
+    form.show();
+    int frameChanges = 0;
+    form.Container().SiteOf(playing)->OnEvent = [&](ControlEvent& e) {
+        if (e.Id == EventId::FrameChanged) ++frameChanges;
+    };
+    // A person takes a while to answer; the box's own event loop keeps the timers going.
+    SetMessageBoxAnswerer([&](QMessageBox&) {
+        QTest::qWait(300);
+        return QMessageBox::Ok;
+    });
+    QCOMPARE(form.Container().SiteOf(asking)->MessageBox("wait", vbOKOnly, "t"), vbOK);
+    SetMessageBoxAnswerer({});
+    QVERIFY2(frameChanges >= 2, std::to_string(frameChanges).c_str());
+}
+
 void QtSiteServicesTest::destroyingAFormWithDownloadsAndTimersRunningReachesNoControl() {
     LoopbackServer server;
     server.Stall();
@@ -224,6 +249,32 @@ void QtSiteServicesTest::destroyingAFormWithDownloadsAndTimersRunningReachesNoCo
     server.Answer(200, QByteArray(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size())));
     server.ReleaseStalled();
     QTest::qWait(100);  // under the sanitizers a late report would be a use after free
+}
+
+void QtSiteServicesTest::aHandlerMayRemoveItsOwnControlOrDestroyItsForm() {
+    QtTimerLoop loop;
+    auto form = std::make_unique<Form>(loop);
+    form->resize(60, 40);
+    auto& removed = form->Container().Place<SolidControl>(QRect(0, 0, 10, 10));
+    auto& closer = form->Container().Place<SolidControl>(QRect(20, 0, 10, 10));
+    auto removedGone = std::make_shared<bool>(false);
+    auto closerGone = std::make_shared<bool>(false);
+    removed.Destroyed = removedGone;
+    closer.Destroyed = closerGone;
+
+    // Removed from inside its own event: terminated at once, destroyed once the call returned.
+    form->Container().SiteOf(removed)->OnEvent = [&](ControlEvent&) { form->Container().Remove(removed); };
+    removed.RaiseClick();
+    QVERIFY(removed.Terminated);
+    QVERIFY(!*removedGone);
+    QVERIFY(WaitFor([&] { return *removedGone; }));
+
+    // The whole form destroyed from inside an event of one of its controls.
+    form->Container().SiteOf(closer)->OnEvent = [&](ControlEvent&) { form.reset(); };
+    closer.RaiseClick();
+    QVERIFY(!form);
+    QVERIFY(closer.Terminated);
+    QVERIFY(WaitFor([&] { return *closerGone; }));
 }
 
 QM_REGISTER_QT_TEST(QtSiteServicesTest);

@@ -1,5 +1,5 @@
-// The demo's samples: each animation as the control reads it, what it shows when played, the
-// picture's bitmap file, and the samples program that writes them all.
+// The demo's samples: each animation as the control (and giflib) reads it, what it shows when
+// played, the picture's bitmap file, and the samples program that writes them all.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -17,6 +17,7 @@
 #include "host/headless/frame_recorder.h"
 #include "host/headless/headless_host.h"
 #include "samples/samples.h"
+#include "support/giflib_oracle.h"
 #include "tools/tool_run.h"
 
 namespace quillmere::testing {
@@ -62,7 +63,7 @@ const Expected kGifs[] = {
     {"bouncer.gif", 100, 100, 6, 70, 1000, 256, true},
 };
 
-TEST(SampleAnimations, TheControlReadsEachWithItsScreenFramesDelaysLoopsColoursAndTransparency) {
+TEST(SampleAnimations, ReadEachWithItsScreenFramesDelaysLoopsColoursAndTransparency) {
     for (const Expected& want : kGifs) {
         SCOPED_TRACE(std::string(want.FileName));
         const std::vector<uint8_t>& bytes = BytesOf(SampleNamed(want.FileName));
@@ -98,6 +99,16 @@ TEST(SampleAnimations, TheControlReadsEachWithItsScreenFramesDelaysLoopsColoursA
             }
         }
         container.Remove(gif);
+
+        // Another decoder reads the same frames, each with its transparent index.
+        const auto oracle = DecodeWithGiflib(bytes);
+        ASSERT_TRUE(oracle.has_value());
+        ASSERT_EQ(oracle->size(), want.Frames);
+        for (const OracleImage& image : *oracle) {
+            EXPECT_EQ(image.DelayCs * 10, want.DelayMs);
+            EXPECT_GE(image.TransparentIndex, 0);
+            EXPECT_LT(*std::max_element(image.Indices.begin(), image.Indices.end()), want.Colours);
+        }
     }
 }
 

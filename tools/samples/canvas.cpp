@@ -180,15 +180,6 @@ void Canvas::OutlineBehind(Rgba colour, float widthPx) {
     }
 }
 
-Rgba Canvas::SampleAt(Vec2 p) const {
-    const int32_t col = static_cast<int32_t>(std::floor(p.X * float(kSamplesPerAxis)));
-    const int32_t row = static_cast<int32_t>(std::floor(p.Y * float(kSamplesPerAxis)));
-    if (col < 0 || row < 0 || col >= SampleWidth_ || row >= SampleHeight_) return {0, 0, 0, 0};
-    const Sample& s = Samples_[size_t(row) * size_t(SampleWidth_) + size_t(col)];
-    if (s.A <= 0) return {0, 0, 0, 0};
-    return {s.R / s.A, s.G / s.A, s.B / s.A, s.A};
-}
-
 RgbaImage Canvas::Resolve() const {
     RgbaImage image{WidthPx_, HeightPx_, std::vector<Pixel>(size_t(WidthPx_) * size_t(HeightPx_))};
     const auto byte = [](float v) { return static_cast<uint8_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); };

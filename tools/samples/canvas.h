@@ -65,9 +65,6 @@ public:
     // silhouette.
     void OutlineBehind(Rgba colour, float widthPx);
 
-    // The colour (premultiplied away) of the sample nearest to p; transparent outside.
-    Rgba SampleAt(Vec2 p) const;
-
     RgbaImage Resolve() const;
 
 private:

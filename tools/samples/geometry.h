@@ -39,8 +39,6 @@ struct Affine {
                 A * first.C + C * first.D, B * first.C + D * first.D,
                 A * first.E + C * first.F + E, B * first.E + D * first.F + F};
     }
-    // The linear part's scale, for radii that travel with a transformed shape.
-    float Scale() const { return std::sqrt(std::fabs(A * D - B * C)); }
 
     static Affine Translate(Vec2 t) { return {1, 0, 0, 1, t.X, t.Y}; }
     static Affine Rotate(float angle) {

@@ -129,14 +129,14 @@ struct Head {
 
 Head BuildHead(const Body& b, float phase) {
     const float bob = 1.2f * std::sin(2 * kPi * phase + 1.0f);
-    const Vec2 centre = b.Shoulder + Vec2{19, -5 + bob};
+    const Vec2 centre = b.Shoulder + Vec2{20, -5 + bob};
     Head h{Shape(), centre};
     const std::array<Vec2, 3> neck = {b.Shoulder + Vec2{0, -2}, Lerp(b.Shoulder, centre, 0.55f) + Vec2{0, -1}, centre};
-    h.Outline.AddStroke(neck, 8.5f, 5.0f);
-    h.Outline.AddEllipse(centre, 7.0f, 5.6f, Radians(8));
-    h.Outline.AddEllipse(centre + Vec2{6.0f, 1.8f}, 4.4f, 3.4f, Radians(12));
+    h.Outline.AddStroke(neck, 8.5f, 5.5f);
+    h.Outline.AddEllipse(centre, 8.0f, 6.3f, Radians(8));
+    h.Outline.AddEllipse(centre + Vec2{7.0f, 2.0f}, 5.0f, 3.9f, Radians(12));
     // Rounded ears, laid back for speed.
-    h.Outline.AddEllipse(centre + Vec2{-3.2f, -5.0f}, 2.2f, 1.8f, Radians(-30));
+    h.Outline.AddEllipse(centre + Vec2{-3.6f, -5.6f}, 2.7f, 2.2f, Radians(-30));
     return h;
 }
 
@@ -218,22 +218,25 @@ RgbaImage DrawPose(int frame) {
     whole.Add(head.Outline);
     canvas.Fill(whole, FurPaint(body));
     // Cream throat and muzzle.
-    canvas.FillClipped(Shape().AddEllipse(head.Centre + Vec2{4.5f, 3.5f}, 5.5f, 2.6f, Radians(15)), head.Outline,
+    canvas.FillClipped(Shape().AddEllipse(head.Centre + Vec2{5.5f, 4.2f}, 6.5f, 2.9f, Radians(15)), head.Outline,
                        Solid(kBelly), Blend::Atop);
     for (const Spot& s : kBodySpots) {
         const Vec2 at = body.ToWorld({s.Along * body.SpineLength, s.Across * 8.5f});
         DrawRosette(canvas, at, s.Radius, torso);
     }
-    for (const Vec2 d : {Vec2{-3, -1.5f}, Vec2{-4.5f, 1.2f}, Vec2{-1, -3.4f}, Vec2{-6.5f, -2}, Vec2{1.0f, 1.8f}}) {
-        canvas.FillClipped(Shape().AddCircle(head.Centre + d, 0.75f), head.Outline, Solid(kSpot), Blend::Atop);
+    for (const Vec2 d : {Vec2{-3.5f, -1.5f}, Vec2{-5.5f, 1.5f}, Vec2{-1.2f, -4.0f}, Vec2{-7.5f, -2.2f}, Vec2{0.8f, 2.6f}, Vec2{-3.0f, 3.8f}}) {
+        canvas.FillClipped(Shape().AddCircle(head.Centre + d, 0.8f), head.Outline, Solid(kSpot), Blend::Atop);
     }
-    // Eye with its dark tear line, nose, inner ear.
-    canvas.Fill(Shape().AddEllipse(head.Centre + Vec2{2.6f, -1.6f}, 1.5f, 1.1f, Radians(10)), Hex(0xE8C040));
-    canvas.Fill(Shape().AddCircle(head.Centre + Vec2{2.9f, -1.6f}, 0.7f), Hex(0x101008));
-    const std::array<Vec2, 3> tear = {head.Centre + Vec2{3.2f, -0.6f}, head.Centre + Vec2{4.2f, 1.8f}, head.Centre + Vec2{5.0f, 4.0f}};
-    canvas.Fill(Shape().AddStroke(tear, 0.45f), kSpot);
-    canvas.Fill(Shape().AddEllipse(head.Centre + Vec2{10.0f, 1.0f}, 1.4f, 1.0f), Hex(0x5A3020));
-    canvas.Fill(Shape().AddEllipse(head.Centre + Vec2{-3.0f, -5.0f}, 1.0f, 0.8f, Radians(-30)), Hex(0x6A4A2A));
+    // Dark ear rim with a pale inside, the eye with its tear line, the nose and the mouth.
+    canvas.Fill(Shape().AddEllipse(head.Centre + Vec2{-3.6f, -5.6f}, 2.7f, 2.2f, Radians(-30)), kSpot, Blend::Atop);
+    canvas.Fill(Shape().AddEllipse(head.Centre + Vec2{-3.3f, -5.2f}, 1.5f, 1.1f, Radians(-30)), Hex(0xE8D0A0), Blend::Atop);
+    canvas.Fill(Shape().AddEllipse(head.Centre + Vec2{3.2f, -1.9f}, 1.9f, 1.3f, Radians(10)), Hex(0xF0C848));
+    canvas.Fill(Shape().AddEllipse(head.Centre + Vec2{3.6f, -1.9f}, 1.0f, 1.0f), Hex(0x101008));
+    const std::array<Vec2, 3> tear = {head.Centre + Vec2{4.2f, -0.6f}, head.Centre + Vec2{5.2f, 2.0f}, head.Centre + Vec2{6.2f, 4.4f}};
+    canvas.Fill(Shape().AddStroke(tear, 0.5f), kSpot);
+    canvas.Fill(Shape().AddEllipse(head.Centre + Vec2{11.6f, 1.0f}, 1.6f, 1.2f), Hex(0x4A2418));
+    const std::array<Vec2, 3> mouth = {head.Centre + Vec2{11.0f, 4.4f}, head.Centre + Vec2{8.5f, 5.0f}, head.Centre + Vec2{5.5f, 4.6f}};
+    canvas.Fill(Shape().AddStroke(mouth, 0.45f), Hex(0x4A2418));
 
     DrawLeg(canvas, legs[2], kFur, 0.55f);
     DrawLeg(canvas, legs[3], kFur, 0.5f);

@@ -1,4 +1,4 @@
-// A region of the drawing plane as polygon contours: filled parts and holes.
+// A region of the drawing plane as polygon contours.
 #include "samples/shape.h"
 
 #include <algorithm>
@@ -16,9 +16,9 @@ float SignedArea(std::span<const Vec2> points) {
     return sum / 2;
 }
 
-std::vector<Vec2> Oriented(std::span<const Vec2> points, bool positive) {
+std::vector<Vec2> Oriented(std::span<const Vec2> points) {
     std::vector<Vec2> out(points.begin(), points.end());
-    if ((SignedArea(out) > 0) != positive) std::reverse(out.begin(), out.end());
+    if (SignedArea(out) < 0) std::reverse(out.begin(), out.end());
     return out;
 }
 
@@ -30,12 +30,7 @@ void AppendArc(std::vector<Vec2>& out, Vec2 centre, float r, float from, float t
 }  // namespace
 
 Shape& Shape::AddPolygon(std::span<const Vec2> points) {
-    if (points.size() >= 3) Contours_.push_back(Oriented(points, true));
-    return *this;
-}
-
-Shape& Shape::AddHole(std::span<const Vec2> points) {
-    if (points.size() >= 3) Contours_.push_back(Oriented(points, false));
+    if (points.size() >= 3) Contours_.push_back(Oriented(points));
     return *this;
 }
 
@@ -77,18 +72,6 @@ Shape& Shape::AddStroke(std::span<const Vec2> points, float r0, float r1) {
 Shape& Shape::Add(const Shape& other) {
     Contours_.insert(Contours_.end(), other.Contours_.begin(), other.Contours_.end());
     return *this;
-}
-
-Shape Shape::Transformed(const Affine& t) const {
-    // A mirroring transform turns every contour round; turn it back so holes stay holes.
-    const bool flips = t.A * t.D - t.B * t.C < 0;
-    Shape out;
-    for (const auto& contour : Contours_) {
-        std::vector<Vec2> moved = samples::Transformed(contour, t);
-        if (flips) std::reverse(moved.begin(), moved.end());
-        out.Contours_.push_back(std::move(moved));
-    }
-    return out;
 }
 
 }  // namespace quillmere::samples

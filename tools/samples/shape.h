@@ -1,5 +1,5 @@
-// A region of the drawing plane as polygon contours: filled parts and holes, built from ellipses,
-// tapered strokes and smooth outlines.
+// A region of the drawing plane as polygon contours, built from ellipses, tapered strokes and
+// smooth outlines.
 #pragma once
 
 #include <span>
@@ -9,13 +9,11 @@
 
 namespace quillmere::samples {
 
-// Every solid contour winds one way and every hole the other, so that a point is inside when
-// the winding number is not zero: overlapping solid parts unite, and a hole cuts every part it
-// covers.
+// Every contour is stored winding the same way, and a point is inside when the winding number
+// is not zero, so overlapping parts unite.
 class Shape {
 public:
     Shape& AddPolygon(std::span<const Vec2> points);
-    Shape& AddHole(std::span<const Vec2> points);
     Shape& AddEllipse(Vec2 centre, float rx, float ry, float angle = 0);
     Shape& AddCircle(Vec2 centre, float r) { return AddEllipse(centre, r, r); }
     // The convex hull of a circle of radius ra at a and one of radius rb at b.
@@ -27,7 +25,6 @@ public:
     Shape& AddStroke(std::span<const Vec2> points, float r) { return AddStroke(points, r, r); }
     Shape& Add(const Shape& other);
 
-    Shape Transformed(const Affine& t) const;
     const std::vector<std::vector<Vec2>>& Contours() const { return Contours_; }
 
 private:

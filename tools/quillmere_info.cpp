@@ -7,10 +7,11 @@
 #include <string_view>
 #include <vector>
 
+#include "cli/command_line.h"
+#include "cli/gif_load.h"
+#include "cli/input.h"
+#include "cli/memory_option.h"
 #include "control/ucAniGIF.h"
-#include "host/headless/headless_host.h"
-#include "memory_option.h"
-#include "platform/file.h"
 
 namespace {
 
@@ -21,15 +22,29 @@ constexpr int kExitLoaded = 0;
 constexpr int kExitNotLoaded = 1;
 constexpr int kExitUnreadable = 2;  // also a usage error
 
-constexpr std::string_view kUsage =
-    "usage: quillmere-info [--json] [--palette] [--max-memory MIB] FILE";
+constexpr quillmere::tools::OptionSpec kOptions[] = {
+    {"--json", "", "print the summary as one JSON object"},
+    {"--palette", "", "add every colour table's colours, as #RRGGBB"},
+    quillmere::tools::kMaxMemoryOption,
+};
+constexpr quillmere::tools::ToolSpec kTool{
+    "quillmere-info",
+    "FILE",
+    "Prints how the control reads a GIF: logical screen, loop count, memory accounted, frames.",
+    kOptions,
+    "FILE - reads standard input.\n"
+    "Exit status: 0 the GIF loads, 1 it does not (the reason is printed), 2 FILE cannot be read\n"
+    "or the command line is wrong.",
+    kExitUnreadable,
+};
 
 // What the control holds after the load; frames are reported only when it loaded.
 struct Summary {
     bool Loaded = false;
     bool Palette = false;  // list every table's colours
     const ControlRecord* Rec = nullptr;
-    std::string_view Result;  // the control's verdict on the load
+    std::string_view Result;   // the control's verdict on the load
+    std::string Refusal;       // the verdict in the words every tool uses
     uint64_t MemoryBytes = 0;  // what the load was accounted at
 };
 
@@ -88,8 +103,7 @@ void PrintJson(const Summary& s) {
 void PrintText(const std::string& name, const Summary& s) {
     const ControlRecord& rec = *s.Rec;
     if (!s.Loaded) {
-        std::printf("%s: not a GIF the control shows (%.*s)\n", name.c_str(),
-                    static_cast<int>(s.Result.size()), s.Result.data());
+        std::printf("%s: %s\n", name.c_str(), s.Refusal.c_str());
         return;
     }
     std::printf("%s\n", name.c_str());
@@ -127,61 +141,29 @@ void PrintText(const std::string& name, const Summary& s) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    bool json = false;
+    namespace tools = quillmere::tools;
+    const tools::CommandLine line = tools::CommandLine::Read(kTool, argc, argv);
+    if (line.Exit) return *line.Exit;
     std::optional<uint64_t> budget;
-    bool palette = false;
-    std::string path;
-    for (int i = 1; i < argc; ++i) {
-        const std::string_view arg = argv[i];
-        if (arg == "--json" && !json) {
-            json = true;
-        } else if (arg == quillmere::tools::kMaxMemoryOption && i + 1 < argc && !budget) {
-            budget = quillmere::tools::ParseMemoryBudget(argv[++i]);
-            if (!budget) {
-                path.clear();
-                break;
-            }
-        } else if (arg == "--palette" && !palette) {
-            palette = true;
-        } else if (!arg.starts_with("--") && path.empty()) {
-            path = arg;
-        } else {
-            path.clear();
-            break;
-        }
+    if (const auto value = line.Args.Value(tools::kMaxMemoryOption.Name)) {
+        budget = tools::ParseMemoryBudget(*value);
+        if (!budget) return tools::UsageError(kTool, "bad value for --max-memory: " + std::string(*value));
     }
-    if (path.empty()) {
-        std::fprintf(stderr, "%s\n", kUsage.data());
+
+    const tools::Input input = tools::ReadInput(line.Args.Operand());
+    if (!input.Problem.empty()) {
+        std::fprintf(stderr, "%s: %s: %s\n", kTool.Program.data(), input.Name.c_str(), input.Problem.c_str());
         return kExitUnreadable;
     }
 
-    const quillmere::platform::FileReadResult file = quillmere::platform::ReadWholeFile(path);
-    if (file.Outcome != quillmere::platform::FileReadOutcome::Read) {
-        const std::string_view reason = quillmere::platform::to_string(file.Outcome);
-        std::fprintf(stderr, "quillmere-info: %s: %.*s\n", path.c_str(), static_cast<int>(reason.size()),
-                     reason.data());
-        return kExitUnreadable;
-    }
-
-    // Run mode with a deferred build: the load builds frame 1 only, and the clock never moves, so
-    // the frame records are those of the parse.
-    namespace headless = quillmere::host::headless;
-    headless::VirtualClockLoop loop;
-    headless::HeadlessContainer container(loop, 640, 480);
-    container.SetUserMode(true);
-    quillmere::ucAniGIF& gif = container.Place<quillmere::ucAniGIF>(0, 0, 100, 100);
-    if (budget) gif.SetMemoryBudget(*budget);
-    gif.SetDelayAnimation(1);
-    gif.SetMirrored(0);
-    const bool loaded = bool(gif.LoadAnimatedGIF_Array(file.Bytes));
-
-    const Summary summary{loaded, palette, &gif.Record(),
-                          quillmere::control::to_string(gif.LastLoadResult()), gif.MemoryAccounted()};
-    if (json) {
+    const tools::GifLoad load(input.Bytes, budget);
+    const Summary summary{load.Loaded(), line.Args.Has("--palette"), &load.Control().Record(),
+                          quillmere::control::to_string(load.Control().LastLoadResult()), load.Refusal(),
+                          load.Control().MemoryAccounted()};
+    if (line.Args.Has("--json")) {
         PrintJson(summary);
     } else {
-        PrintText(path, summary);
+        PrintText(input.Name, summary);
     }
-    container.Remove(gif);
-    return loaded ? kExitLoaded : kExitNotLoaded;
+    return load.Loaded() ? kExitLoaded : kExitNotLoaded;
 }

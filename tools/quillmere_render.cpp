@@ -1,10 +1,7 @@
 // Command-line renderer: plays one pass of a GIF in the headless host and writes each shown frame,
 // as the control paints it and as the control exports it.
-#include <cerrno>
 #include <charconv>
 #include <cstdio>
-#include <cstdlib>  // mkdtemp
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -13,11 +10,15 @@
 #include <system_error>
 #include <vector>
 
+#include "cli/command_line.h"
+#include "cli/gif_load.h"
+#include "cli/input.h"
+#include "cli/memory_option.h"
+#include "cli/output_folder.h"
+#include "cli/stop_cleanup.h"
 #include "control/ucAniGIF.h"
 #include "host/headless/frame_recorder.h"
-#include "memory_option.h"
 #include "palette/palette_transforms.h"
-#include "platform/file.h"
 #include "platform/picture.h"
 #include "png_writer.h"
 
@@ -27,18 +28,40 @@ namespace fs = std::filesystem;
 using quillmere::host::headless::CapturedFrame;
 using quillmere::host::headless::RecordOutcome;
 using quillmere::host::headless::RenderSettings;
+using quillmere::host::headless::ScreenSize;
+using quillmere::tools::OutputFolder;
 
 constexpr int kExitNotShown = 1;     // the file is not a GIF the control shows
 constexpr int kExitUnreadable = 2;   // the input cannot be read or the output cannot be written
 constexpr int kExitUsage = 3;
 
-constexpr std::string_view kUsage =
-    "usage: quillmere-render FILE [--out DIR] [--export DIR2] [--grey] [--invert] "
-    "[--background RRGGBB] [--mirror 0..3] [--offset X,Y] [--solid RRGGBB] [--stretch 0..4] "
-    "[--size WxH] [--max-memory MIB]";
+constexpr quillmere::tools::OptionSpec kOptions[] = {
+    {"--out", "DIR", "write each shown frame as DIR/frame-0001.png, ... and DIR/frames.json"},
+    {"--export", "DIR2", "write the GIF the control hands out for each shown frame"},
+    {"--grey", "", "show the animation in grey tones"},
+    {"--invert", "", "show it with inverted colours (after --grey when both are given)"},
+    {"--background", "RRGGBB", "the host's background behind the control (default 808080)"},
+    {"--solid", "RRGGBB", "the control's solid background (default none: transparency shows)"},
+    {"--mirror", "0..3", "0 none (default), 1 left to right, 2 top to bottom, 3 both"},
+    {"--offset", "X,Y", "the image's offset in the control (default 0,0)"},
+    {"--stretch", "0..4", "0 clip, 1 fit (default), 2 fill, 3 shrink to fit, 4 actual size"},
+    {"--size", "WxH", "the control's size (default the logical screen's)"},
+    quillmere::tools::kMaxMemoryOption,
+};
+constexpr quillmere::tools::ToolSpec kTool{
+    "quillmere-render",
+    "FILE",
+    "Plays one pass of a GIF as the control shows it and writes every frame shown.\n"
+    "Give --out, --export or both; each folder may be missing or an empty folder.",
+    kOptions,
+    "FILE - reads standard input. The memory budget covers the load and the frame being drawn.\n"
+    "Exit status: 0 written, 1 FILE is not a GIF the control shows, 2 FILE cannot be read or\n"
+    "the output cannot be written or drawn within the budget, 3 the command line is wrong;\n"
+    "stopped by a signal, nothing is left behind.",
+    kExitUsage,
+};
 
 struct Options {
-    std::string InputPath;
     fs::path OutDir;     // the painted frames as PNG and frames.json; empty: none
     fs::path ExportDir;  // each frame's exported GIF; empty: none
     bool Grey = false;   // grey tones, then (with Invert too) inverted
@@ -80,108 +103,69 @@ std::optional<std::pair<int32_t, int32_t>> ParsePair(std::string_view text, char
     return std::make_pair(*first, *second);
 }
 
-// Returns an error message, or nothing when the options were read.
-std::optional<std::string> ParseOptions(int argc, char** argv, Options& options) {
+// Returns what is wrong with a value, or nothing when the options were read.
+std::optional<std::string> ReadOptions(const quillmere::tools::Arguments& args, Options& options) {
     RenderSettings& s = options.Settings;
-    for (int i = 1; i < argc; ++i) {
-        const std::string_view arg = argv[i];
-        if (!arg.starts_with("--")) {
-            if (!options.InputPath.empty()) return "more than one input file given";
-            options.InputPath = arg;
-            continue;
+    options.Grey = args.Has("--grey");
+    options.Invert = args.Has("--invert");
+    if (const auto out = args.Value("--out")) options.OutDir = fs::path(std::string(*out));
+    if (const auto out = args.Value("--export")) options.ExportDir = fs::path(std::string(*out));
+    std::optional<std::string> problem;
+    // Runs take on the option's value when it was given; a value it refuses is the problem.
+    const auto read = [&](std::string_view name, auto take) {
+        const auto value = args.Value(name);
+        if (!value || problem || take(*value)) return;
+        problem = "bad value for " + std::string(name) + ": " + std::string(*value);
+    };
+    read("--background", [&](std::string_view value) {
+        const auto colour = ParseColour(value);
+        if (colour) s.HostBackground = *colour;
+        return colour.has_value();
+    });
+    read("--solid", [&](std::string_view value) {
+        s.SolidBackground = ParseColour(value);
+        return s.SolidBackground.has_value();
+    });
+    read("--mirror", [&](std::string_view value) {
+        const auto mirror = ParseIntIn(value, 0, 3);
+        if (mirror) s.Mirrored = *mirror;
+        return mirror.has_value();
+    });
+    read("--stretch", [&](std::string_view value) {
+        const auto stretch = ParseIntIn(value, 0, 4);
+        if (stretch) s.Stretch = *stretch;
+        return stretch.has_value();
+    });
+    read("--offset", [&](std::string_view value) {
+        const auto offset = ParsePair(value, ',');
+        if (offset) std::tie(s.OffsetX, s.OffsetY) = *offset;
+        return offset.has_value();
+    });
+    read("--size", [&](std::string_view value) {
+        const auto size = ParsePair(value, 'x');
+        if (!size || size->first < 1 || size->second < 1 || size->first > 65535 || size->second > 65535) {
+            return false;
         }
-        if (arg == "--grey" || arg == "--invert") {
-            (arg == "--grey" ? options.Grey : options.Invert) = true;
-            continue;
-        }
-        if (i + 1 >= argc) return std::string(arg) + " needs a value";
-        const std::string_view value = argv[++i];
-        const auto bad = [&] { return "bad value for " + std::string(arg) + ": " + std::string(value); };
-        if (arg == "--out") {
-            options.OutDir = fs::path(std::string(value));
-        } else if (arg == "--export") {
-            options.ExportDir = fs::path(std::string(value));
-        } else if (arg == "--background") {
-            const auto colour = ParseColour(value);
-            if (!colour) return bad();
-            s.HostBackground = *colour;
-        } else if (arg == "--solid") {
-            const auto colour = ParseColour(value);
-            if (!colour) return bad();
-            s.SolidBackground = *colour;
-        } else if (arg == "--mirror") {
-            const auto mirror = ParseIntIn(value, 0, 3);
-            if (!mirror) return bad();
-            s.Mirrored = *mirror;
-        } else if (arg == "--stretch") {
-            const auto stretch = ParseIntIn(value, 0, 4);
-            if (!stretch) return bad();
-            s.Stretch = *stretch;
-        } else if (arg == "--offset") {
-            const auto offset = ParsePair(value, ',');
-            if (!offset) return bad();
-            s.OffsetX = offset->first;
-            s.OffsetY = offset->second;
-        } else if (arg == "--size") {
-            const auto size = ParsePair(value, 'x');
-            if (!size || size->first < 1 || size->second < 1 || size->first > 65535 ||
-                size->second > 65535) {
-                return bad();
-            }
-            s.WidthPx = size->first;
-            s.HeightPx = size->second;
-        } else if (arg == quillmere::tools::kMaxMemoryOption) {
-            const auto budget = quillmere::tools::ParseMemoryBudget(value);
-            if (!budget) return bad();
-            s.MemoryBudgetBytes = *budget;
-        } else {
-            return "unknown option " + std::string(arg);
-        }
-    }
-    if (options.InputPath.empty()) return "no input file given";
+        s.WidthPx = size->first;
+        s.HeightPx = size->second;
+        return true;
+    });
+    read(quillmere::tools::kMaxMemoryOption.Name, [&](std::string_view value) {
+        s.MemoryBudgetBytes = quillmere::tools::ParseMemoryBudget(value);
+        return s.MemoryBudgetBytes.has_value();
+    });
+    if (problem) return problem;
     if (options.OutDir.empty() && options.ExportDir.empty()) {
-        return "no output directory given (--out DIR or --export DIR2)";
+        return "no output folder given (--out DIR or --export DIR2)";
     }
-    if (options.OutDir == options.ExportDir) return "--out and --export name the same directory";
     return std::nullopt;
 }
 
-// The frames go into a fresh directory beside DIR, which takes DIR's name only once every file is
-// written; a failed render leaves nothing behind.
-class StagingDirectory {
-public:
-    explicit StagingDirectory(const fs::path& target) : Target_(target) {}
-    ~StagingDirectory() {
-        if (!Path_.empty()) {
-            std::error_code ignored;
-            fs::remove_all(Path_, ignored);
-        }
-    }
-    StagingDirectory(const StagingDirectory&) = delete;
-    StagingDirectory& operator=(const StagingDirectory&) = delete;
-
-    bool Create() {
-        const fs::path parent = Target_.has_parent_path() ? Target_.parent_path() : fs::path(".");
-        std::string pattern =
-            (parent / ("." + Target_.filename().string() + ".partial-XXXXXX")).string();
-        if (!mkdtemp(pattern.data())) return false;
-        Path_ = pattern;
-        return true;
-    }
-    const fs::path& Path() const { return Path_; }
-
-    // Renaming onto an empty directory replaces it; anything else at the target makes this fail.
-    bool Publish(std::error_code& error) {
-        fs::rename(Path_, Target_, error);
-        if (error) return false;
-        Path_.clear();
-        return true;
-    }
-
-private:
-    fs::path Target_;
-    fs::path Path_;
-};
+// Whether two folder names, as given, name one folder.
+bool SameFolder(const fs::path& a, const fs::path& b) {
+    std::error_code error;
+    return fs::weakly_canonical(fs::absolute(a, error), error) == fs::weakly_canonical(fs::absolute(b, error), error);
+}
 
 std::string FrameFileName(int32_t frame, const char* extension) {
     char name[32];
@@ -193,14 +177,6 @@ bool WriteBytes(const fs::path& path, std::span<const uint8_t> bytes) {
     std::ofstream out(path, std::ios::binary);
     out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     return bool(out.flush());
-}
-
-// An output directory must be new or empty.
-std::optional<std::string> CheckOutputDir(const fs::path& dir) {
-    std::error_code statError;
-    if (dir.empty() || !fs::exists(dir, statError)) return std::nullopt;
-    if (fs::is_directory(dir, statError) && fs::is_empty(dir, statError)) return std::nullopt;
-    return dir.string() + " already exists and is not an empty directory";
 }
 
 bool WriteFramesJson(const fs::path& path, const std::vector<CapturedFrame>& frames) {
@@ -219,37 +195,61 @@ int Fail(int status, const std::string& message) {
     return status;
 }
 
+std::string Mebibytes(uint64_t bytes) {
+    return std::to_string((bytes + quillmere::control::kMebibyte - 1) / quillmere::control::kMebibyte) + " MiB";
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    namespace tools = quillmere::tools;
+    const tools::CommandLine line = tools::CommandLine::Read(kTool, argc, argv);
+    if (line.Exit) return *line.Exit;
     Options options;
-    if (const auto error = ParseOptions(argc, argv, options)) {
-        return Fail(kExitUsage, *error + "\n" + std::string(kUsage));
+    if (const auto problem = ReadOptions(line.Args, options)) return tools::UsageError(kTool, *problem);
+
+    // Before any other thread starts; from here a stop removes the staging folders.
+    tools::StopCleanup& cleanup = tools::StopCleanup::Start();
+    std::optional<OutputFolder> pngFolder;
+    std::optional<OutputFolder> gifFolder;
+    if (!options.OutDir.empty()) pngFolder.emplace(options.OutDir, &cleanup);
+    if (!options.ExportDir.empty()) gifFolder.emplace(options.ExportDir, &cleanup);
+    if (pngFolder && gifFolder && SameFolder(pngFolder->Target(), gifFolder->Target())) {
+        return tools::UsageError(kTool, "--out and --export name the same folder");
     }
-    for (const fs::path& dir : {options.OutDir, options.ExportDir}) {
-        if (const auto error = CheckOutputDir(dir)) return Fail(kExitUnreadable, *error);
+    for (const auto* folder : {&pngFolder, &gifFolder}) {
+        if (!*folder) continue;
+        if (const auto problem = (*folder)->CheckTarget()) return Fail(kExitUnreadable, *problem);
     }
 
-    const auto file = quillmere::platform::ReadWholeFile(options.InputPath);
-    if (file.Outcome != quillmere::platform::FileReadOutcome::Read) {
-        return Fail(kExitUnreadable, "cannot read " + options.InputPath + ": " +
-                                         std::string(to_string(file.Outcome)));
+    const tools::Input input = tools::ReadInput(line.Args.Operand());
+    if (!input.Problem.empty()) return Fail(kExitUnreadable, input.Name + ": " + input.Problem);
+
+    // The verdict on the file is the one every tool gives; what drawing the frames adds must fit
+    // in what the load leaves of the budget.
+    const RenderSettings& settings = options.Settings;
+    ScreenSize screen;
+    uint64_t loadBytes = 0;
+    {
+        const tools::GifLoad load(input.Bytes, settings.MemoryBudgetBytes);
+        if (!load.Loaded()) return Fail(kExitNotShown, input.Name + ": " + load.Refusal());
+        screen = {load.Control().ActualWidth(), load.Control().ActualHeight()};
+        loadBytes = load.Control().MemoryAccounted();
+    }
+    const uint64_t budget = settings.MemoryBudgetBytes.value_or(quillmere::control::kDefaultMemoryBudgetBytes);
+    const uint64_t drawBytes = quillmere::host::headless::RecordingBytes(settings, screen);
+    const ScreenSize drawn = quillmere::host::headless::BackBufferSize(settings, screen);
+    const std::string drawnSize = std::to_string(drawn.WidthPx) + " x " + std::to_string(drawn.HeightPx) + " px";
+    if (loadBytes > budget || drawBytes > budget - loadBytes) {
+        return Fail(kExitUnreadable, input.Name + ": drawing it at " + drawnSize + " takes " +
+                                         Mebibytes(drawBytes) + " beside the " + Mebibytes(loadBytes) +
+                                         " of the load, over the memory budget of " + Mebibytes(budget) +
+                                         " (give a smaller --size or a larger --max-memory)");
     }
 
-    std::optional<StagingDirectory> pngStaging;
-    std::optional<StagingDirectory> gifStaging;
-    struct Output {
-        const fs::path* Dir;
-        std::optional<StagingDirectory>* Staging;
-    };
-    const Output outputs[] = {{&options.OutDir, &pngStaging}, {&options.ExportDir, &gifStaging}};
-    for (const Output& output : outputs) {
-        if (output.Dir->empty()) continue;
-        output.Staging->emplace(*output.Dir);
-        if (!(*output.Staging)->Create()) {
-            return Fail(kExitUnreadable, "cannot create a directory beside " + output.Dir->string() +
-                                             ": " + std::strerror(errno));
-        }
+    for (auto* folder : {&pngFolder, &gifFolder}) {
+        if (!*folder) continue;
+        if (const auto problem = (*folder)->Create()) return Fail(kExitUnreadable, "cannot make a folder: " + *problem);
     }
 
     // The colours change through the control's palette calls once it is loaded; the control is
@@ -268,11 +268,12 @@ int main(int argc, char** argv) {
     const auto sink = [&](const CapturedFrame& frame) {
         if (frame.WidthPx < 1 || frame.HeightPx < 1) {
             sinkStatus = kExitNotShown;
-            sinkError = options.InputPath + " has no visible area";
+            sinkError = input.Name + " has no visible area";
             return false;
         }
-        if (pngStaging) {
-            const fs::path path = pngStaging->Path() / FrameFileName(frame.Frame, "png");
+        const auto hold = cleanup.Hold();
+        if (pngFolder) {
+            const fs::path path = pngFolder->Path() / FrameFileName(frame.Frame, "png");
             if (!quillmere::tools::WritePngRgb(path.string(), frame.Rgb, frame.WidthPx,
                                                frame.HeightPx)) {
                 sinkStatus = kExitUnreadable;
@@ -280,10 +281,10 @@ int main(int argc, char** argv) {
                 return false;
             }
         }
-        if (gifStaging) {
+        if (gifFolder) {
             // A frame without pixels has no picture, and so no file.
             if (const quillmere::PictureRef picture = control->AnimatedGIF()) {
-                const fs::path path = gifStaging->Path() / FrameFileName(frame.Frame, "gif");
+                const fs::path path = gifFolder->Path() / FrameFileName(frame.Frame, "gif");
                 if (!WriteBytes(path, picture->Bytes())) {
                     sinkStatus = kExitUnreadable;
                     sinkError = "cannot write " + path.string();
@@ -296,23 +297,25 @@ int main(int argc, char** argv) {
         return true;
     };
     const RecordOutcome outcome = quillmere::host::headless::RenderOnePass<quillmere::ucAniGIF>(
-        file.Bytes, options.Settings, sink, afterLoad);
+        input.Bytes, settings, screen, sink, afterLoad);
 
-    if (outcome == RecordOutcome::NotLoaded) {
-        return Fail(kExitNotShown, options.InputPath + " is not a GIF that can be shown");
+    if (outcome == RecordOutcome::TooLarge) {
+        return Fail(kExitUnreadable, input.Name + ": a " + drawnSize + " drawing is larger than any surface (give a smaller --size)");
     }
     if (outcome == RecordOutcome::SinkStopped) return Fail(sinkStatus, sinkError);
     if (outcome != RecordOutcome::Recorded) {
-        return Fail(kExitNotShown, options.InputPath + ": " + std::string(to_string(outcome)));
+        return Fail(kExitNotShown, input.Name + ": " + std::string(to_string(outcome)));
     }
-    if (pngStaging && !WriteFramesJson(pngStaging->Path() / "frames.json", written)) {
-        return Fail(kExitUnreadable, "cannot write frames.json");
+    if (pngFolder) {
+        const auto hold = cleanup.Hold();
+        if (!WriteFramesJson(pngFolder->Path() / "frames.json", written)) {
+            return Fail(kExitUnreadable, "cannot write frames.json");
+        }
     }
-    for (const Output& output : outputs) {
-        std::error_code publishError;
-        if (*output.Staging && !(*output.Staging)->Publish(publishError)) {
-            return Fail(kExitUnreadable, "cannot move the frames to " + output.Dir->string() + ": " +
-                                             publishError.message());
+    for (auto* folder : {&pngFolder, &gifFolder}) {
+        if (!*folder) continue;
+        if (const auto problem = (*folder)->Publish()) {
+            return Fail(kExitUnreadable, "cannot move the frames into place: " + *problem);
         }
     }
     return 0;

@@ -1,10 +1,12 @@
 // Writes the demo's sample animations and picture, drawn in code, into one folder.
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <string_view>
 #include <system_error>
 
+#include "cli/command_line.h"
 #include "samples/samples.h"
 
 namespace {
@@ -13,20 +15,24 @@ constexpr int kExitWritten = 0;
 constexpr int kExitUnwritable = 1;
 constexpr int kExitUsage = 2;
 
-constexpr std::string_view kUsage =
-    "usage: quillmere-samples OUTDIR\n"
+constexpr quillmere::tools::ToolSpec kTool{
+    "quillmere-samples",
+    "OUTDIR",
     "Draws the demo's samples and writes them into OUTDIR (made when missing), replacing files\n"
     "of the same names: leopard.gif, swan.gif, beetle.gif, banner.gif, blinker.gif, bouncer.gif\n"
-    "and meadow.bmp.\n";
+    "and meadow.bmp.",
+    {},
+    "Exit status: 0 written, 1 OUTDIR or a file in it cannot be written, 2 the command line is\n"
+    "wrong.",
+    kExitUsage,
+};
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2 || std::string_view(argv[1]).starts_with("-")) {
-        std::fputs(kUsage.data(), stderr);
-        return kExitUsage;
-    }
-    const std::filesystem::path dir = argv[1];
+    const quillmere::tools::CommandLine line = quillmere::tools::CommandLine::Read(kTool, argc, argv);
+    if (line.Exit) return *line.Exit;
+    const std::filesystem::path dir = line.Args.Operand();
     std::error_code error;
     std::filesystem::create_directories(dir, error);
     if (error) {
@@ -40,7 +46,7 @@ int main(int argc, char** argv) {
         out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
         out.close();
         if (!out) {
-            std::fprintf(stderr, "quillmere-samples: cannot write %s\n", path.c_str());
+            std::fprintf(stderr, "quillmere-samples: cannot write %s: %s\n", path.c_str(), std::strerror(errno));
             return kExitUnwritable;
         }
         std::printf("%s  %zu bytes\n", path.c_str(), bytes.size());

@@ -1,12 +1,16 @@
 // Tests reading whole files: each outcome, and names beyond ASCII.
 #include "platform/file.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 namespace quillmere::platform {
 namespace {
@@ -68,20 +72,23 @@ TEST_F(FileTest, OutcomesWithoutBytes) {
         const char* name;
         std::string path;
         FileReadOutcome outcome;
+        int systemError;  // what a message about the file should quote
     };
     const Case cases[] = {
-        {"missing", missing, FileReadOutcome::Missing},
-        {"empty name", "", FileReadOutcome::Missing},
-        {"dangling link", dangling, FileReadOutcome::Missing},
-        {"empty", empty, FileReadOutcome::Empty},
-        {"directory", directory, FileReadOutcome::Unopenable},
-        {"FIFO: no regular file, and the open must not block", fifo, FileReadOutcome::Unopenable},
-        {"2^31 bytes", huge, FileReadOutcome::TooLarge},
+        {"missing", missing, FileReadOutcome::Missing, ENOENT},
+        {"empty name", "", FileReadOutcome::Missing, ENOENT},
+        {"dangling link", dangling, FileReadOutcome::Missing, ENOENT},
+        {"under a file", empty + "/x.gif", FileReadOutcome::Unopenable, ENOTDIR},
+        {"empty", empty, FileReadOutcome::Empty, 0},
+        {"directory", directory, FileReadOutcome::Unopenable, EISDIR},
+        {"FIFO: no regular file, and the open must not block", fifo, FileReadOutcome::Unopenable, 0},
+        {"2^31 bytes", huge, FileReadOutcome::TooLarge, EFBIG},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const FileReadResult result = ReadWholeFile(c.path);
         EXPECT_EQ(to_string(result.Outcome), to_string(c.outcome));
+        EXPECT_EQ(result.SystemError, c.systemError);
         EXPECT_TRUE(result.Bytes.empty());
     }
 }
@@ -91,7 +98,48 @@ TEST_F(FileTest, NoReadPermissionIsUnopenable) {
     if (::geteuid() == 0) GTEST_SKIP() << "running as root";
     const std::string locked = Write("locked.gif", "GIF89a");
     fs::permissions(locked, fs::perms::none);
-    EXPECT_EQ(to_string(ReadWholeFile(locked).Outcome), "unopenable");
+    const FileReadResult result = ReadWholeFile(locked);
+    EXPECT_EQ(to_string(result.Outcome), "unopenable");
+    EXPECT_EQ(result.SystemError, EACCES);
+}
+
+// A pipe delivers its bytes in pieces of any size; the read goes on to the end of the stream.
+TEST_F(FileTest, ReadsAStreamToItsEnd) {
+    struct Case {
+        const char* name;
+        std::string content;
+        FileReadOutcome outcome;
+    };
+    const Case cases[] = {
+        {"a few bytes", std::string("GIF89a\0\x01", 8), FileReadOutcome::Read},
+        {"more than one read's worth", std::string(200000, 'x'), FileReadOutcome::Read},
+        {"nothing", "", FileReadOutcome::Empty},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        int ends[2];
+        ASSERT_EQ(::pipe(ends), 0);
+        std::thread writer([&] {
+            for (size_t at = 0; at < c.content.size();) {
+                const ssize_t n = ::write(ends[1], c.content.data() + at, std::min<size_t>(777, c.content.size() - at));
+                if (n <= 0) break;
+                at += size_t(n);
+            }
+            ::close(ends[1]);
+        });
+        const FileReadResult result = ReadToEnd(ends[0]);
+        writer.join();
+        ::close(ends[0]);
+        EXPECT_EQ(to_string(result.Outcome), to_string(c.outcome));
+        EXPECT_EQ(std::string(result.Bytes.begin(), result.Bytes.end()), c.content);
+    }
+    // A directory opens, but reading it is what fails.
+    const int folder = ::open(Dir_.c_str(), O_RDONLY);
+    ASSERT_GE(folder, 0);
+    const FileReadResult result = ReadToEnd(folder);
+    ::close(folder);
+    EXPECT_EQ(to_string(result.Outcome), "unopenable");
+    EXPECT_EQ(result.SystemError, EISDIR);
 }
 
 TEST_F(FileTest, FewerBytesThanTheSizeIsAShortRead) {

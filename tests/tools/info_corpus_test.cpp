@@ -431,11 +431,11 @@ TEST(InfoTool, ExitStatus) {
     EXPECT_EQ(std::count(missing.Err.begin(), missing.Err.end(), '\n'), 1) << missing.Err;
 
     for (const char* usage : {"", "--json", "--palette", "--frobnicate x.gif", "a.gif b.gif",
-                              "--max-memory x a.gif", "--palette --palette x.gif"}) {
+                              "--max-memory x a.gif", "--palette=1 x.gif"}) {
         SCOPED_TRACE(usage);
         const ToolRun run = RunInfo(usage);
         EXPECT_EQ(run.ExitCode, 2);
-        EXPECT_NE(run.Err.find("usage"), std::string::npos);
+        EXPECT_NE(run.Err.find("Try 'quillmere-info --help'"), std::string::npos) << run.Err;
     }
 }
 

@@ -17,12 +17,12 @@ std::string Quoted(const std::string& text) {
     return q + "'";
 }
 
-ToolRun RunTool(const std::string& program, const std::string& arguments) {
+ToolRun RunTool(const std::string& program, const std::string& arguments, const std::string& setup) {
     namespace fs = std::filesystem;
     const fs::path errFile =
         fs::temp_directory_path() / (program + "-" + std::to_string(::getpid()) + ".err");
-    const std::string command = Quoted((fs::path(QM_TOOLS_DIR) / program).string()) + " " +
-                                arguments + " 2>" + Quoted(errFile.string());
+    const std::string command = setup + " " + Quoted((fs::path(QM_TOOLS_DIR) / program).string()) +
+                                " " + arguments + " 2>" + Quoted(errFile.string());
     ToolRun run;
     FILE* pipe = ::popen(command.c_str(), "r");
     if (!pipe) return run;

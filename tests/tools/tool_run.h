@@ -14,7 +14,8 @@ struct ToolRun {
 // text as one shell word.
 std::string Quoted(const std::string& text);
 
-// Runs the built program with the arguments as the shell splits them.
-ToolRun RunTool(const std::string& program, const std::string& arguments);
+// Runs the built program with the arguments as the shell splits them (redirections included).
+// setup, when given, is shell commands run first in the same shell: "cd DIR && umask 027 &&".
+ToolRun RunTool(const std::string& program, const std::string& arguments, const std::string& setup = "");
 
 }  // namespace quillmere::testing

@@ -1,4 +1,4 @@
-// The --max-memory MIB option the tools share: the control's memory budget in mebibytes.
+// The --max-memory MIB option the tools share: the memory budget in mebibytes.
 #pragma once
 
 #include <charconv>
@@ -6,11 +6,13 @@
 #include <optional>
 #include <string_view>
 
+#include "cli/command_line.h"
 #include "control/memory_budget.h"
 
 namespace quillmere::tools {
 
-constexpr std::string_view kMaxMemoryOption = "--max-memory";
+constexpr OptionSpec kMaxMemoryOption{"--max-memory", "MIB", "the memory budget in mebibytes (default 512)"};
+static_assert(control::kDefaultMemoryBudgetBytes == 512 * control::kMebibyte, "the help states the default");
 // A mebibyte count whose byte count still fits 64 bits comfortably.
 constexpr uint64_t kMaxMemoryMebibytes = uint64_t{1} << 40;
 

@@ -1,0 +1,245 @@
+// The habits every command-line tool of the project shares: help and version, option spellings,
+// usage errors, standard input, the system's words for unreadable input, and one verdict on a
+// file whichever tool loads it.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "support/gif_builder.h"
+#include "tools/corpus_files.h"
+#include "tools/tool_run.h"
+
+namespace quillmere::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Tool {
+    const char* Program;
+    int UsageStatus;
+    const char* Operand;  // a well-formed operand for the tool, relative to the test's folder
+};
+const Tool kTools[] = {
+    {"quillmere-info", 2, "in.gif"},
+    {"quillmere-render", 3, "in.gif --out out"},
+    {"quillmere-samples", 2, "new"},
+};
+
+std::vector<uint8_t> SmallGif() {
+    GifBuilder gif(2, 2);
+    gif.GlobalTable({0x000000, 0xFF0000}).Image({0, 0, 2, 2, Pixels({"01", "10"})});
+    return gif.Trailer().Bytes();
+}
+
+class ToolCli : public ::testing::Test {
+protected:
+    fs::path Dir;
+    void SetUp() override {
+        Dir = fs::path(::testing::TempDir()) /
+              ("tool_cli_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        fs::remove_all(Dir);
+        fs::create_directories(Dir);
+        Write("in.gif", SmallGif());
+    }
+    void TearDown() override { fs::remove_all(Dir); }
+
+    fs::path Write(const std::string& name, const std::vector<uint8_t>& bytes) {
+        const fs::path path = Dir / name;
+        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                    std::streamsize(bytes.size()));
+        return path;
+    }
+    // Runs a tool in the test's folder.
+    ToolRun Run(const std::string& program, const std::string& arguments) const {
+        return RunTool(program, arguments, "cd " + Quoted(Dir.string()) + " &&");
+    }
+    std::vector<std::string> Entries() const {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(Dir)) names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+};
+
+// Help and version win over everything else on the line and touch nothing.
+TEST_F(ToolCli, AnswersHelpAndVersionOnStandardOutput) {
+    for (const Tool& tool : kTools) {
+        for (const std::string asked : {"--help", "-h", "--version"}) {
+            SCOPED_TRACE(std::string(tool.Program) + " " + asked);
+            const ToolRun run = Run(tool.Program, asked + " " + tool.Operand);
+            EXPECT_EQ(run.ExitCode, 0);
+            EXPECT_EQ(run.Err, "");
+            if (asked == "--version") {
+                EXPECT_EQ(run.Out, std::string(tool.Program) + " " + QM_VERSION + "\n");
+            } else {
+                EXPECT_EQ(run.Out.rfind("usage: " + std::string(tool.Program) + " [OPTION]... ", 0), 0u) << run.Out;
+                EXPECT_NE(run.Out.find("--version"), std::string::npos) << run.Out;
+                EXPECT_NE(run.Out.find("Exit status: 0"), std::string::npos) << run.Out;
+            }
+            EXPECT_EQ(Entries(), std::vector<std::string>{"in.gif"});
+        }
+    }
+}
+
+TEST_F(ToolCli, RefusesACommandLineItCannotRunWithAHint) {
+    struct Case {
+        const char* Name;
+        std::string Arguments;  // after the tool's operand
+        std::string Problem;
+    };
+    const Case cases[] = {
+        {"unknown option", "--frobnicate", "unknown option '--frobnicate'"},
+        {"unknown short option", "-x", "unknown option '-x'"},
+        {"a value for an option without one", "--help=yes", "option '--help' takes no value"},
+        {"an option without its value", "--max-memory", "option '--max-memory' needs a value (MIB)"},
+        {"a second operand", "second.gif", "extra operand 'second.gif'"},
+    };
+    for (const Tool& tool : kTools) {
+        for (const Case& c : cases) {
+            if (std::string(tool.Program) == "quillmere-samples" && c.Arguments.find("--max-memory") != std::string::npos) {
+                continue;  // the samples tool reads no GIF, and has no budget
+            }
+            SCOPED_TRACE(std::string(tool.Program) + ": " + c.Name);
+            const ToolRun run = Run(tool.Program, std::string(tool.Operand) + " " + c.Arguments);
+            EXPECT_EQ(run.ExitCode, tool.UsageStatus);
+            EXPECT_EQ(run.Out, "");
+            EXPECT_EQ(run.Err.rfind(std::string(tool.Program) + ": ", 0), 0u) << run.Err;
+            EXPECT_NE(run.Err.find(c.Problem), std::string::npos) << run.Err;
+            EXPECT_NE(run.Err.find("Try '" + std::string(tool.Program) + " --help' for more information.\n"),
+                      std::string::npos)
+                << run.Err;
+        }
+        SCOPED_TRACE(std::string(tool.Program) + ": no operand");
+        const ToolRun none = Run(tool.Program, "");
+        EXPECT_EQ(none.ExitCode, tool.UsageStatus);
+        EXPECT_NE(none.Err.find(": missing "), std::string::npos) << none.Err;
+    }
+    // "--" ends the options: a file whose name starts with a dash.
+    fs::copy_file(Dir / "in.gif", Dir / "-odd.gif");
+    EXPECT_EQ(Run("quillmere-info", "-- -odd.gif").ExitCode, 0);
+}
+
+TEST_F(ToolCli, TakesAValueAfterAnEqualsSignOrAsTheNextArgument) {
+    for (const std::string budget : {"--max-memory 0", "--max-memory=0"}) {
+        SCOPED_TRACE(budget);
+        const ToolRun info = Run("quillmere-info", "--json " + budget + " in.gif");
+        EXPECT_EQ(info.ExitCode, 1);
+        EXPECT_NE(info.Out.find("\"Result\": \"over the memory budget\""), std::string::npos) << info.Out;
+    }
+    // A value may itself start with a dash or hold an equals sign.
+    const ToolRun negative = Run("quillmere-render", "in.gif --out=a=b --offset -1,0");
+    EXPECT_EQ(negative.ExitCode, 0) << negative.Err;
+    EXPECT_TRUE(fs::exists(Dir / "a=b" / "frame-0001.png"));
+}
+
+TEST_F(ToolCli, ReadsStandardInputForADash) {
+    const ToolRun named = Run("quillmere-info", "--json in.gif");
+    const ToolRun piped = Run("quillmere-info", "--json - < in.gif");
+    EXPECT_EQ(piped.ExitCode, 0) << piped.Err;
+    EXPECT_EQ(piped.Out, named.Out);
+    const ToolRun text = Run("quillmere-info", "- < in.gif");
+    EXPECT_EQ(text.Out.rfind("(standard input)\n", 0), 0u) << text.Out;
+
+    const ToolRun rendered = Run("quillmere-render", "--out out - < in.gif");
+    EXPECT_EQ(rendered.ExitCode, 0) << rendered.Err;
+    EXPECT_TRUE(fs::exists(Dir / "out" / "frame-0001.png"));
+
+    const ToolRun nothing = Run("quillmere-info", "- < /dev/null");
+    EXPECT_EQ(nothing.ExitCode, 1);
+    EXPECT_EQ(nothing.Out, "(standard input): not a GIF the control shows (no bytes to load)\n");
+}
+
+// What cannot be read is said in the system's words, with the status for unreadable input.
+TEST_F(ToolCli, SaysWhyTheInputCannotBeRead) {
+    fs::create_directory(Dir / "folder.gif");
+    Write("locked.gif", SmallGif());
+    fs::permissions(Dir / "locked.gif", fs::perms::none);
+    struct Case {
+        const char* Name;
+        std::string Operand;
+        std::string Words;
+    };
+    std::vector<Case> cases = {
+        {"missing", "none.gif", "none.gif: No such file or directory"},
+        {"a folder", "folder.gif", "folder.gif: Is a directory"},
+        {"below a file", "in.gif/x.gif", "in.gif/x.gif: Not a directory"},
+        {"standard input a folder", "- < .", "(standard input): Is a directory"},
+    };
+    // Root reads files whatever their mode.
+    if (::geteuid() != 0) cases.push_back({"no read permission", "locked.gif", "locked.gif: Permission denied"});
+    for (const Case& c : cases) {
+        for (const auto& [program, options] : {std::pair{"quillmere-info", ""}, std::pair{"quillmere-render", "--out out"}}) {
+            SCOPED_TRACE(std::string(program) + ": " + c.Name);
+            const ToolRun run = Run(program, std::string(options) + " " + c.Operand);
+            EXPECT_EQ(run.ExitCode, 2);
+            EXPECT_EQ(run.Err, std::string(program) + ": " + c.Words + "\n");
+            EXPECT_FALSE(fs::exists(Dir / "out"));
+        }
+    }
+    fs::permissions(Dir / "locked.gif", fs::perms::owner_all);
+}
+
+// Both tools load a file by the same step under the same budget: info exits 1 exactly where the
+// renderer does, with the same reason, taken from the control's own verdict on the load.
+TEST_F(ToolCli, GivesOneVerdictOnAFileWhicheverToolLoadsIt) {
+    GifBuilder cut(4, 4);
+    cut.GlobalTable({0x000000, 0xFFFFFF});
+    GifBuilder noTable(2, 2);
+    noTable.Image({0, 0, 2, 2, Pixels({"01", "10"})});
+    struct Case {
+        const char* Name;
+        std::vector<uint8_t> Bytes;
+        std::string Options;
+        const char* Reason;  // empty: the file loads
+    };
+    const std::vector<uint8_t> png = {0x89, 'P', 'N', 'G', 13, 10, 26, 10};
+    const Case cases[] = {
+        {"a GIF", SmallGif(), "", ""},
+        {"no GIF signature", png, "", "no GIF signature"},
+        {"no image", cut.Bytes(), "", "cut before its first image"},
+        {"no colour table", noTable.Trailer().Bytes(), "", "an image without any colour table"},
+        {"over the budget", SmallGif(), "--max-memory 0", "over the memory budget"},
+        {"empty", {}, "", "no bytes to load"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Write("case.gif", c.Bytes);
+        const ToolRun info = Run("quillmere-info", c.Options + " case.gif");
+        const ToolRun render = Run("quillmere-render", c.Options + " case.gif --out out");
+        fs::remove_all(Dir / "out");
+        const std::string reason = c.Reason;
+        EXPECT_EQ(info.ExitCode, reason.empty() ? 0 : 1) << info.Err;
+        EXPECT_EQ(render.ExitCode, reason.empty() ? 0 : 1) << render.Err;
+        if (reason.empty()) continue;
+        const std::string verdict = "case.gif: not a GIF the control shows (" + reason + ")\n";
+        EXPECT_EQ(info.Out, verdict);
+        EXPECT_EQ(render.Err, "quillmere-render: " + verdict);
+    }
+}
+
+// A 44-byte file of one 65535 x 1321 image low on a 65535 x 66601 screen: the control holds the
+// image alone and loads it; the renderer draws it small, and at the screen's size says that the
+// drawing, not the file, is over the budget.
+TEST_F(ToolCli, LoadsAHugeScreenOfOneImageAndDrawsItSmall) {
+    const fs::path bomb = CorpusDir() / "pillow" / "decompression_bomb.gif";
+    if (!fs::exists(bomb)) GTEST_SKIP() << "no corpus at " << CorpusDir();
+    const std::string file = Quoted(bomb.string());
+    const ToolRun info = Run("quillmere-info", file);
+    EXPECT_EQ(info.ExitCode, 0) << info.Out;
+    const ToolRun small = Run("quillmere-render", file + " --size 64x64 --out small");
+    EXPECT_EQ(small.ExitCode, 0) << small.Err;
+    EXPECT_TRUE(fs::exists(Dir / "small" / "frame-0001.png"));
+    const ToolRun full = Run("quillmere-render", file + " --out full");
+    EXPECT_EQ(full.ExitCode, 2);
+    EXPECT_NE(full.Err.find("drawing it at 65535 x 66601 px takes"), std::string::npos) << full.Err;
+    EXPECT_NE(full.Err.find("over the memory budget of 512 MiB"), std::string::npos) << full.Err;
+    EXPECT_FALSE(fs::exists(Dir / "full"));
+}
+
+}  // namespace
+}  // namespace quillmere::testing

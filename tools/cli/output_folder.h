@@ -1,0 +1,44 @@
+// A folder of files a tool writes as a whole: the files go into a hidden staging folder, which
+// becomes the named folder only once every file is written, so that a failed or stopped run
+// leaves nothing behind. The named folder may be missing or an empty folder ("out", "out/", ".").
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "cli/stop_cleanup.h"
+
+namespace quillmere::tools {
+
+class OutputFolder {
+public:
+    // target as the user gave it; cleanup, when given, removes the staging folder on a stop.
+    OutputFolder(const std::filesystem::path& target, StopCleanup* cleanup);
+    ~OutputFolder();
+    OutputFolder(const OutputFolder&) = delete;
+    OutputFolder& operator=(const OutputFolder&) = delete;
+
+    // Why the target cannot take the files, in the system's words ("Directory not empty"), or
+    // nothing when it is missing or an empty folder.
+    std::optional<std::string> CheckTarget() const;
+    // Makes the staging folder; a new target gets the user's umask, not the staging folder's 0700.
+    std::optional<std::string> Create();
+    const std::filesystem::path& Path() const { return Staging_; }
+    // Gives the files the target's name: renames the staging folder to a missing target, or
+    // moves its files into an existing empty one.
+    std::optional<std::string> Publish();
+
+    // The target without trailing separators or dot steps, for messages and comparisons.
+    const std::filesystem::path& Target() const { return Target_; }
+
+private:
+    std::filesystem::path Target_;
+    StopCleanup* Cleanup_;
+    std::filesystem::path Staging_;
+    bool IntoExisting_ = false;  // the target exists: the staging folder is inside it
+
+    void RemoveStaging();
+};
+
+}  // namespace quillmere::tools

@@ -6,6 +6,7 @@ cd "$(dirname "$0")"
 ROOT=$(pwd)
 JOBS=$(nproc)
 SAN_DIR="$ROOT/build-san"
+TSAN_DIR="$ROOT/build-tsan"
 CORPUS="$ROOT/../shared/corpus"
 
 PACKAGES=(build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev
@@ -36,6 +37,13 @@ build() {
 build_san() {
   build "$SAN_DIR" -DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
     -DQM_WERROR=ON -DQM_SANITIZE=ON -DQM_FUZZ=ON -DQM_BENCH=OFF
+}
+
+# Only the suites of the load and the deferred decode, which run decoding threads.
+build_tsan() {
+  cmake -S "$ROOT" -B "$TSAN_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_COMPILER=clang \
+    -DCMAKE_CXX_COMPILER=clang++ -DQM_WERROR=ON -DQM_TSAN=ON -DQM_BENCH=OFF -DQM_TOOLS=OFF >/dev/null &&
+    cmake --build "$TSAN_DIR" -j "$JOBS" --target qm_decode_tests qm_control_tests
 }
 
 samples() {
@@ -197,9 +205,9 @@ test_all() {
   local passed=0 failed=0 skipped=0 corpus_skips="" summary=""
   corpus_present || corpus_warning
 
-  echo "== [1/4] Release build (build/, warnings as errors)"
+  echo "== [1/5] Release build (build/, warnings as errors)"
   if build "$ROOT/build" -DQM_WERROR=ON | drop_progress; then
-    echo "== [2/4] Release tests"
+    echo "== [2/5] Release tests"
     run_suites release "$ROOT/build" || true
     passed=$((passed + PASSED)) failed=$((failed + FAILED)) skipped=$((skipped + SKIPPED))
     corpus_skips+="$CORPUS_SKIPS"$'\n'
@@ -209,7 +217,7 @@ test_all() {
     summary+="release build:     FAILED to build"$'\n'
   fi
 
-  echo "== [3/4] AddressSanitizer + UndefinedBehaviorSanitizer build (build-san/) and tests"
+  echo "== [3/5] AddressSanitizer + UndefinedBehaviorSanitizer build (build-san/) and tests"
   if build_san | drop_progress; then
     local san_rc=0
     run_suites sanitizer "$SAN_DIR" ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 || san_rc=$?
@@ -223,7 +231,7 @@ test_all() {
     else summary+="ASan+UBSan clean"$'\n'; fi
 
     local seconds=${QM_FUZZ_SECONDS:-60}
-    echo "== [4/4] Fuzz: every target at once for $seconds s (logs in build-san/fuzz-logs/)"
+    echo "== [4/5] Fuzz: every target at once for $seconds s (logs in build-san/fuzz-logs/)"
     if make_seeds; then
       run_fuzzers "$seconds"
       passed=$((passed + FUZZ_OK)) failed=$((failed + FUZZ_FAILED))
@@ -235,6 +243,22 @@ test_all() {
   else
     failed=$((failed + 1))
     summary+="sanitizer build:   FAILED to build; no fuzzing"$'\n'
+  fi
+
+  echo "== [5/5] ThreadSanitizer build (build-tsan/): the load and deferred-decode tests, with decoding threads"
+  if build_tsan | drop_progress; then
+    if TSAN_OPTIONS=halt_on_error=1 "$TSAN_DIR/qm_decode_tests" --gtest_brief=1 --gtest_filter='FrameBuilder*' &&
+       TSAN_OPTIONS=halt_on_error=1 "$TSAN_DIR/qm_control_tests" --gtest_brief=1 \
+         --gtest_filter='LoadPipeline*:MemoryBudget*:RemoteLoading*'; then
+      passed=$((passed + 1))
+      summary+="thread sanitizer:  load and deferred-decode tests clean"$'\n'
+    else
+      failed=$((failed + 1))
+      summary+="thread sanitizer:  FAILED (see above)"$'\n'
+    fi
+  else
+    failed=$((failed + 1))
+    summary+="thread sanitizer:  FAILED to build"$'\n'
   fi
 
   echo "== Summary (fuzz targets count one test each)"

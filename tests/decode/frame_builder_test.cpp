@@ -325,6 +325,7 @@ LoadTrace TraceLoad(const std::vector<uint8_t>& gif, int32_t delayAnimation, int
     stage.Gif.SetDecodeWorkers(workers);
     LoadTrace trace;
     if (!stage.Load(gif, delayAnimation)) return trace;
+    stage.Site.PaintNow();  // frame 1 on screen while the threads may still be writing the strip
     for (int tick = 0; tick < 8 && stage.Loop.AdvanceToNextTimer(); ++tick) stage.Site.PaintNow();
     trace.Strip = stage.Strip();
     for (const FrameRecord& frame : stage.Rec().Frames) trace.DataPos.push_back(frame.DataPos);

@@ -93,6 +93,7 @@ SavedForm ExampleForm() {
 
     SavedElement picture = Element(ElementKind::PictureBox, "Picture1", kNoIndex, 0, 120, 10, 150, 100);
     picture.BackColor = kPictureColor;
+    picture.Picture = BmpOf(Qt::red, 8);
     form.Elements.push_back(picture);                                                  // 4
     SavedElement image = Element(ElementKind::ImageBox, "Image1", kNoIndex, 4, 10, 10, 40, 40);
     image.Stretch = true;
@@ -165,11 +166,13 @@ void FormLoaderTest::paintsEachControlOverWhatLiesBeneathIt() {
     QVERIFY(QTest::qWaitForWindowExposed(&form));
     QVERIFY(WaitFor([&] { return form.Find<QtSite>("Gif", 1)->Paints > 0; }));
 
-    // In the picture box at (120, 10): its colour, the stretched image box, and the control over
-    // the image whose transparent left half shows the image's blue.
+    // In the picture box at (120, 10): its colour, its picture at its top-left corner, the
+    // stretched image box, and the control over the image whose transparent left half shows the
+    // image's blue.
     QVERIFY(WaitFor([&] {
         const QImage shown = form.grab().toImage();
-        return PixelOf(shown, 120 + 100, 10 + 80) == 0xFF8080 && PixelOf(shown, 120 + 15, 10 + 45) == 0x0000FF &&
+        return PixelOf(shown, 120 + 100, 10 + 80) == 0xFF8080 && PixelOf(shown, 120 + 5, 10 + 5) == 0xFF0000 &&
+               PixelOf(shown, 120 + 9, 10 + 5) == 0xFF8080 && PixelOf(shown, 120 + 15, 10 + 45) == 0x0000FF &&
                PixelOf(shown, 120 + 22, 10 + 25) == 0x0000FF &&
                PixelOf(shown, 120 + 35, 10 + 25) == FrameColor(gif1->CurrentFrame());
     }));

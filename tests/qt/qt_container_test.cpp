@@ -20,6 +20,7 @@ private slots:
     void minimisedFormsPaintNothingWhileTheAnimationPlaysOn();
     void mouseGoesToTheControlThatAnswersTheHitTest();
     void hostServicesFollowTheContainer();
+    void aControlLivesInAnyWidget();
 };
 
 namespace {
@@ -173,6 +174,27 @@ void QtContainerTest::hostServicesFollowTheContainer() {
     host.PropertyChanged("Loops");
     host.PropertyChanged("Loops");
     QCOMPARE(site.ChangedProperties().size(), size_t(1));
+}
+
+void QtContainerTest::aControlLivesInAnyWidget() {
+    QtTimerLoop loop;
+    QWidget widget;
+    widget.resize(50, 30);
+    QPalette palette = widget.palette();
+    palette.setColor(widget.backgroundRole(), QColor(0x12, 0x34, 0x56));
+    widget.setPalette(palette);
+    {
+        QtContainer container(widget, loop, ContainerUnit::Pixels);
+        auto& control = container.Place<SolidControl>(QRect(10, 10, 20, 10));
+        control.ColorRef = 0xFF0000;  // blue
+        widget.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&widget));
+        QVERIFY(WaitFor([&] { return PixelOf(widget.grab().toImage(), 15, 15) == 0x0000FF; }));
+        QCOMPARE(PixelOf(widget.grab().toImage(), 2, 2), 0x123456u);  // the widget's own palette
+    }
+    // Without its container the widget paints itself again.
+    widget.update();
+    QVERIFY(WaitFor([&] { return PixelOf(widget.grab().toImage(), 15, 15) == 0x123456; }));
 }
 
 QM_REGISTER_QT_TEST(QtContainerTest);

@@ -1,10 +1,18 @@
 // Runs the quillmere-render program on small GIFs built here and checks what it writes.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "support/gif_builder.h"
@@ -36,26 +44,22 @@ std::vector<uint8_t> OneFrame() {
     return gif.Trailer().Bytes();
 }
 
-class RenderCli : public ::testing::Test {
+class RenderCli : public ToolFolderTest {
 protected:
-    fs::path Dir;
-    void SetUp() override {
-        Dir = fs::path(::testing::TempDir()) /
-              ("render_cli_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-        fs::remove_all(Dir);
-        fs::create_directories(Dir);
-    }
-    void TearDown() override { fs::remove_all(Dir); }
-
-    fs::path Write(const std::string& name, const std::vector<uint8_t>& bytes) {
-        const fs::path path = Dir / name;
-        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                    std::streamsize(bytes.size()));
-        return path;
-    }
-
     static ToolRun Render(const std::string& arguments) {
         return RunTool("quillmere-render", arguments);
+    }
+    // Runs the renderer in folder, below the test's own.
+    ToolRun RenderIn(const fs::path& folder, const std::string& arguments, const std::string& umask = "022") const {
+        return RunTool("quillmere-render", arguments, "cd " + Quoted(folder.string()) + " && umask " + umask + " &&");
+    }
+    // Every staging folder left anywhere below the test's folder.
+    std::vector<fs::path> Leftovers() const {
+        std::vector<fs::path> found;
+        for (const auto& entry : fs::recursive_directory_iterator(Dir)) {
+            if (entry.path().filename().string().find(".partial-") != std::string::npos) found.push_back(entry.path());
+        }
+        return found;
     }
 
     static std::string Slurp(const fs::path& path) {
@@ -219,6 +223,118 @@ TEST_F(RenderCli, FailsWithOneLineAndLeavesNothingBehind) {
             EXPECT_EQ(entry.path().filename().string().find(".partial"), std::string::npos)
                 << entry.path();
         }
+    }
+}
+
+// The output folder as a user names it: new or existing, with or without a trailing slash, or the
+// current folder; a new folder gets the user's umask, an existing one keeps its own mode.
+TEST_F(RenderCli, WritesIntoTheFolderAsTheUserNamesIt) {
+    const fs::path gif = Write("one.gif", OneFrame());
+    struct Case {
+        const char* Name;
+        const char* Existing;  // made (mode 0700) before the run; empty: none
+        const char* RunIn;     // relative to the test's folder
+        std::string Options;
+        const char* Written;   // the folder that gets the frames, relative to the test's folder
+        const char* Umask;
+        fs::perms Mode;
+    };
+    const Case cases[] = {
+        {"new", "", ".", "--out out", "out", "022", fs::perms(0755)},
+        {"new, trailing slash", "", ".", "--out out/", "out", "027", fs::perms(0750)},
+        {"new below the current folder", "", ".", "--out ./a/../out//", "out", "002", fs::perms(0775)},
+        {"existing empty, trailing slash", "e", ".", "--out e/", "e", "022", fs::perms(0700)},
+        {"the current folder", "here", "here", "--out .", "here", "022", fs::perms(0700)},
+        {"export into the current folder", "here", "here", "--export=./", "here", "022", fs::perms(0700)},
+    };
+    fs::create_directory(Dir / "a");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        for (const char* folder : {"out", "e", "here"}) fs::remove_all(Dir / folder);
+        if (*c.Existing) {
+            fs::create_directory(Dir / c.Existing);
+            fs::permissions(Dir / c.Existing, fs::perms(0700));
+        }
+        const ToolRun run = RenderIn(Dir / c.RunIn, Quoted(gif.string()) + " " + c.Options, c.Umask);
+        ASSERT_EQ(run.ExitCode, 0) << run.Err;
+        const bool pngs = c.Options.find("--out") != std::string::npos;
+        EXPECT_TRUE(fs::exists(Dir / c.Written / (pngs ? "frame-0001.png" : "frame-0001.gif")));
+        EXPECT_EQ(fs::status(Dir / c.Written).permissions(), c.Mode);
+        EXPECT_EQ(Leftovers(), std::vector<fs::path>{});
+    }
+    // The current folder must be empty too, like any other.
+    std::ofstream(Dir / "here" / "keep.txt") << "mine";
+    const ToolRun full = RenderIn(Dir / "here", Quoted(gif.string()) + " --out .");
+    EXPECT_EQ(full.ExitCode, 2);
+    EXPECT_EQ(full.Err, "quillmere-render: .: Directory not empty\n");
+    EXPECT_EQ(RenderIn(Dir, Quoted(gif.string()) + " --out out --export ./out/").ExitCode, 3);
+}
+
+// Stopped while it writes, the renderer removes its staging folder and ends by the signal, as a
+// program that does not catch it would (the shell shows 128 + the signal's number).
+TEST_F(RenderCli, RemovesItsStagingFolderWhenStopped) {
+    // Many frames drawn large, so that the run is still writing when the signal comes.
+    GifBuilder many(8, 8);
+    many.GlobalTable(kColours);
+    for (int frame = 0; frame < 200; ++frame) {
+        std::vector<uint8_t> pixels(64);
+        for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = uint8_t((i * 7 + size_t(frame)) % 4);
+        many.Control({1, 1, std::nullopt}).Image({0, 0, 8, 8, pixels});
+    }
+    const fs::path gif = Write("many.gif", many.Trailer().Bytes());
+    struct Case {
+        const char* Name;
+        int Signal;
+        bool Existing;  // the target exists, empty
+    };
+    const Case cases[] = {{"Ctrl-C, new folder", SIGINT, false}, {"SIGTERM, existing empty folder", SIGTERM, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const fs::path out = Dir / "out";
+        fs::remove_all(out);
+        if (c.Existing) fs::create_directory(out);
+
+        const std::string program = (fs::path(QM_TOOLS_DIR) / "quillmere-render").string();
+        std::vector<std::string> arguments = {program, gif.string(), "--out", out.string(), "--size", "1200x1200",
+                                              "--stretch", "2"};
+        std::vector<char*> argv;
+        for (std::string& a : arguments) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+        // Whatever this test inherited, the child starts with the signals at their defaults.
+        posix_spawnattr_t attributes;
+        posix_spawnattr_init(&attributes);
+        sigset_t defaults;
+        sigemptyset(&defaults);
+        sigaddset(&defaults, c.Signal);
+        posix_spawnattr_setsigdefault(&attributes, &defaults);
+        sigset_t none;
+        sigemptyset(&none);
+        posix_spawnattr_setsigmask(&attributes, &none);
+        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+        pid_t child = 0;
+        ASSERT_EQ(posix_spawn(&child, program.c_str(), &actions, &attributes, argv.data(), environ), 0);
+        posix_spawn_file_actions_destroy(&actions);
+        posix_spawnattr_destroy(&attributes);
+
+        // Wait for the first frame in the staging folder.
+        bool writing = false;
+        for (int wait = 0; wait < 20000 && !writing; ++wait) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            for (const fs::path& staging : Leftovers()) writing = writing || fs::exists(staging / "frame-0001.png");
+        }
+        EXPECT_TRUE(writing);
+        ::kill(child, c.Signal);
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFSIGNALED(status)) << "exited with " << WEXITSTATUS(status);
+        EXPECT_EQ(WTERMSIG(status), c.Signal);
+        EXPECT_EQ(Leftovers(), std::vector<fs::path>{});
+        EXPECT_EQ(fs::exists(out), c.Existing);
+        EXPECT_TRUE(!c.Existing || fs::is_empty(out));
     }
 }
 

@@ -36,23 +36,11 @@ std::vector<uint8_t> SmallGif() {
     return gif.Trailer().Bytes();
 }
 
-class ToolCli : public ::testing::Test {
+class ToolCli : public ToolFolderTest {
 protected:
-    fs::path Dir;
     void SetUp() override {
-        Dir = fs::path(::testing::TempDir()) /
-              ("tool_cli_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-        fs::remove_all(Dir);
-        fs::create_directories(Dir);
+        ToolFolderTest::SetUp();
         Write("in.gif", SmallGif());
-    }
-    void TearDown() override { fs::remove_all(Dir); }
-
-    fs::path Write(const std::string& name, const std::vector<uint8_t>& bytes) {
-        const fs::path path = Dir / name;
-        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                    std::streamsize(bytes.size()));
-        return path;
     }
     // Runs a tool in the test's folder.
     ToolRun Run(const std::string& program, const std::string& arguments) const {

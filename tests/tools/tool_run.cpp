@@ -37,4 +37,21 @@ ToolRun RunTool(const std::string& program, const std::string& arguments, const 
     return run;
 }
 
+void ToolFolderTest::SetUp() {
+    const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    Dir = std::filesystem::path(::testing::TempDir()) /
+          (std::string(test->test_suite_name()) + "_" + test->name() + "_" + std::to_string(::getpid()));
+    std::filesystem::remove_all(Dir);
+    std::filesystem::create_directories(Dir);
+}
+
+void ToolFolderTest::TearDown() { std::filesystem::remove_all(Dir); }
+
+std::filesystem::path ToolFolderTest::Write(const std::string& name, const std::vector<uint8_t>& bytes) const {
+    const std::filesystem::path path = Dir / name;
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    return path;
+}
+
 }  // namespace quillmere::testing

@@ -1,7 +1,12 @@
 // Runs one of the project's command-line programs and collects its exit status and output.
 #pragma once
 
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
 #include <string>
+#include <vector>
 
 namespace quillmere::testing {
 
@@ -17,5 +22,15 @@ std::string Quoted(const std::string& text);
 // Runs the built program with the arguments as the shell splits them (redirections included).
 // setup, when given, is shell commands run first in the same shell: "cd DIR && umask 027 &&".
 ToolRun RunTool(const std::string& program, const std::string& arguments, const std::string& setup = "");
+
+// A test that runs tools in a folder of its own, made empty before the test and removed after it.
+class ToolFolderTest : public ::testing::Test {
+protected:
+    std::filesystem::path Dir;
+    void SetUp() override;
+    void TearDown() override;
+    // Writes Dir/name and gives its path.
+    std::filesystem::path Write(const std::string& name, const std::vector<uint8_t>& bytes) const;
+};
 
 }  // namespace quillmere::testing

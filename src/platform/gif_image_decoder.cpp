@@ -372,14 +372,20 @@ void PlaceRowsInPlace(uint8_t* bits, int32_t width, int32_t height, int32_t stri
     const RowOrder order(interlaced, height);
     const auto placeOf = [&](int32_t stored) { return height - 1 - order.DisplayRow(stored); };
     std::bitset<65536> placed;
-    uint8_t held[65536];
+    // Two rows held aside: the one on its way and the one it displaces.
+    static thread_local uint8_t held[2][65536];
     for (int32_t start = 0; start < height; ++start) {
         if (placed[size_t(start)] || placeOf(start) == start) continue;
-        std::memcpy(held, bits + size_t(start) * stride, w);
+        uint8_t* moving = held[0];
+        uint8_t* displaced = held[1];
+        std::memcpy(moving, bits + size_t(start) * stride, w);
         int32_t at = start;
         do {
             at = placeOf(at);
-            std::swap_ranges(held, held + w, bits + size_t(at) * stride);
+            uint8_t* row = bits + size_t(at) * stride;
+            std::memcpy(displaced, row, w);
+            std::memcpy(row, moving, w);
+            std::swap(moving, displaced);
             placed[size_t(at)] = true;
         } while (at != start);
     }

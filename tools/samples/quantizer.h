@@ -25,8 +25,9 @@ constexpr uint8_t kTransparentIndex = 0;
 enum class Dither { None, FloydSteinberg };
 
 // tableSize 2..256 entries. A pixel is drawn when its coverage is at least half; undrawn pixels
-// take kTransparentIndex. The table is chosen for all frames together (median cut refined by a
-// few rounds of k-means), so that the frames of an animation share one global table.
+// take kTransparentIndex. The table is chosen for all frames together, so that the frames of an
+// animation share one global table: a median cut over bins of nearly equal colours, refined by a
+// few rounds of k-means.
 Quantized Quantize(std::span<const RgbaImage> frames, int tableSize, Dither dither = Dither::None);
 
 }  // namespace quillmere::samples

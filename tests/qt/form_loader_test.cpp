@@ -3,23 +3,14 @@
 // boxes, and control arrays whose one handler per event receives the index.
 #include <QBuffer>
 #include <QtTest>
+#include <gtest/gtest.h>
 
 #include "control/ucAniGIF.h"
 #include "host/qt/form_loader.h"
 #include "qt_fixtures.h"
-#include "qt_test_main.h"
 
 namespace quillmere::host::qt::testing {
 
-class FormLoaderTest : public QObject {
-    Q_OBJECT
-
-private slots:
-    void restoresLayoutCaptionsColoursAndEachControlsSettings();
-    void paintsEachControlOverWhatLiesBeneathIt();
-    void controlArraysDispatchOneHandlerWithTheIndex();
-    void refusesUnknownClassesAndUnreadableSettings();
-};
 
 namespace {
 
@@ -120,56 +111,56 @@ SavedForm ExampleForm() {
 
 }  // namespace
 
-void FormLoaderTest::restoresLayoutCaptionsColoursAndEachControlsSettings() {
+TEST(FormLoaderTest, RestoresLayoutCaptionsColoursAndEachControlsSettings) {
     QtTimerLoop loop;
     FormLoadResult loaded = LoadForm(WriteSavedForm(ExampleForm()), loop, Classes());
-    QVERIFY2(loaded.Window, loaded.Error.c_str());
+    ASSERT_TRUE(loaded.Window) << loaded.Error.c_str();
     Form& form = *loaded.Window;
-    QCOMPARE(form.windowTitle(), QString::fromUtf8("纯代码GIF动画显示控件"));
-    QCOMPARE(form.size(), QSize(300, 200));
-    QCOMPARE(form.ScaleMode(), kScaleModePixels);
-    QCOMPARE(form.ScaleWidth(), 300.0f);
+    ASSERT_EQ(form.windowTitle(), QString::fromUtf8("纯代码GIF动画显示控件"));
+    ASSERT_EQ(form.size(), QSize(300, 200));
+    ASSERT_EQ(form.ScaleMode(), kScaleModePixels);
+    ASSERT_EQ(form.ScaleWidth(), 300.0f);
 
     auto* gif0 = form.ControlOf<ucAniGIF>("Gif", 0);
     auto* gif1 = form.ControlOf<ucAniGIF>("Gif", 1);
-    QVERIFY(gif0 && gif1);
-    QCOMPARE(gif0->Loops(), 7);
-    QCOMPARE(gif0->Mirrored() & 3, 1);  // bit 5 marks a deferred decode still to come
-    QCOMPARE(gif0->FrameCount(), 3);
-    QCOMPARE(gif1->Enabled(), kFalse16);
-    QCOMPARE(form.Find<QtSite>("Gif", 1)->ToolTip, QString("Image loaded from Remote path"));
+    ASSERT_TRUE(gif0 && gif1);
+    ASSERT_EQ(gif0->Loops(), 7);
+    ASSERT_EQ(gif0->Mirrored() & 3, 1);  // bit 5 marks a deferred decode still to come
+    ASSERT_EQ(gif0->FrameCount(), 3);
+    ASSERT_EQ(gif1->Enabled(), kFalse16);
+    ASSERT_EQ(form.Find<QtSite>("Gif", 1)->ToolTip, QString("Image loaded from Remote path"));
     // Each control measures in its own container's unit: the frame and the picture box in twips.
-    QCOMPARE(form.Find<QtSite>("Gif", 1)->Left(), 300.0f);
-    QCOMPARE(form.Find<QtSite>("Gif", 1)->ScaleX(1, ScaleCode::Pixels, ScaleCode::ContainerSize), 15.0f);
+    ASSERT_EQ(form.Find<QtSite>("Gif", 1)->Left(), 300.0f);
+    ASSERT_EQ(form.Find<QtSite>("Gif", 1)->ScaleX(1, ScaleCode::Pixels, ScaleCode::ContainerSize), 15.0f);
 
     QLabel* label = form.Find<QLabel>("lblFrame", 0);
-    QCOMPARE(label->text(), QString::fromUtf8("Frame & 帧"));
-    QCOMPARE(label->alignment() & Qt::AlignHorizontal_Mask, Qt::AlignHCenter);
-    QVERIFY(!label->autoFillBackground());
-    QCOMPARE(form.Find<QPushButton>("Command1", 1)->toolTip(), QString("button 1"));
-    QCOMPARE(form.Find<QPushButton>("Command1", 1)->geometry(), QRect(70, 150, 52, 28));
-    QCOMPARE(form.Find<QCheckBox>("chkMirror")->palette().color(QPalette::Window), QColor(0, 255, 0));
-    QCOMPARE(form.Find<Frame>("Frame1")->title(), QString("Frame1"));
-    QVERIFY(!form.Find<QLabel>("Gif", 0));  // the kind must match
+    ASSERT_EQ(label->text(), QString::fromUtf8("Frame & 帧"));
+    ASSERT_EQ(label->alignment() & Qt::AlignHorizontal_Mask, Qt::AlignHCenter);
+    ASSERT_FALSE(label->autoFillBackground());
+    ASSERT_EQ(form.Find<QPushButton>("Command1", 1)->toolTip(), QString("button 1"));
+    ASSERT_EQ(form.Find<QPushButton>("Command1", 1)->geometry(), QRect(70, 150, 52, 28));
+    ASSERT_EQ(form.Find<QCheckBox>("chkMirror")->palette().color(QPalette::Window), QColor(0, 255, 0));
+    ASSERT_EQ(form.Find<Frame>("Frame1")->title(), QString("Frame1"));
+    ASSERT_FALSE(form.Find<QLabel>("Gif", 0));  // the kind must match
 
     form.Show();
-    QVERIFY(WaitFor([&] { return gif0->Action() == 1 && gif1->Action() == 1; }));
+    ASSERT_TRUE(WaitFor([&] { return gif0->Action() == 1 && gif1->Action() == 1; }));
 }
 
-void FormLoaderTest::paintsEachControlOverWhatLiesBeneathIt() {
+TEST(FormLoaderTest, PaintsEachControlOverWhatLiesBeneathIt) {
     QtTimerLoop loop;
     FormLoadResult loaded = LoadForm(ExampleForm(), loop, Classes());
-    QVERIFY2(loaded.Window, loaded.Error.c_str());
+    ASSERT_TRUE(loaded.Window) << loaded.Error.c_str();
     Form& form = *loaded.Window;
     auto* gif1 = form.ControlOf<ucAniGIF>("Gif", 1);
     form.Show();
-    QVERIFY(QTest::qWaitForWindowExposed(&form));
-    QVERIFY(WaitFor([&] { return form.Find<QtSite>("Gif", 1)->Paints > 0; }));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    ASSERT_TRUE(WaitFor([&] { return form.Find<QtSite>("Gif", 1)->Paints > 0; }));
 
     // In the picture box at (120, 10): its colour, its picture at its top-left corner, the
     // stretched image box, and the control over the image whose transparent left half shows the
     // image's blue.
-    QVERIFY(WaitFor([&] {
+    ASSERT_TRUE(WaitFor([&] {
         const QImage shown = form.grab().toImage();
         return PixelOf(shown, 120 + 100, 10 + 80) == 0xFF8080 && PixelOf(shown, 120 + 5, 10 + 5) == 0xFF0000 &&
                PixelOf(shown, 120 + 9, 10 + 5) == 0xFF8080 && PixelOf(shown, 120 + 15, 10 + 45) == 0x0000FF &&
@@ -179,19 +170,19 @@ void FormLoaderTest::paintsEachControlOverWhatLiesBeneathIt() {
     // In the frame: the control's mirrored frame has its transparent half on the right, showing
     // the frame's own panel as it is beside the control.
     auto* gif0 = form.ControlOf<ucAniGIF>("Gif", 0);
-    QVERIFY(WaitFor([&] {
+    ASSERT_TRUE(WaitFor([&] {
         const QImage shown = form.grab().toImage();
         return PixelOf(shown, 10 + 20 + 2, 10 + 30 + 5) == FrameColor(gif0->CurrentFrame()) &&
                PixelOf(shown, 10 + 20 + 17, 10 + 30 + 5) == PixelOf(shown, 15, 10 + 30 + 5);
     }));
 }
 
-void FormLoaderTest::controlArraysDispatchOneHandlerWithTheIndex() {
+TEST(FormLoaderTest, ControlArraysDispatchOneHandlerWithTheIndex) {
     QtTimerLoop loop;
     FormLoadResult loaded = LoadForm(ExampleForm(), loop, Classes());
-    QVERIFY2(loaded.Window, loaded.Error.c_str());
+    ASSERT_TRUE(loaded.Window) << loaded.Error.c_str();
     Form& form = *loaded.Window;
-    QCOMPARE(form.Indices("Command1"), (std::vector<int16_t>{0, 1}));
+    ASSERT_EQ(form.Indices("Command1"), (std::vector<int16_t>{0, 1}));
 
     std::vector<int16_t> clicked;
     form.OnClick("Command1", [&](int16_t index) { clicked.push_back(index); });
@@ -199,37 +190,34 @@ void FormLoaderTest::controlArraysDispatchOneHandlerWithTheIndex() {
     form.OnClick("chkMirror", [&](int16_t index) { checked.push_back(index); });
     std::set<int16_t> framesFrom;
     form.OnControlEvent("Gif", EventId::FrameChanged, [&](int16_t index, ControlEvent& event) {
-        QVERIFY(std::holds_alternative<FrameChangedArgs>(event.Args));
+        ASSERT_TRUE(std::holds_alternative<FrameChangedArgs>(event.Args));
         framesFrom.insert(index);
     });
     form.Show();
-    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
 
     QTest::mouseClick(form.Find<QPushButton>("Command1", 1), Qt::LeftButton);
     QTest::mouseClick(form.Find<QPushButton>("Command1", 0), Qt::LeftButton);
-    QCOMPARE(clicked, (std::vector<int16_t>{1, 0}));
+    ASSERT_EQ(clicked, (std::vector<int16_t>{1, 0}));
     QCheckBox* box = form.Find<QCheckBox>("chkMirror");
     QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(8, 11));  // on the indicator
-    QCOMPARE(checked, (std::vector<int16_t>{kNoIndex}));
-    QVERIFY(box->isChecked());
-    QVERIFY(WaitFor([&] { return framesFrom.size() == 2; }));
+    ASSERT_EQ(checked, (std::vector<int16_t>{kNoIndex}));
+    ASSERT_TRUE(box->isChecked());
+    ASSERT_TRUE(WaitFor([&] { return framesFrom.size() == 2; }));
 }
 
-void FormLoaderTest::refusesUnknownClassesAndUnreadableSettings() {
+TEST(FormLoaderTest, RefusesUnknownClassesAndUnreadableSettings) {
     QtTimerLoop loop;
     SavedForm unknown = ExampleForm();
     unknown.Elements[2].ClassName = "Other.Control";
-    QVERIFY(!LoadForm(unknown, loop, Classes()).Window);
+    ASSERT_FALSE(LoadForm(unknown, loop, Classes()).Window);
     SavedForm unreadable = ExampleForm();
     unreadable.Elements[2].Settings = {1, 2, 3};
-    QVERIFY(!LoadForm(unreadable, loop, Classes()).Window);
+    ASSERT_FALSE(LoadForm(unreadable, loop, Classes()).Window);
     const std::vector<uint8_t> bytes = WriteSavedForm(ExampleForm());
-    QCOMPARE(QString::fromStdString(LoadForm(std::span(bytes).first(40), loop, Classes()).Error),
-             QString("truncated"));
+    ASSERT_EQ(QString::fromStdString(LoadForm(std::span(bytes).first(40), loop, Classes()).Error), QString("truncated"));
 }
 
-QM_REGISTER_QT_TEST(FormLoaderTest);
 
 }  // namespace quillmere::host::qt::testing
 
-#include "form_loader_test.moc"

@@ -10,11 +10,15 @@
 #include <QWidget>
 
 #include <functional>
+#include <ostream>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "host/host_services.h"
+
+// Readable failure messages for Qt values.
+inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
 
 namespace quillmere::host::qt::testing {
 

@@ -1,6 +1,7 @@
 // Tests window timers on the Qt event loop: the same ordering as every host loop, replacement,
 // kills from inside callbacks, and handles that never collide with another backend's.
 #include <QtTest>
+#include <gtest/gtest.h>
 
 #include <functional>
 #include <vector>
@@ -9,7 +10,6 @@
 #include "host/qt/qt_timer_loop.h"
 #include "platform/timer.h"
 #include "qt_fixtures.h"
-#include "qt_test_main.h"
 
 namespace quillmere::host::qt::testing {
 
@@ -33,43 +33,34 @@ public:
 
 }  // namespace
 
-class QtTimerLoopTest : public QObject {
-    Q_OBJECT
 
-private slots:
-    void equalDueTimesFireInArmingOrderAndShorterOnesFirst();
-    void rearmingReplacesAndKilledTimersNeverFire();
-    void handlesAreUniqueAcrossBackends();
-};
-
-void QtTimerLoopTest::equalDueTimesFireInArmingOrderAndShorterOnesFirst() {
+TEST(QtTimerLoopTest, EqualDueTimesFireInArmingOrderAndShorterOnesFirst) {
     QtTimerLoop loop;
     const platform::HWND window = loop.CreateWindow();
     RecordingProc proc;
     // Armed within one millisecond, so the three long ones share a due time.
-    QVERIFY(platform::SetTimer(window, 3, 40, &proc));
-    QVERIFY(platform::SetTimer(window, 1, 40, &proc));
-    QVERIFY(platform::SetTimer(window, 2, 40, &proc));
-    QVERIFY(platform::SetTimer(window, 9, 5, &proc));
+    ASSERT_TRUE(platform::SetTimer(window, 3, 40, &proc));
+    ASSERT_TRUE(platform::SetTimer(window, 1, 40, &proc));
+    ASSERT_TRUE(platform::SetTimer(window, 2, 40, &proc));
+    ASSERT_TRUE(platform::SetTimer(window, 9, 5, &proc));
     proc.OnFire = [&](uintptr_t id) {
         if (id == 9) platform::KillTimer(window, 9);  // one shot, as the control's ticks are
     };
-    QVERIFY(WaitFor([&] { return proc.Ids.size() >= 7; }));
-    QCOMPARE(proc.Ids.front(), uintptr_t(9));
+    ASSERT_TRUE(WaitFor([&] { return proc.Ids.size() >= 7; }));
+    ASSERT_EQ(proc.Ids.front(), uintptr_t(9));
     // Periodic: each period repeats the arming order.
-    QCOMPARE(std::vector<uintptr_t>(proc.Ids.begin() + 1, proc.Ids.begin() + 7),
-             (std::vector<uintptr_t>{3, 1, 2, 3, 1, 2}));
-    QCOMPARE(proc.MaxDepth, 1);
+    ASSERT_EQ(std::vector<uintptr_t>(proc.Ids.begin() + 1, proc.Ids.begin() + 7), (std::vector<uintptr_t>{3, 1, 2, 3, 1, 2}));
+    ASSERT_EQ(proc.MaxDepth, 1);
 }
 
-void QtTimerLoopTest::rearmingReplacesAndKilledTimersNeverFire() {
+TEST(QtTimerLoopTest, RearmingReplacesAndKilledTimersNeverFire) {
     QtTimerLoop loop;
     const platform::HWND window = loop.CreateWindow();
     RecordingProc proc;
-    QVERIFY(platform::SetTimer(window, 1, 10, &proc));
-    QVERIFY(platform::SetTimer(window, 2, 10, &proc));
-    QVERIFY(platform::SetTimer(window, 1, 60000, &proc));  // replaces, as a start's probe does
-    QCOMPARE(loop.ArmedTimerCount(), size_t(2));
+    ASSERT_TRUE(platform::SetTimer(window, 1, 10, &proc));
+    ASSERT_TRUE(platform::SetTimer(window, 2, 10, &proc));
+    ASSERT_TRUE(platform::SetTimer(window, 1, 60000, &proc));  // replaces, as a start's probe does
+    ASSERT_EQ(loop.ArmedTimerCount(), size_t(2));
     // The first callback kills the other timer and re-arms itself; neither re-enters it.
     proc.OnFire = [&](uintptr_t id) {
         if (id == 2) {
@@ -77,18 +68,18 @@ void QtTimerLoopTest::rearmingReplacesAndKilledTimersNeverFire() {
             platform::SetTimer(window, 2, 10, &proc);
         }
     };
-    QVERIFY(WaitFor([&] { return proc.Ids.size() >= 3; }));
-    QCOMPARE(proc.Ids, (std::vector<uintptr_t>{2, 2, 2}));
-    QCOMPARE(proc.MaxDepth, 1);
+    ASSERT_TRUE(WaitFor([&] { return proc.Ids.size() >= 3; }));
+    ASSERT_EQ(proc.Ids, (std::vector<uintptr_t>{2, 2, 2}));
+    ASSERT_EQ(proc.MaxDepth, 1);
 
     loop.DestroyWindow(window);
     const size_t fired = proc.Ids.size();
     QTest::qWait(40);
-    QCOMPARE(proc.Ids.size(), fired);
-    QVERIFY(!platform::SetTimer(window, 2, 10, &proc));
+    ASSERT_EQ(proc.Ids.size(), fired);
+    ASSERT_FALSE(platform::SetTimer(window, 2, 10, &proc));
 }
 
-void QtTimerLoopTest::handlesAreUniqueAcrossBackends() {
+TEST(QtTimerLoopTest, HandlesAreUniqueAcrossBackends) {
     QtTimerLoop qtLoop;
     headless::VirtualClockLoop virtualLoop;
     std::vector<platform::HWND> windows;
@@ -97,16 +88,14 @@ void QtTimerLoopTest::handlesAreUniqueAcrossBackends() {
         windows.push_back(virtualLoop.CreateWindow());
     }
     std::sort(windows.begin(), windows.end());
-    QVERIFY(std::adjacent_find(windows.begin(), windows.end()) == windows.end());
+    ASSERT_TRUE(std::adjacent_find(windows.begin(), windows.end()) == windows.end());
     // Each window's timers go to its own loop.
     RecordingProc proc;
-    QVERIFY(platform::SetTimer(windows[1], 7, 10, &proc));
-    QCOMPARE(qtLoop.ArmedTimerCount() + virtualLoop.ArmedTimerCount(), size_t(1));
-    QVERIFY(qtLoop.IsArmed(windows[1], 7) != virtualLoop.IsArmed(windows[1], 7));
+    ASSERT_TRUE(platform::SetTimer(windows[1], 7, 10, &proc));
+    ASSERT_EQ(qtLoop.ArmedTimerCount() + virtualLoop.ArmedTimerCount(), size_t(1));
+    ASSERT_TRUE(qtLoop.IsArmed(windows[1], 7) != virtualLoop.IsArmed(windows[1], 7));
 }
 
-QM_REGISTER_QT_TEST(QtTimerLoopTest);
 
 }  // namespace quillmere::host::qt::testing
 
-#include "qt_timer_loop_test.moc"

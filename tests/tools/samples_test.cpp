@@ -1,7 +1,6 @@
 // The demo's samples: each animation as the control (and giflib) reads it, what it shows when
 // played, the picture's bitmap file, and the samples program that writes them all.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -189,13 +188,7 @@ TEST(SamplePicture, IsAn8BitBmpOf256By256WithEveryRowInPlace) {
     EXPECT_GT(std::set<uint8_t>(bitmap.Indices.begin(), bitmap.Indices.end()).size(), 128u) << "a picture, not a fill";
 }
 
-class SamplesCli : public ::testing::Test {
-protected:
-    // Per process: test programs of other builds may run at the same time.
-    fs::path Dir = fs::path(::testing::TempDir()) / ("samples_cli_" + std::to_string(::getpid()));
-    void SetUp() override { fs::remove_all(Dir); }
-    void TearDown() override { fs::remove_all(Dir); }
-};
+using SamplesCli = ToolFolderTest;
 
 // The program's files are the library's bytes, made in another process: the drawing is the same
 // every time it runs.
@@ -215,7 +208,6 @@ TEST_F(SamplesCli, WritesEverySampleAsTheLibraryMakesIt) {
 TEST_F(SamplesCli, RefusesAMissingOrExtraArgumentAndAnUnwritableFolder) {
     EXPECT_EQ(RunTool("quillmere-samples", "").ExitCode, 2);
     EXPECT_EQ(RunTool("quillmere-samples", "a b").ExitCode, 2);
-    fs::create_directories(Dir);
     std::ofstream(Dir / "file") << "x";
     const ToolRun run = RunTool("quillmere-samples", Quoted((Dir / "file" / "out").string()));
     EXPECT_EQ(run.ExitCode, 1);

@@ -1,7 +1,9 @@
 // Command-line renderer: plays one pass of a GIF in the headless host and writes each shown frame,
 // as the control paints it and as the control exports it.
+#include <cerrno>
 #include <charconv>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -195,6 +197,11 @@ int Fail(int status, const std::string& message) {
     return status;
 }
 
+// A failed write, with the system's reason when it gave one (errno cleared before the write).
+std::string WriteProblem(const fs::path& path) {
+    return "cannot write " + path.string() + (errno != 0 ? ": " + std::string(std::strerror(errno)) : "");
+}
+
 std::string Mebibytes(uint64_t bytes) {
     return std::to_string((bytes + quillmere::control::kMebibyte - 1) / quillmere::control::kMebibyte) + " MiB";
 }
@@ -272,12 +279,13 @@ int main(int argc, char** argv) {
             return false;
         }
         const auto hold = cleanup.Hold();
+        errno = 0;
         if (pngFolder) {
             const fs::path path = pngFolder->Path() / FrameFileName(frame.Frame, "png");
             if (!quillmere::tools::WritePngRgb(path.string(), frame.Rgb, frame.WidthPx,
                                                frame.HeightPx)) {
                 sinkStatus = kExitUnreadable;
-                sinkError = "cannot write " + path.string();
+                sinkError = WriteProblem(path);
                 return false;
             }
         }
@@ -287,7 +295,7 @@ int main(int argc, char** argv) {
                 const fs::path path = gifFolder->Path() / FrameFileName(frame.Frame, "gif");
                 if (!WriteBytes(path, picture->Bytes())) {
                     sinkStatus = kExitUnreadable;
-                    sinkError = "cannot write " + path.string();
+                    sinkError = WriteProblem(path);
                     return false;
                 }
             }
@@ -308,9 +316,9 @@ int main(int argc, char** argv) {
     }
     if (pngFolder) {
         const auto hold = cleanup.Hold();
-        if (!WriteFramesJson(pngFolder->Path() / "frames.json", written)) {
-            return Fail(kExitUnreadable, "cannot write frames.json");
-        }
+        const fs::path path = pngFolder->Path() / "frames.json";
+        errno = 0;
+        if (!WriteFramesJson(path, written)) return Fail(kExitUnreadable, WriteProblem(path));
     }
     for (auto* folder : {&pngFolder, &gifFolder}) {
         if (!*folder) continue;

@@ -210,6 +210,8 @@ TEST_F(RenderCli, FailsWithOneLineAndLeavesNothingBehind) {
         {"export directory not empty",
          "'" + gif.string() + "' --out " + out + " --export '" + occupied.string() + "'", 2},
         {"output directory not empty", "'" + gif.string() + "' --out '" + occupied.string() + "'", 2},
+        {"output directory below a missing one", "'" + gif.string() + "' --out '" + (Dir / "none" / "out").string() + "'", 2},
+        {"output directory a file", "'" + gif.string() + "' --out '" + (occupied / "keep.txt").string() + "'", 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);

@@ -168,6 +168,7 @@ TEST(Compositor, PaintShowsTheFrameOnShowHoweverManyPaintsCameBefore) {
         const std::vector<FrameSpec>& Frames;
         std::string_view Script;
         std::string WantScreen;
+        int32_t DelayAnimation = 0;
     };
     const Case cases[] = {
         {"one paint per frame change", kLeaveFrames, "PSPSP", "1213"},
@@ -186,11 +187,13 @@ TEST(Compositor, PaintShowsTheFrameOnShowHoweverManyPaintsCameBefore) {
         {"recoloured, then painted", kLeaveFrames, "SCP", "1711"},
         {"recoloured, then the next frame unpainted", kLeaveFrames, "SCSP", "1713"},
         {"recoloured and painted, then the next frame", kLeaveFrames, "SCPSP", "1713"},
+        {"frame 1 painted before the deferred decode", kLeaveFrames, "PTTP", "1211", 1},
+        {"disposal 3 frame reached from a deferred decode", kRestoreFrames, "TTTP", "4563", 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.Name) + ": " + std::string(c.Script));
         Stage stage(4, 1);
-        ASSERT_TRUE(stage.Load(FixtureGif(4, 1, c.Frames)));
+        ASSERT_TRUE(stage.Load(FixtureGif(4, 1, c.Frames), c.DelayAnimation));
         ASSERT_TRUE(stage.Rec().CanvasBitmap);
         RunScript(stage, c.Script);
         EXPECT_EQ(stage.Screen(4, 1), std::vector<std::string>{c.WantScreen});

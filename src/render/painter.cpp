@@ -123,7 +123,9 @@ void ucAniGIF::BlitToTarget(int32_t source, platform::HDC targetDC, bool stretch
             CopyOnto(targetDC, rect, from, stretch, platform::SRCAND);
             rop = platform::SRCPAINT;
         }
-        if (count != 0 && transparent) {
+        if (!transparent) {
+            render::LoadFrameColors(Rec.FramesDC, Rec.ColorTableStore, frame);
+        } else if (count != 0) {
             // Black at the transparent entry lets the OR pass leave those pixels alone; the
             // stored table keeps its colour.
             const ColorTable& table = Rec.ColorTableStore.ColorTables[size_t(frame.ColorTableIndex)];
@@ -132,8 +134,6 @@ void ucAniGIF::BlitToTarget(int32_t source, platform::HDC targetDC, bool stretch
             if (frame.TransparentIndex < count) colors[frame.TransparentIndex] = 0;
             platform::SetDIBColorTable(Rec.FramesDC, 0, count, colors.data());
             Rec.ColorTableStore.ActiveTable = -1;
-        } else if (!transparent) {
-            render::LoadFrameColors(Rec.FramesDC, Rec.ColorTableStore, frame);
         }
     }
 

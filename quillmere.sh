@@ -128,17 +128,22 @@ make_seeds() {
 
 FUZZ_OPTIONS=(-max_len=65536 -timeout=10 -rss_limit_mb=2048 -print_final_stats=1)
 
-# fuzz_summary TARGET LOG STATUS: one line of what a run did, from libFuzzer's closing status
-# line (a plain run's "#N DONE cov: ... exec/s: E", a fork campaign's "#N: cov: ... exec/s E
-# oom/timeout/crash: O/T/C").
+# fuzz_summary TARGET LOG STATUS: one line of what a run did, from libFuzzer's final statistics
+# and closing status line (a plain run's "#N DONE cov: ...", a campaign's "#N: cov: ...
+# oom/timeout/crash: O/T/C time: Ss").
 fuzz_summary() {
   local target=$1 log=$2 rc=$3
   local last runs rate cov saved verdict
   last=$(grep -E '^#[0-9]+:?[[:space:]].*cov: ' "$log" | tail -n 1 || true)
-  runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -n 1)
-  rate=$(sed -n 's/^stat::average_exec_per_sec: *//p' "$log" | tail -n 1)
-  [ -z "$runs" ] && runs=$(sed -E 's/^#([0-9]+).*/\1/' <<<"$last")
-  [ -z "$rate" ] && rate=$(grep -oE 'exec/s:? [0-9]+' <<<"$last" | grep -oE '[0-9]+$')
+  if grep -q 'oom/timeout/crash' <<<"$last"; then  # a campaign: its workers' runs over its time
+    local seconds
+    runs=$(sed -E 's/^#([0-9]+).*/\1/' <<<"$last")
+    seconds=$(grep -oE ' time: [0-9]+' <<<"$last" | grep -oE '[0-9]+$')
+    rate=$(( runs / (seconds > 0 ? seconds : 1) ))
+  else
+    runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -n 1)
+    rate=$(sed -n 's/^stat::average_exec_per_sec: *//p' "$log" | tail -n 1)
+  fi
   cov=$(grep -oE 'cov: [0-9]+ ft: [0-9]+ corp: [0-9]+' <<<"$last" || echo "no coverage")
   saved=$(grep -c 'Test unit written to' "$log" || true)
   if grep -q 'oom/timeout/crash' <<<"$last"; then

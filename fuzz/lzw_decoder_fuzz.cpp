@@ -1,5 +1,6 @@
-// Feeds arbitrary LZW data to the image decoder and checks that it writes only inside its target
-// and reports exactly the pixels it wrote.
+// Feeds arbitrary LZW data to the image decoder and checks that it writes only inside its target,
+// reports exactly the pixels it wrote, and, where the reference decoder reads the same data as
+// a whole image, delivers the same pixels.
 //
 // Input: +0 flags (bit 0 interlaced, bit 1 top-down rows, bits 2-3 spare columns right of the
 // image), +1 u16 width - 1, +3 u16 height - 1 (each 1..1024, the height cut so that the image
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "platform/gif_image_decoder.h"
+#include "support/giflib_oracle.h"
 
 namespace {
 
@@ -42,6 +44,28 @@ Run Decode(std::span<const uint8_t> data, bool interlaced, bool topDown, int32_t
     }
     run.Result = platform::DecodeGifImageData(data, interlaced, target);
     return run;
+}
+
+// The data as the one image of a GIF stream with a full global table, for the reference decoder.
+std::vector<uint8_t> AsGif(std::span<const uint8_t> data, bool interlaced, int32_t width, int32_t height) {
+    std::vector<uint8_t> gif = {'G', 'I', 'F', '8', '9', 'a'};
+    const auto putSize = [&] {
+        for (const int32_t v : {width, height}) gif.insert(gif.end(), {uint8_t(v), uint8_t(v >> 8)});
+    };
+    putSize();
+    gif.insert(gif.end(), {0xF7, 0, 0});
+    gif.resize(gif.size() + 3 * 256);
+    gif.insert(gif.end(), {0x2C, 0, 0, 0, 0});
+    putSize();
+    gif.push_back(interlaced ? 0x40 : 0);
+    gif.insert(gif.end(), data.begin(), data.end());
+    gif.push_back(0x3B);
+    return gif;
+}
+
+// Display row y of a decoded run.
+const uint8_t* RowOf(const Run& run, bool topDown, int32_t y, int32_t height, size_t stride) {
+    return run.Rows.data() + size_t(topDown ? y : height - 1 - y) * stride;
 }
 
 }  // namespace
@@ -77,5 +101,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         ++written;
     }
     if (written != zeros.Result.PixelsWritten) std::abort();
+
+    if (zeros.Result.Error != platform::GifDecodeError::None) return 0;
+    const auto reference = quillmere::testing::DecodeWithGiflib(AsGif(lzw, interlaced, width, height));
+    if (!reference || reference->size() != 1) return 0;
+    const std::vector<uint8_t>& indices = reference->front().Indices;
+    for (int32_t y = 0; y < height; ++y) {
+        const uint8_t* row = RowOf(zeros, topDown, y, height, stride);
+        if (!std::equal(row, row + width, indices.begin() + ptrdiff_t(y) * width)) std::abort();
+    }
     return 0;
 }

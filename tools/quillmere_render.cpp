@@ -166,7 +166,8 @@ std::optional<std::string> ReadOptions(const quillmere::tools::Arguments& args, 
 // Whether two folder names, as given, name one folder.
 bool SameFolder(const fs::path& a, const fs::path& b) {
     std::error_code error;
-    return fs::weakly_canonical(fs::absolute(a, error), error) == fs::weakly_canonical(fs::absolute(b, error), error);
+    return fs::weakly_canonical(fs::absolute(a, error), error) ==
+           fs::weakly_canonical(fs::absolute(b, error), error);
 }
 
 std::string FrameFileName(int32_t frame, const char* extension) {
@@ -203,7 +204,8 @@ std::string WriteProblem(const fs::path& path) {
 }
 
 std::string Mebibytes(uint64_t bytes) {
-    return std::to_string((bytes + quillmere::control::kMebibyte - 1) / quillmere::control::kMebibyte) + " MiB";
+    return std::to_string((bytes + quillmere::control::kMebibyte - 1) / quillmere::control::kMebibyte) +
+           " MiB";
 }
 
 }  // namespace
@@ -243,10 +245,12 @@ int main(int argc, char** argv) {
         screen = {load.Control().ActualWidth(), load.Control().ActualHeight()};
         loadBytes = load.Control().MemoryAccounted();
     }
-    const uint64_t budget = settings.MemoryBudgetBytes.value_or(quillmere::control::kDefaultMemoryBudgetBytes);
+    const uint64_t budget =
+        settings.MemoryBudgetBytes.value_or(quillmere::control::kDefaultMemoryBudgetBytes);
     const uint64_t drawBytes = quillmere::host::headless::RecordingBytes(settings, screen);
     const ScreenSize drawn = quillmere::host::headless::BackBufferSize(settings, screen);
-    const std::string drawnSize = std::to_string(drawn.WidthPx) + " x " + std::to_string(drawn.HeightPx) + " px";
+    const std::string drawnSize =
+        std::to_string(drawn.WidthPx) + " x " + std::to_string(drawn.HeightPx) + " px";
     if (loadBytes > budget || drawBytes > budget - loadBytes) {
         return Fail(kExitUnreadable, input.Name + ": drawing it at " + drawnSize + " takes " +
                                          Mebibytes(drawBytes) + " beside the " + Mebibytes(loadBytes) +
@@ -256,7 +260,9 @@ int main(int argc, char** argv) {
 
     for (auto* folder : {&pngFolder, &gifFolder}) {
         if (!*folder) continue;
-        if (const auto problem = (*folder)->Create()) return Fail(kExitUnreadable, "cannot make a folder: " + *problem);
+        if (const auto problem = (*folder)->Create()) {
+            return Fail(kExitUnreadable, "cannot make a folder: " + *problem);
+        }
     }
 
     // The colours change through the control's palette calls once it is loaded; the control is
@@ -308,7 +314,8 @@ int main(int argc, char** argv) {
         input.Bytes, settings, screen, sink, afterLoad);
 
     if (outcome == RecordOutcome::TooLarge) {
-        return Fail(kExitUnreadable, input.Name + ": a " + drawnSize + " drawing is larger than any surface (give a smaller --size)");
+        return Fail(kExitUnreadable, input.Name + ": a " + drawnSize +
+                                         " drawing is larger than any surface (give a smaller --size)");
     }
     if (outcome == RecordOutcome::SinkStopped) return Fail(sinkStatus, sinkError);
     if (outcome != RecordOutcome::Recorded) {

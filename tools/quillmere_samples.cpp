@@ -46,7 +46,8 @@ int main(int argc, char** argv) {
         out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
         out.close();
         if (!out) {
-            std::fprintf(stderr, "quillmere-samples: cannot write %s: %s\n", path.c_str(), std::strerror(errno));
+            std::fprintf(stderr, "quillmere-samples: cannot write %s: %s\n", path.c_str(),
+                         std::strerror(errno));
             return kExitUnwritable;
         }
         std::printf("%s  %zu bytes\n", path.c_str(), bytes.size());

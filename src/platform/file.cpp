@@ -109,7 +109,9 @@ FileReadResult ReadToEnd(int fd) {
         return Failed(FileReadOutcome::TooLarge, ENOMEM);
     }
     if (result.Bytes.empty()) return Failed(FileReadOutcome::Empty, 0);
-    if (result.Bytes.size() > static_cast<size_t>(kMaxFileBytes)) return Failed(FileReadOutcome::TooLarge, EFBIG);
+    if (result.Bytes.size() > static_cast<size_t>(kMaxFileBytes)) {
+        return Failed(FileReadOutcome::TooLarge, EFBIG);
+    }
     result.Bytes.shrink_to_fit();
     return result;
 }

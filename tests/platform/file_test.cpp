@@ -121,7 +121,8 @@ TEST_F(FileTest, ReadsAStreamToItsEnd) {
         ASSERT_EQ(::pipe(ends), 0);
         std::thread writer([&] {
             for (size_t at = 0; at < c.content.size();) {
-                const ssize_t n = ::write(ends[1], c.content.data() + at, std::min<size_t>(777, c.content.size() - at));
+                const ssize_t n =
+                    ::write(ends[1], c.content.data() + at, std::min<size_t>(777, c.content.size() - at));
                 if (n <= 0) break;
                 at += size_t(n);
             }

@@ -50,14 +50,18 @@ protected:
         return RunTool("quillmere-render", arguments);
     }
     // Runs the renderer in folder, below the test's own.
-    ToolRun RenderIn(const fs::path& folder, const std::string& arguments, const std::string& umask = "022") const {
-        return RunTool("quillmere-render", arguments, "cd " + Quoted(folder.string()) + " && umask " + umask + " &&");
+    ToolRun RenderIn(const fs::path& folder, const std::string& arguments,
+                     const std::string& umask = "022") const {
+        return RunTool("quillmere-render", arguments,
+                       "cd " + Quoted(folder.string()) + " && umask " + umask + " &&");
     }
     // Every staging folder left anywhere below the test's folder.
     std::vector<fs::path> Leftovers() const {
         std::vector<fs::path> found;
         for (const auto& entry : fs::recursive_directory_iterator(Dir)) {
-            if (entry.path().filename().string().find(".partial-") != std::string::npos) found.push_back(entry.path());
+            if (entry.path().filename().string().find(".partial-") != std::string::npos) {
+                found.push_back(entry.path());
+            }
         }
         return found;
     }
@@ -101,7 +105,8 @@ TEST_F(RenderCli, WritesOnePngPerFrameOfOnePassAndTheirDisplayTimes) {
             ASSERT_TRUE(image);
             ASSERT_EQ(image->Width, 4);
             ASSERT_EQ(image->Height, 2);
-            for (int32_t i = 0; i < 8; ++i) EXPECT_EQ(PixelHex(*image, i % 4, i / 4), want[frame - 1][i]) << i;
+            for (int32_t i = 0; i < 8; ++i)
+                EXPECT_EQ(PixelHex(*image, i % 4, i / 4), want[frame - 1][i]) << i;
         }
     }
 }
@@ -210,8 +215,10 @@ TEST_F(RenderCli, FailsWithOneLineAndLeavesNothingBehind) {
         {"export directory not empty",
          "'" + gif.string() + "' --out " + out + " --export '" + occupied.string() + "'", 2},
         {"output directory not empty", "'" + gif.string() + "' --out '" + occupied.string() + "'", 2},
-        {"output directory below a missing one", "'" + gif.string() + "' --out '" + (Dir / "none" / "out").string() + "'", 2},
-        {"output directory a file", "'" + gif.string() + "' --out '" + (occupied / "keep.txt").string() + "'", 2},
+        {"output directory below a missing one",
+         "'" + gif.string() + "' --out '" + (Dir / "none" / "out").string() + "'", 2},
+        {"output directory a file", "'" + gif.string() + "' --out '" + (occupied / "keep.txt").string() + "'",
+         2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -289,7 +296,8 @@ TEST_F(RenderCli, RemovesItsStagingFolderWhenStopped) {
         int Signal;
         bool Existing;  // the target exists, empty
     };
-    const Case cases[] = {{"Ctrl-C, new folder", SIGINT, false}, {"SIGTERM, existing empty folder", SIGTERM, true}};
+    const Case cases[] = {{"Ctrl-C, new folder", SIGINT, false},
+                          {"SIGTERM, existing empty folder", SIGTERM, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
         const fs::path out = Dir / "out";
@@ -297,8 +305,8 @@ TEST_F(RenderCli, RemovesItsStagingFolderWhenStopped) {
         if (c.Existing) fs::create_directory(out);
 
         const std::string program = (fs::path(QM_TOOLS_DIR) / "quillmere-render").string();
-        std::vector<std::string> arguments = {program, gif.string(), "--out", out.string(), "--size", "1200x1200",
-                                              "--stretch", "2"};
+        std::vector<std::string> arguments = {program,  gif.string(), "--out",     out.string(),
+                                              "--size", "1200x1200",  "--stretch", "2"};
         std::vector<char*> argv;
         for (std::string& a : arguments) argv.push_back(a.data());
         argv.push_back(nullptr);
@@ -326,7 +334,8 @@ TEST_F(RenderCli, RemovesItsStagingFolderWhenStopped) {
         bool writing = false;
         for (int wait = 0; wait < 20000 && !writing; ++wait) {
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            for (const fs::path& staging : Leftovers()) writing = writing || fs::exists(staging / "frame-0001.png");
+            for (const fs::path& staging : Leftovers())
+                writing = writing || fs::exists(staging / "frame-0001.png");
         }
         EXPECT_TRUE(writing);
         ::kill(child, c.Signal);

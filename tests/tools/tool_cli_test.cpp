@@ -48,7 +48,8 @@ protected:
     }
     std::vector<std::string> Entries() const {
         std::vector<std::string> names;
-        for (const auto& entry : fs::directory_iterator(Dir)) names.push_back(entry.path().filename().string());
+        for (const auto& entry : fs::directory_iterator(Dir))
+            names.push_back(entry.path().filename().string());
         std::sort(names.begin(), names.end());
         return names;
     }
@@ -65,7 +66,8 @@ TEST_F(ToolCli, AnswersHelpAndVersionOnStandardOutput) {
             if (asked == "--version") {
                 EXPECT_EQ(run.Out, std::string(tool.Program) + " " + QM_VERSION + "\n");
             } else {
-                EXPECT_EQ(run.Out.rfind("usage: " + std::string(tool.Program) + " [OPTION]... ", 0), 0u) << run.Out;
+                EXPECT_EQ(run.Out.rfind("usage: " + std::string(tool.Program) + " [OPTION]... ", 0), 0u)
+                    << run.Out;
                 EXPECT_NE(run.Out.find("--version"), std::string::npos) << run.Out;
                 EXPECT_NE(run.Out.find("Exit status: 0"), std::string::npos) << run.Out;
             }
@@ -89,7 +91,8 @@ TEST_F(ToolCli, RefusesACommandLineItCannotRunWithAHint) {
     };
     for (const Tool& tool : kTools) {
         for (const Case& c : cases) {
-            if (std::string(tool.Program) == "quillmere-samples" && c.Arguments.find("--max-memory") != std::string::npos) {
+            if (std::string(tool.Program) == "quillmere-samples" &&
+                c.Arguments.find("--max-memory") != std::string::npos) {
                 continue;  // the samples tool reads no GIF, and has no budget
             }
             SCOPED_TRACE(std::string(tool.Program) + ": " + c.Name);
@@ -159,9 +162,12 @@ TEST_F(ToolCli, SaysWhyTheInputCannotBeRead) {
         {"standard input a folder", "- < .", "(standard input): Is a directory"},
     };
     // Root reads files whatever their mode.
-    if (::geteuid() != 0) cases.push_back({"no read permission", "locked.gif", "locked.gif: Permission denied"});
+    if (::geteuid() != 0) {
+        cases.push_back({"no read permission", "locked.gif", "locked.gif: Permission denied"});
+    }
     for (const Case& c : cases) {
-        for (const auto& [program, options] : {std::pair{"quillmere-info", ""}, std::pair{"quillmere-render", "--out out"}}) {
+        for (const auto& [program, options] :
+             {std::pair{"quillmere-info", ""}, std::pair{"quillmere-render", "--out out"}}) {
             SCOPED_TRACE(std::string(program) + ": " + c.Name);
             const ToolRun run = Run(program, std::string(options) + " " + c.Operand);
             EXPECT_EQ(run.ExitCode, 2);

@@ -47,7 +47,8 @@ void ToolFolderTest::SetUp() {
 
 void ToolFolderTest::TearDown() { std::filesystem::remove_all(Dir); }
 
-std::filesystem::path ToolFolderTest::Write(const std::string& name, const std::vector<uint8_t>& bytes) const {
+std::filesystem::path ToolFolderTest::Write(const std::string& name,
+                                            const std::vector<uint8_t>& bytes) const {
     const std::filesystem::path path = Dir / name;
     std::ofstream(path, std::ios::binary)
         .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));

@@ -33,15 +33,15 @@ std::string Label(const OptionSpec& option) {
 bool Arguments::Has(std::string_view name) const { return Value(name).has_value(); }
 
 std::optional<std::string_view> Arguments::Value(std::string_view name) const {
-    const auto last = std::find_if(Given_.rbegin(), Given_.rend(),
-                                   [&](const auto& given) { return given.first == name; });
+    const auto last =
+        std::find_if(Given_.rbegin(), Given_.rend(), [&](const auto& given) { return given.first == name; });
     if (last == Given_.rend()) return std::nullopt;
     return last->second;
 }
 
 std::string UsageText(const ToolSpec& tool) {
-    std::string text = "usage: " + std::string(tool.Program) + " [OPTION]... " +
-                       std::string(tool.Operand) + "\n" + std::string(tool.Summary) + "\n\n";
+    std::string text = "usage: " + std::string(tool.Program) + " [OPTION]... " + std::string(tool.Operand) +
+                       "\n" + std::string(tool.Summary) + "\n\n";
     size_t width = 0;
     std::vector<const OptionSpec*> all;
     for (const OptionSpec& option : tool.Options) all.push_back(&option);
@@ -58,9 +58,8 @@ std::string UsageText(const ToolSpec& tool) {
 
 int UsageError(const ToolSpec& tool, std::string_view problem) {
     std::fprintf(stderr, "%.*s: %.*s\nTry '%.*s --help' for more information.\n",
-                 static_cast<int>(tool.Program.size()), tool.Program.data(),
-                 static_cast<int>(problem.size()), problem.data(),
-                 static_cast<int>(tool.Program.size()), tool.Program.data());
+                 static_cast<int>(tool.Program.size()), tool.Program.data(), static_cast<int>(problem.size()),
+                 problem.data(), static_cast<int>(tool.Program.size()), tool.Program.data());
     return tool.UsageStatus;
 }
 
@@ -88,7 +87,9 @@ CommandLine CommandLine::Read(const ToolSpec& tool, int argc, char** argv) {
         }
         const size_t equals = arg.find('=');
         const std::string_view name = arg.substr(0, equals);
-        const OptionSpec* option = arg == kHelpShort ? &kHelp : arg.starts_with("--") ? Find(tool, name) : nullptr;
+        const OptionSpec* option = arg == kHelpShort       ? &kHelp
+                                   : arg.starts_with("--") ? Find(tool, name)
+                                                           : nullptr;
         if (!option) return fail("unknown option '" + std::string(name) + "'");
         if (option->ValueName.empty() && equals != std::string_view::npos) {
             return fail("option '" + std::string(name) + "' takes no value");
@@ -108,7 +109,8 @@ CommandLine CommandLine::Read(const ToolSpec& tool, int argc, char** argv) {
             value = arg.substr(equals + 1);
         } else if (!option->ValueName.empty()) {
             if (i + 1 == argc) {
-                return fail("option '" + std::string(name) + "' needs a value (" + std::string(option->ValueName) + ")");
+                return fail("option '" + std::string(name) + "' needs a value (" +
+                            std::string(option->ValueName) + ")");
             }
             value = argv[++i];
         }

@@ -19,12 +19,12 @@ struct OptionSpec {
 };
 
 struct ToolSpec {
-    std::string_view Program;   // "quillmere-render"
-    std::string_view Operand;   // "FILE": the tool takes exactly one
-    std::string_view Summary;   // what the tool does, for the usage text
+    std::string_view Program;  // "quillmere-render"
+    std::string_view Operand;  // "FILE": the tool takes exactly one
+    std::string_view Summary;  // what the tool does, for the usage text
     std::span<const OptionSpec> Options;
-    std::string_view Details;   // the usage text's closing paragraph: operands, exit statuses
-    int UsageStatus = 2;        // exit status of a command line the tool cannot run
+    std::string_view Details;  // the usage text's closing paragraph: operands, exit statuses
+    int UsageStatus = 2;       // exit status of a command line the tool cannot run
 };
 
 // The options as given: the last of a repeated option counts.

@@ -5,7 +5,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
-#include <cstdio>  // renameat2
+#include <cstdio>   // renameat2
 #include <cstdlib>  // mkdtemp
 #include <cstring>
 #include <system_error>
@@ -64,7 +64,9 @@ std::optional<std::string> OutputFolder::Create() {
     std::error_code error;
     IntoExisting_ = fs::is_directory(Target_, error);
     const std::string name = fs::weakly_canonical(fs::absolute(Target_, error), error).filename().string();
-    const fs::path parent = IntoExisting_ ? Target_ : Target_.parent_path().empty() ? fs::path(".") : Target_.parent_path();
+    const fs::path parent = IntoExisting_                   ? Target_
+                            : Target_.parent_path().empty() ? fs::path(".")
+                                                            : Target_.parent_path();
     std::string pattern = (parent / ("." + name + ".partial-XXXXXX")).string();
     std::unique_lock<std::mutex> hold;
     if (Cleanup_) hold = Cleanup_->Hold();

@@ -140,7 +140,8 @@ TEST(PeakMemory, HugeDeclarationsLoadOrAreRefusedWithinWhatTheBudgetAccounted) {
     if (kSanitized) GTEST_SKIP() << "the sanitizers' shadow memory makes peak RSS meaningless";
     const fs::path dir = fs::path(::testing::TempDir()) / ("peak_memory_" + std::to_string(::getpid()));
     fs::create_directories(dir);
-    // The default budget, and one large enough for every file.
+    // The default budget, and one large enough for every file. The renderer mirrors the frames
+    // too, which must flip them in place rather than through a copy.
     for (const uint64_t mebibytes : {uint64_t{512}, uint64_t{1024}}) {
         const uint64_t budget = mebibytes * control::kMebibyte;
         for (const HugeFile& file : HugeFiles()) {
@@ -159,8 +160,8 @@ TEST(PeakMemory, HugeDeclarationsLoadOrAreRefusedWithinWhatTheBudgetAccounted) {
             } runs[] = {
                 {"quillmere-info", {"--max-memory", std::to_string(mebibytes), gif.string()}},
                 {"quillmere-render",
-                 {gif.string(), "--out", out.string(), "--size", "64x64", "--max-memory",
-                  std::to_string(mebibytes)}},
+                 {gif.string(), "--out", out.string(), "--size", "64x64", "--mirror", "3",
+                  "--max-memory", std::to_string(mebibytes)}},
             };
             for (const auto& r : runs) {
                 SCOPED_TRACE(r.program);

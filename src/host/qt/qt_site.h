@@ -65,7 +65,6 @@ public:
     std::optional<QCursor> Cursor() const;
 
     void Detach();
-    bool Detached() const { return Container_ == nullptr; }
 
 private:
     ContainerUnit Unit() const override;

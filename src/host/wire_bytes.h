@@ -11,7 +11,13 @@ namespace quillmere::host {
 
 class WireWriter {
 public:
-    void Bytes(std::span<const uint8_t> bytes) { Out_.insert(Out_.end(), bytes.begin(), bytes.end()); }
+    // Grown then copied into: GCC 12 at -O3 misreads a range insert at the end as an overflow.
+    void Bytes(std::span<const uint8_t> bytes) {
+        if (bytes.empty()) return;
+        const size_t at = Out_.size();
+        Out_.resize(at + bytes.size());
+        std::memcpy(Out_.data() + at, bytes.data(), bytes.size());
+    }
     void U8(uint8_t v) { Out_.push_back(v); }
     void U16(uint16_t v) { Unsigned(v, 2); }
     void U32(uint32_t v) { Unsigned(v, 4); }

@@ -65,6 +65,8 @@ public:
     std::optional<QCursor> Cursor() const;
 
     void Detach();
+    // The container it is placed in; nullptr once detached.
+    QtContainer* Container() const { return Container_; }
 
 private:
     ContainerUnit Unit() const override;

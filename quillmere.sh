@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Set-up, build and test of Quillmere.
-# Usage: ./quillmere.sh demo | test | build | bench | fuzz [MINUTES] | setup
+# Usage: ./quillmere.sh demo [OPTIONS] | test | build | bench | fuzz [MINUTES] | screenshot | cpu | setup
 set -euo pipefail
 cd "$(dirname "$0")"
 ROOT=$(pwd)
@@ -46,9 +46,9 @@ build_tsan() {
     cmake --build "$TSAN_DIR" -j "$JOBS" --target qm_decode_tests qm_control_tests
 }
 
-samples() {
-  build "$ROOT/build" -DQM_WERROR=ON
-  "$ROOT/build/tools/quillmere-samples" "$ROOT/build/samples"
+# run_under_xvfb COMMAND...: on a virtual X display of its own, 1024x768 in 24 bits.
+run_under_xvfb() {
+  xvfb-run -a -s "-screen 0 1024x768x24" "$@"
 }
 
 # Keeps a build's messages but not its progress lines.
@@ -283,8 +283,16 @@ case "${1:-}" in
   build)
     setup; build "$ROOT/build" -DQM_WERROR=ON ;;
   demo)
-    setup; samples
-    for gif in "$ROOT"/build/samples/*.gif; do "$ROOT/build/tools/quillmere-info" "$gif"; echo; done ;;
+    setup; build "$ROOT/build" -DQM_WERROR=ON | drop_progress
+    shift; exec "$ROOT/build/quillmere-demo" "$@" ;;
+  screenshot)
+    setup; build "$ROOT/build" -DQM_WERROR=ON | drop_progress
+    mkdir -p "$ROOT/docs"
+    run_under_xvfb "$ROOT/build/quillmere-demo" --screenshot "$ROOT/docs/screenshot.png" --after 3000
+    echo "wrote docs/screenshot.png" ;;
+  cpu)
+    setup; build "$ROOT/build" -DQM_WERROR=ON | drop_progress
+    run_under_xvfb "$ROOT/build/quillmere-demo" --open-form2 --cpu-report "${2:-10}" ;;
   test)
     setup; test_all ;;
   fuzz)
@@ -293,5 +301,5 @@ case "${1:-}" in
     setup; build "$ROOT/build" -DQM_WERROR=ON -DCMAKE_BUILD_TYPE=Release
     for b in "$ROOT"/build/bench/*_bench; do "$b"; done ;;
   *)
-    echo "usage: $0 demo | test | build | bench | fuzz [MINUTES] | setup" >&2; exit 2 ;;
+    echo "usage: $0 demo [OPTIONS] | test | build | bench | fuzz [MINUTES] | screenshot | cpu [SECONDS] | setup" >&2; exit 2 ;;
 esac

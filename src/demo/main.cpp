@@ -38,7 +38,7 @@ void ReportCpuAfter(int warmUpMs, int measureMs) {
         const double cpuAtStart = CpuSecondsOfProcess();
         auto* wall = new QElapsedTimer;
         wall->start();
-        QTimer::singleShot(measureMs, [cpuAtStart, wall] {
+        QTimer::singleShot(measureMs, Qt::PreciseTimer, [cpuAtStart, wall] {
             const double cpu = CpuSecondsOfProcess() - cpuAtStart;
             const double seconds = double(wall->elapsed()) / 1000.0;
             std::printf("cpu: %.3f s over %.1f s of play: %.2f%% of one core\n", cpu, seconds,

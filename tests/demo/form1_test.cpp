@@ -3,36 +3,24 @@
 // box of the remote-load button.
 #include <QPaintEvent>
 #include <QtTest>
+#include <gtest/gtest.h>
 
 #include "control/ucAniGIF.h"
 #include "demo/form1.h"
 #include "demo_fixtures.h"
 #include "host/int32_array.h"
 #include "qt_fixtures.h"
-#include "qt_test_main.h"
 
 namespace quillmere::demo::testing {
 
 using host::qt::testing::PixelOf;
 using host::qt::testing::WaitFor;
 
-class Form1Test : public QObject {
-    Q_OBJECT
+class Form1Test : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
 
-private slots:
-    void init();
-    void cleanup();
-    void startsEachInstanceFromItsSavedSettings();
-    void playbackButtonsDriveTheArrayOnlyAndTheLabelFollows();
-    void mirrorFlipsWhatTheArrayShows();
-    void greyTonesAndInversionRoundTripExactly();
-    void solidBackgroundFillsTheSwansTransparentPixels();
-    void minimisePausesTheArrayAndRestoreResumesIt();
-    void endedLoopsRestart();
-    void answeringNoChangesNothing();
-    void aRepaintCoversOnlyThePlayingControls();
-
-private:
     std::unique_ptr<host::qt::QtTimerLoop> Loop_;
     std::unique_ptr<Form1> Form_;
 };
@@ -55,22 +43,22 @@ bool IsGrey(QRgb p) { return qRed(p) == qGreen(p) && qGreen(p) == qBlue(p); }
 
 }  // namespace
 
-void Form1Test::init() {
+void Form1Test::SetUp() {
     Loop_ = std::make_unique<host::qt::QtTimerLoop>();
     Form_ = std::make_unique<Form1>(*Loop_, RemoteUrls{});
     Form_->Show();
-    QVERIFY(QTest::qWaitForWindowExposed(&Form_->Window()));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&Form_->Window()));
 }
 
-void Form1Test::cleanup() {
+void Form1Test::TearDown() {
     Form_.reset();
     Loop_.reset();
 }
 
-void Form1Test::startsEachInstanceFromItsSavedSettings() {
+TEST_F(Form1Test, StartsEachInstanceFromItsSavedSettings) {
     host::qt::Form& w = Form_->Window();
-    QCOMPARE(w.windowTitle(), QString::fromUtf8("纯代码GIF动画显示控件"));
-    QCOMPARE(w.ScaleMode(), host::kScaleModePixels);
+    ASSERT_EQ(w.windowTitle(), QString::fromUtf8("纯代码GIF动画显示控件"));
+    ASSERT_EQ(w.ScaleMode(), host::kScaleModePixels);
     struct Expected {
         const char* Name;
         int16_t Index;
@@ -87,73 +75,73 @@ void Form1Test::startsEachInstanceFromItsSavedSettings() {
         {"ucAniGIF2", host::kNoIndex, 2, 0, 50, 0, 1, true, {13, 15}},
     };
     for (const Expected& c : cases) {
-        const QString what = QString("%1(%2)").arg(c.Name).arg(c.Index);
+        SCOPED_TRACE(std::string(c.Name) + "(" + std::to_string(c.Index) + ")");
         ucAniGIF* gif = Form_->Gif(c.Name, c.Index);
-        QVERIFY2(gif, qPrintable(what));
-        QVERIFY2(WaitFor([&] { return (gif->Mirrored() & ~3) == 0; }), qPrintable(what));  // deferred decode done
-        QCOMPARE(gif->FrameCount(), c.Frames);
-        QCOMPARE(gif->Loops(), c.Loops);
-        QCOMPARE(gif->MinFrameDelay(), c.Delay);
-        QCOMPARE(gif->Mirrored(), c.Mirrored);
-        QCOMPARE(gif->Stretch(), c.Stretch);
-        QCOMPARE(bool(gif->Enabled()), c.Enabled);
-        QCOMPARE(gif->Action(), c.Frames > 0 ? 1 : 0);
-        QCOMPARE(AreaInWindow(w, c.Name, c.Index).size(), c.SizePx);
+        ASSERT_TRUE(gif);
+        ASSERT_TRUE(WaitFor([&] { return (gif->Mirrored() & ~3) == 0; }));  // deferred decode done
+        ASSERT_EQ(gif->FrameCount(), c.Frames);
+        ASSERT_EQ(gif->Loops(), c.Loops);
+        ASSERT_EQ(gif->MinFrameDelay(), c.Delay);
+        ASSERT_EQ(gif->Mirrored(), c.Mirrored);
+        ASSERT_EQ(gif->Stretch(), c.Stretch);
+        ASSERT_EQ(bool(gif->Enabled()), c.Enabled);
+        ASSERT_EQ(gif->Action(), c.Frames > 0 ? 1 : 0);
+        ASSERT_EQ(AreaInWindow(w, c.Name, c.Index).size(), c.SizePx);
     }
-    QCOMPARE(Form_->ArrayGif(0)->LoopsRemaining(), 1000);
-    QCOMPARE(w.Find<host::qt::QtSite>("ucAniGIF", 3)->ToolTip, QString("Image loaded from Remote path"));
-    QCOMPARE(w.Find<QPushButton>("Command2")->toolTip(), "Target URL is " + QString::fromStdString(kDefaultToolTipUrl));
-    QCOMPARE(w.Find<QPushButton>("Command1", 1)->text(), QString::fromUtf8("暂停"));
-    QCOMPARE(w.Find<QPushButton>("Command1", 1)->toolTip(), QString("Pauses animation at current frame"));
+    ASSERT_EQ(Form_->ArrayGif(0)->LoopsRemaining(), 1000);
+    ASSERT_EQ(w.Find<host::qt::QtSite>("ucAniGIF", 3)->ToolTip, QString("Image loaded from Remote path"));
+    ASSERT_EQ(w.Find<QPushButton>("Command2")->toolTip(), "Target URL is " + QString::fromStdString(kDefaultToolTipUrl));
+    ASSERT_EQ(w.Find<QPushButton>("Command1", 1)->text(), QString::fromUtf8("暂停"));
+    ASSERT_EQ(w.Find<QPushButton>("Command1", 1)->toolTip(), QString("Pauses animation at current frame"));
     for (const char* name : {"chkMirror", "chkModPal", "chkModClrTbl2", "chkSolidBkg"}) {
         QCheckBox* box = w.Find<QCheckBox>(name);
-        QVERIFY(!box->isChecked());
-        QCOMPARE(box->palette().color(QPalette::Window).rgb() & 0xFFFFFF, kFormColour);
+        ASSERT_TRUE(!box->isChecked());
+        ASSERT_EQ(box->palette().color(QPalette::Window).rgb() & 0xFFFFFF, kFormColour);
     }
-    for (int16_t i = 0; i < 4; ++i) QCOMPARE(w.Find<QLabel>("lblFrame", i)->text(), QString());
+    for (int16_t i = 0; i < 4; ++i) ASSERT_EQ(w.Find<QLabel>("lblFrame", i)->text(), QString());
 
     // What the window shows: the form's colour beside the swan, the picture box's colour right
     // of the meadow bitmap, and the meadow through the beetle's transparent corner.
     const QImage shown = w.grab().toImage();
     const QRect swan = AreaInWindow(w, "ucAniGIF", 1);
-    QCOMPARE(PixelOf(shown, swan.left() - 2, swan.top() + 2), kFormColour);
+    ASSERT_EQ(PixelOf(shown, swan.left() - 2, swan.top() + 2), kFormColour);
     const QRect beetle = AreaInWindow(w, "ucAniGIF", 2);
-    QCOMPARE(PixelOf(shown, beetle.right() - 1, beetle.top() + 1), 0xFF8080u);
+    ASSERT_EQ(PixelOf(shown, beetle.right() - 1, beetle.top() + 1), 0xFF8080u);
     const QImage meadow = w.Find<host::qt::PictureBox>("Picture1")->Picture();
-    QCOMPARE(meadow.size(), QSize(256, 256));
+    ASSERT_EQ(meadow.size(), QSize(256, 256));
     const QPoint inMeadow = w.Find<host::qt::QtSite>("ucAniGIF", 2)->Area().topLeft() + QPoint(1, 1);
-    QCOMPARE(PixelOf(shown, beetle.left() + 1, beetle.top() + 1), meadow.pixel(inMeadow) & 0xFFFFFF);
+    ASSERT_EQ(PixelOf(shown, beetle.left() + 1, beetle.top() + 1), meadow.pixel(inMeadow) & 0xFFFFFF);
 }
 
-void Form1Test::playbackButtonsDriveTheArrayOnlyAndTheLabelFollows() {
+TEST_F(Form1Test, PlaybackButtonsDriveTheArrayOnlyAndTheLabelFollows) {
     host::qt::Form& w = Form_->Window();
     ucAniGIF& beetle = *Form_->ArrayGif(2);
     QLabel& label = *w.Find<QLabel>("lblFrame", 2);
-    QVERIFY(WaitFor([&] { return label.text().startsWith("Frame "); }));
+    ASSERT_TRUE(WaitFor([&] { return label.text().startsWith("Frame "); }));
 
     QTest::mouseClick(w.Find<QPushButton>("Command1", 1), Qt::LeftButton);  // pause
-    for (int16_t i = 0; i < 3; ++i) QCOMPARE(Form_->ArrayGif(i)->Action(), 2);
-    QCOMPARE(Form_->ArrayGif(3)->Action(), 0);  // empty: commands are ignored
-    QCOMPARE(Form_->Gif("ucAniGIF1")->Action(), 1);
-    QCOMPARE(Form_->Gif("ucAniGIF2")->Action(), 1);
+    for (int16_t i = 0; i < 3; ++i) ASSERT_EQ(Form_->ArrayGif(i)->Action(), 2);
+    ASSERT_EQ(Form_->ArrayGif(3)->Action(), 0);  // empty: commands are ignored
+    ASSERT_EQ(Form_->Gif("ucAniGIF1")->Action(), 1);
+    ASSERT_EQ(Form_->Gif("ucAniGIF2")->Action(), 1);
 
     const int32_t before = beetle.CurrentFrame();
     QTest::mouseClick(w.Find<QPushButton>("Command1", 2), Qt::LeftButton);  // step
     const int32_t stepped = before % beetle.FrameCount() + 1;
-    QCOMPARE(beetle.CurrentFrame(), stepped);
-    QCOMPARE(label.text(), QString("Frame %1").arg(stepped));
+    ASSERT_EQ(beetle.CurrentFrame(), stepped);
+    ASSERT_EQ(label.text(), QString("Frame %1").arg(stepped));
     QTest::qWait(250);  // paused: no timer moves it on
-    QCOMPARE(beetle.CurrentFrame(), stepped);
+    ASSERT_EQ(beetle.CurrentFrame(), stepped);
 
     QTest::mouseClick(w.Find<QPushButton>("Command1", 0), Qt::LeftButton);  // stop
-    for (int16_t i = 0; i < 3; ++i) QCOMPARE(Form_->ArrayGif(i)->Action(), 0);
-    QCOMPARE(beetle.CurrentFrame(), 1);
-    QCOMPARE(label.text(), QString("Frame 1"));
+    for (int16_t i = 0; i < 3; ++i) ASSERT_EQ(Form_->ArrayGif(i)->Action(), 0);
+    ASSERT_EQ(beetle.CurrentFrame(), 1);
+    ASSERT_EQ(label.text(), QString("Frame 1"));
     const QImage stopped = ShownArea(w, "ucAniGIF", 2);
     QTest::mouseClick(w.Find<QPushButton>("Command1", 2), Qt::LeftButton);
-    QVERIFY(WaitFor([&] { return ShownArea(w, "ucAniGIF", 2) != stopped; }));  // frame 2 is painted
+    ASSERT_TRUE(WaitFor([&] { return ShownArea(w, "ucAniGIF", 2) != stopped; }));  // frame 2 is painted
     QTest::mouseClick(w.Find<QPushButton>("Command1", 0), Qt::LeftButton);
-    QVERIFY(WaitFor([&] { return ShownArea(w, "ucAniGIF", 2) == stopped; }));  // and frame 1 again
+    ASSERT_TRUE(WaitFor([&] { return ShownArea(w, "ucAniGIF", 2) == stopped; }));  // and frame 1 again
 
     int32_t announced = 0;
     w.OnControlEvent("ucAniGIF", host::EventId::FrameChanged, [&](int16_t index, host::ControlEvent& event) {
@@ -162,47 +150,47 @@ void Form1Test::playbackButtonsDriveTheArrayOnlyAndTheLabelFollows() {
         if (index == 2) announced = args.FrameIndex;
     });
     QTest::mouseClick(w.Find<QPushButton>("Command1", 3), Qt::LeftButton);  // play
-    for (int16_t i = 0; i < 3; ++i) QCOMPARE(Form_->ArrayGif(i)->Action(), 1);
-    QVERIFY(WaitFor([&] { return announced > 2; }));
-    QCOMPARE(label.text(), QString("Frame %1").arg(announced));
-    QCOMPARE(w.Find<QLabel>("lblFrame", 0)->text(), QString());  // only the beetle has a label that counts
+    for (int16_t i = 0; i < 3; ++i) ASSERT_EQ(Form_->ArrayGif(i)->Action(), 1);
+    ASSERT_TRUE(WaitFor([&] { return announced > 2; }));
+    ASSERT_EQ(label.text(), QString("Frame %1").arg(announced));
+    ASSERT_EQ(w.Find<QLabel>("lblFrame", 0)->text(), QString());  // only the beetle has a label that counts
 }
 
-void Form1Test::mirrorFlipsWhatTheArrayShows() {
+TEST_F(Form1Test, MirrorFlipsWhatTheArrayShows) {
     host::qt::Form& w = Form_->Window();
     QTest::mouseClick(w.Find<QPushButton>("Command1", 0), Qt::LeftButton);
     const QImage leopard = ShownArea(w, "ucAniGIF", 0);
     const QImage swan = ShownArea(w, "ucAniGIF", 1);
     w.Find<QCheckBox>("chkMirror")->click();
-    QCOMPARE(Form_->ArrayGif(0)->Mirrored(), 1);
-    QCOMPARE(Form_->ArrayGif(1)->Mirrored(), 0);  // saved mirrored, so now it is not
-    QCOMPARE(Form_->ArrayGif(2)->Mirrored(), 1);
-    QCOMPARE(Form_->ArrayGif(3)->Mirrored(), 1);
-    QCOMPARE(Form_->Gif("ucAniGIF1")->Mirrored() & 3, 0);  // bit 5 marks a decode still to come
-    QVERIFY(WaitFor([&] { return ShownArea(w, "ucAniGIF", 0) == leopard.mirrored(true, false); }));
-    QVERIFY(WaitFor([&] { return ShownArea(w, "ucAniGIF", 1) == swan.mirrored(true, false); }));
+    ASSERT_EQ(Form_->ArrayGif(0)->Mirrored(), 1);
+    ASSERT_EQ(Form_->ArrayGif(1)->Mirrored(), 0);  // saved mirrored, so now it is not
+    ASSERT_EQ(Form_->ArrayGif(2)->Mirrored(), 1);
+    ASSERT_EQ(Form_->ArrayGif(3)->Mirrored(), 1);
+    ASSERT_EQ(Form_->Gif("ucAniGIF1")->Mirrored() & 3, 0);  // bit 5 marks a decode still to come
+    ASSERT_TRUE(WaitFor([&] { return ShownArea(w, "ucAniGIF", 0) == leopard.mirrored(true, false); }));
+    ASSERT_TRUE(WaitFor([&] { return ShownArea(w, "ucAniGIF", 1) == swan.mirrored(true, false); }));
     w.Find<QCheckBox>("chkMirror")->click();  // unticking flips back: the value is not consulted
-    QCOMPARE(Form_->ArrayGif(1)->Mirrored(), 1);
-    QVERIFY(WaitFor([&] { return ShownArea(w, "ucAniGIF", 0) == leopard; }));
+    ASSERT_EQ(Form_->ArrayGif(1)->Mirrored(), 1);
+    ASSERT_TRUE(WaitFor([&] { return ShownArea(w, "ucAniGIF", 0) == leopard; }));
 }
 
-void Form1Test::greyTonesAndInversionRoundTripExactly() {
+TEST_F(Form1Test, GreyTonesAndInversionRoundTripExactly) {
     host::qt::Form& w = Form_->Window();
     ucAniGIF& leopard = *Form_->ArrayGif(0);
     ucAniGIF& beetle = *Form_->ArrayGif(2);
     QTest::mouseClick(w.Find<QPushButton>("Command1", 0), Qt::LeftButton);  // stopped: repainted at once
     const auto leopardTables = Tables(leopard);
     const auto beetleTables = Tables(beetle);
-    QVERIFY(!leopardTables.empty() && !beetleTables.empty());
+    ASSERT_TRUE(!leopardTables.empty() && !beetleTables.empty());
     const QImage leopardShown = ShownArea(w, "ucAniGIF", 0);
     const QImage beetleShown = ShownArea(w, "ucAniGIF", 2);
 
     QCheckBox& grey = *w.Find<QCheckBox>("chkModClrTbl2");
     grey.click();
     for (const auto& table : Tables(leopard)) {
-        for (int32_t entry : table) QVERIFY(IsGrey(QRgb(entry)));
+        for (int32_t entry : table) ASSERT_TRUE(IsGrey(QRgb(entry)));
     }
-    QVERIFY(WaitFor([&] {
+    ASSERT_TRUE(WaitFor([&] {
         const QImage shown = ShownArea(w, "ucAniGIF", 0);
         for (int y = 0; y < shown.height(); ++y)
             for (int x = 0; x < shown.width(); ++x)
@@ -210,15 +198,15 @@ void Form1Test::greyTonesAndInversionRoundTripExactly() {
         return true;
     }));
     grey.click();
-    QCOMPARE(Tables(leopard), leopardTables);
-    QVERIFY(WaitFor([&] { return ShownArea(w, "ucAniGIF", 0) == leopardShown; }));
+    ASSERT_EQ(Tables(leopard), leopardTables);
+    ASSERT_TRUE(WaitFor([&] { return ShownArea(w, "ucAniGIF", 0) == leopardShown; }));
     host::Bool16 release = host::kTrue16;
-    QCOMPARE(leopard.RestoreColorTables(release), host::kFalse16);  // the cache was released
+    ASSERT_EQ(leopard.RestoreColorTables(release), host::kFalse16);  // the cache was released
 
     QCheckBox& invert = *w.Find<QCheckBox>("chkModPal");
     invert.click();
     QImage inverted;
-    QVERIFY(WaitFor([&] {
+    ASSERT_TRUE(WaitFor([&] {
         inverted = ShownArea(w, "ucAniGIF", 2);
         return inverted != beetleShown;
     }));
@@ -228,32 +216,32 @@ void Form1Test::greyTonesAndInversionRoundTripExactly() {
             const QRgb was = beetleShown.pixel(x, y), now = inverted.pixel(x, y);
             if (was == now) continue;  // the meadow through a transparent pixel
             ++changed;
-            QCOMPARE(qRgb(255 - qRed(was), 255 - qGreen(was), 255 - qBlue(was)), now);
+            ASSERT_EQ(qRgb(255 - qRed(was), 255 - qGreen(was), 255 - qBlue(was)), now);
         }
     }
-    QVERIFY(changed > 1000);
+    ASSERT_TRUE(changed > 1000);
     invert.click();
-    QCOMPARE(Tables(beetle), beetleTables);
-    QVERIFY(WaitFor([&] { return ShownArea(w, "ucAniGIF", 2) == beetleShown; }));
+    ASSERT_EQ(Tables(beetle), beetleTables);
+    ASSERT_TRUE(WaitFor([&] { return ShownArea(w, "ucAniGIF", 2) == beetleShown; }));
 }
 
-void Form1Test::solidBackgroundFillsTheSwansTransparentPixels() {
+TEST_F(Form1Test, SolidBackgroundFillsTheSwansTransparentPixels) {
     host::qt::Form& w = Form_->Window();
     ucAniGIF& swan = *Form_->ArrayGif(1);
     const QRect area = AreaInWindow(w, "ucAniGIF", 1);
     const auto cornerColour = [&] { return PixelOf(w.grab().toImage(), area.left() + 1, area.top() + 1); };
-    QCOMPARE(cornerColour(), kFormColour);
+    ASSERT_EQ(cornerColour(), kFormColour);
     w.Find<QCheckBox>("chkSolidBkg")->click();
-    QCOMPARE(swan.SolidBkgColor(), host::OleColor{0xFFFF00});
-    QCOMPARE(swan.SolidBkgColorUsed(), host::kTrue16);
-    QVERIFY(WaitFor([&] { return cornerColour() == 0x00FFFF; }));
+    ASSERT_EQ(swan.SolidBkgColor(), host::OleColor{0xFFFF00});
+    ASSERT_EQ(swan.SolidBkgColorUsed(), host::kTrue16);
+    ASSERT_TRUE(WaitFor([&] { return cornerColour() == 0x00FFFF; }));
     w.Find<QCheckBox>("chkSolidBkg")->click();
-    QCOMPARE(swan.SolidBkgColorUsed(), host::kFalse16);
-    QCOMPARE(swan.SolidBkgColor(), host::OleColor{0xFFFF00});  // kept for the next tick
-    QVERIFY(WaitFor([&] { return cornerColour() == kFormColour; }));
+    ASSERT_EQ(swan.SolidBkgColorUsed(), host::kFalse16);
+    ASSERT_EQ(swan.SolidBkgColor(), host::OleColor{0xFFFF00});  // kept for the next tick
+    ASSERT_TRUE(WaitFor([&] { return cornerColour() == kFormColour; }));
 }
 
-void Form1Test::minimisePausesTheArrayAndRestoreResumesIt() {
+TEST_F(Form1Test, MinimisePausesTheArrayAndRestoreResumesIt) {
     host::qt::Form& w = Form_->Window();
     ucAniGIF& leopard = *Form_->ArrayGif(0);
     ucAniGIF& swan = *Form_->ArrayGif(1);
@@ -261,51 +249,51 @@ void Form1Test::minimisePausesTheArrayAndRestoreResumesIt() {
     leopard.SetAction(0);
     swan.SetAction(2);
     w.SetWindowState(host::kWindowStateMinimized);
-    QCOMPARE(leopard.Action(), 0);
-    QCOMPARE(swan.Action(), 2);
-    QCOMPARE(beetle.Action(), 2);
-    QCOMPARE(Form_->Gif("ucAniGIF1")->Action(), 1);
-    QCOMPARE(Form_->Gif("ucAniGIF2")->Action(), 1);
+    ASSERT_EQ(leopard.Action(), 0);
+    ASSERT_EQ(swan.Action(), 2);
+    ASSERT_EQ(beetle.Action(), 2);
+    ASSERT_EQ(Form_->Gif("ucAniGIF1")->Action(), 1);
+    ASSERT_EQ(Form_->Gif("ucAniGIF2")->Action(), 1);
     const int32_t frame = beetle.CurrentFrame();
     QTest::qWait(250);
-    QCOMPARE(beetle.CurrentFrame(), frame);
+    ASSERT_EQ(beetle.CurrentFrame(), frame);
 
     w.SetWindowState(host::kWindowStateNormal);
-    QCOMPARE(leopard.Action(), 0);  // a stopped one stays stopped
-    QCOMPARE(swan.Action(), 1);     // also one paused before minimising
-    QCOMPARE(beetle.Action(), 1);
+    ASSERT_EQ(leopard.Action(), 0);  // a stopped one stays stopped
+    ASSERT_EQ(swan.Action(), 1);     // also one paused before minimising
+    ASSERT_EQ(beetle.Action(), 1);
 
     beetle.SetAction(2);
     w.resize(w.width() + 10, w.height());  // any resize that does not minimise resumes
-    QCOMPARE(beetle.Action(), 1);
+    ASSERT_EQ(beetle.Action(), 1);
 }
 
-void Form1Test::endedLoopsRestart() {
+TEST_F(Form1Test, EndedLoopsRestart) {
     ucAniGIF& beetle = *Form_->ArrayGif(2);
     beetle.SetLoops(1);
     beetle.SetSteppedDelay(10);
     beetle.SetAction(4);
-    QVERIFY(WaitFor([&] { return beetle.LoopsRemaining() == 0 || beetle.CurrentFrame() == 16; }));
+    ASSERT_TRUE(WaitFor([&] { return beetle.LoopsRemaining() == 0 || beetle.CurrentFrame() == 16; }));
     QTest::qWait(400);  // more than two passes of 16 frames at 10 ms
-    QCOMPARE(beetle.Action(), 1);
+    ASSERT_EQ(beetle.Action(), 1);
 }
 
-void Form1Test::answeringNoChangesNothing() {
+TEST_F(Form1Test, AnsweringNoChangesNothing) {
     host::qt::Form& w = Form_->Window();
     BoxAnswerer no(QMessageBox::No);
     QTest::mouseClick(w.Find<QPushButton>("Command2"), Qt::LeftButton);
-    QCOMPARE(no.Shown.size(), size_t(1));
+    ASSERT_EQ(no.Shown.size(), size_t(1));
     const ShownBox& box = no.Shown[0];
-    QCOMPARE(box.Title, QString("Continue?"));
-    QCOMPARE(box.Buttons, QMessageBox::Yes | QMessageBox::No);
-    QCOMPARE(box.Icon, QMessageBox::Information);
-    QVERIFY(box.Text.startsWith("Two things.\r\n1. Click Yes to retrieve the GIF, no links will be activated.\r\n2. "));
-    QVERIFY(w.Find<QPushButton>("Command2")->isEnabled());
-    QVERIFY(!w.Find<host::qt::QtSite>("ucAniGIF", 3)->DownloadRunning("remoteGIF"));
-    QCOMPARE(Form_->ArrayGif(3)->FrameCount(), 0);
+    ASSERT_EQ(box.Title, QString("Continue?"));
+    ASSERT_EQ(box.Buttons, QMessageBox::Yes | QMessageBox::No);
+    ASSERT_EQ(box.Icon, QMessageBox::Information);
+    ASSERT_TRUE(box.Text.startsWith("Two things.\r\n1. Click Yes to retrieve the GIF, no links will be activated.\r\n2. "));
+    ASSERT_TRUE(w.Find<QPushButton>("Command2")->isEnabled());
+    ASSERT_TRUE(!w.Find<host::qt::QtSite>("ucAniGIF", 3)->DownloadRunning("remoteGIF"));
+    ASSERT_EQ(Form_->ArrayGif(3)->FrameCount(), 0);
 }
 
-void Form1Test::aRepaintCoversOnlyThePlayingControls() {
+TEST_F(Form1Test, ARepaintCoversOnlyThePlayingControls) {
     host::qt::Form& w = Form_->Window();
     QTest::mouseClick(w.Find<QPushButton>("Command1", 0), Qt::LeftButton);  // only ucAniGIF1 and 2 play
     QTest::qWait(100);
@@ -320,12 +308,8 @@ void Form1Test::aRepaintCoversOnlyThePlayingControls() {
     w.installEventFilter(&log);
     QTest::qWait(600);
     w.removeEventFilter(&log);
-    QVERIFY(log.Painted.size() >= 3);
-    for (const QRegion& region : log.Painted) QCOMPARE(region.subtracted(playing), QRegion());
+    ASSERT_TRUE(log.Painted.size() >= 3);
+    for (const QRegion& region : log.Painted) ASSERT_EQ(region.subtracted(playing), QRegion());
 }
 
-QM_REGISTER_QT_TEST(Form1Test);
-
 }  // namespace quillmere::demo::testing
-
-#include "form1_test.moc"

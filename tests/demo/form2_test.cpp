@@ -2,32 +2,23 @@
 // bounces on a narrowed window and on one narrower than the animation, minimise and restore,
 // and closing it (or the whole application) while everything plays and a download is pending.
 #include <QtTest>
+#include <gtest/gtest.h>
 
 #include "control/ucAniGIF.h"
 #include "demo/form1.h"
 #include "demo_fixtures.h"
 #include "qt_fixtures.h"
-#include "qt_test_main.h"
 
 namespace quillmere::demo::testing {
 
 using host::qt::testing::LoopbackServer;
 using host::qt::testing::WaitFor;
 
-class Form2Test : public QObject {
-    Q_OBJECT
+class Form2Test : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
 
-private slots:
-    void init();
-    void cleanup();
-    void loadSetsUpTheWindowAndTheAnimation();
-    void movesOnTimerFramesOnly();
-    void bouncesOffTheRightEdgeOfANarrowedWindow();
-    void bouncesEveryFrameInAWindowNarrowerThanTheAnimation();
-    void minimisePausesAndRestoreResumes();
-    void closingWhilePlayingAndDownloadingReachesNoDestroyedControl();
-
-private:
     // One timer-driven frame as the handler left it.
     struct Step {
         float Left;
@@ -42,18 +33,18 @@ private:
     Form2* Form_ = nullptr;
 };
 
-void Form2Test::init() {
+void Form2Test::SetUp() {
     Loop_ = std::make_unique<host::qt::QtTimerLoop>();
     Main_ = std::make_unique<Form1>(*Loop_, RemoteUrls{});
     Main_->Show();
     QTest::mouseClick(Main_->Window().Find<QPushButton>("Command3"), Qt::LeftButton);
     Form_ = Main_->Bouncing();
-    QVERIFY(Form_);
-    QVERIFY(QTest::qWaitForWindowExposed(&Form_->Window()));
+    ASSERT_TRUE(Form_);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&Form_->Window()));
     Steps_.clear();
 }
 
-void Form2Test::cleanup() {
+void Form2Test::TearDown() {
     Main_.reset();
     Loop_.reset();
 }
@@ -66,100 +57,100 @@ void Form2Test::Record() {
     });
 }
 
-void Form2Test::loadSetsUpTheWindowAndTheAnimation() {
+TEST_F(Form2Test, LoadSetsUpTheWindowAndTheAnimation) {
     host::qt::Form& w = Form_->Window();
     ucAniGIF& gif = Form_->Gif();
-    QCOMPARE(w.windowTitle(), QString("Form2"));
-    QCOMPARE(w.ScaleMode(), host::kScaleModePixels);
-    QCOMPARE(Form_->BounceStep(), 8);
-    QCOMPARE(gif.SteppedDelay(), 50);
-    QCOMPARE(gif.Stretch(), 0);
-    QCOMPARE(gif.OffsetX(), -18);
-    QCOMPARE(gif.OffsetY(), -16);
-    QCOMPARE(gif.Loops(), 1);
-    QCOMPARE(gif.FrameCount(), 6);
-    QCOMPARE(Form_->GifSite().Width(), 63.0f);
-    QCOMPARE(Form_->GifSite().Height(), 68.0f);
+    ASSERT_EQ(w.windowTitle(), QString("Form2"));
+    ASSERT_EQ(w.ScaleMode(), host::kScaleModePixels);
+    ASSERT_EQ(Form_->BounceStep(), 8);
+    ASSERT_EQ(gif.SteppedDelay(), 50);
+    ASSERT_EQ(gif.Stretch(), 0);
+    ASSERT_EQ(gif.OffsetX(), -18);
+    ASSERT_EQ(gif.OffsetY(), -16);
+    ASSERT_EQ(gif.Loops(), 1);
+    ASSERT_EQ(gif.FrameCount(), 6);
+    ASSERT_EQ(Form_->GifSite().Width(), 63.0f);
+    ASSERT_EQ(Form_->GifSite().Height(), 68.0f);
     const QImage& picture = Main_->Window().Find<host::qt::PictureBox>("Picture1")->Picture();
-    QCOMPARE(w.Find<host::qt::ImageBox>("Image1")->Picture(), picture);
-    QVERIFY(w.Find<host::qt::ImageBox>("Image1")->Stretch());
-    QVERIFY(!w.Find<QLabel>("Label2")->isVisible());
-    QVERIFY(w.Find<QLabel>("Label2")->text().contains("XOffset, YOffset, & Clip"));
-    QVERIFY(w.Find<QLabel>("Label1")->isVisible());
+    ASSERT_EQ(w.Find<host::qt::ImageBox>("Image1")->Picture(), picture);
+    ASSERT_TRUE(w.Find<host::qt::ImageBox>("Image1")->Stretch());
+    ASSERT_TRUE(!w.Find<QLabel>("Label2")->isVisible());
+    ASSERT_TRUE(w.Find<QLabel>("Label2")->text().contains("XOffset, YOffset, & Clip"));
+    ASSERT_TRUE(w.Find<QLabel>("Label1")->isVisible());
     // With Loops 1 every pass ends, and the restart keeps it going.
     QTest::qWait(800);
-    QCOMPARE(gif.Action(), 1);
+    ASSERT_EQ(gif.Action(), 1);
 }
 
-void Form2Test::movesOnTimerFramesOnly() {
+TEST_F(Form2Test, MovesOnTimerFramesOnly) {
     Record();
     host::qt::QtSite& site = Form_->GifSite();
-    QVERIFY(WaitFor([&] { return Steps_.size() >= 2; }));
-    QCOMPARE(Steps_[1].Left - Steps_[0].Left, 8.0f);
+    ASSERT_TRUE(WaitFor([&] { return Steps_.size() >= 2; }));
+    ASSERT_EQ(Steps_[1].Left - Steps_[0].Left, 8.0f);
     Form_->Gif().SetAction(0);
     const float left = site.Left();
     Form_->Gif().SetAction(3);  // a step from code
     Form_->Gif().SetAction(4);  // and a restart
-    QCOMPARE(site.Left(), left);
+    ASSERT_EQ(site.Left(), left);
 }
 
-void Form2Test::bouncesOffTheRightEdgeOfANarrowedWindow() {
+TEST_F(Form2Test, BouncesOffTheRightEdgeOfANarrowedWindow) {
     host::qt::Form& w = Form_->Window();
     host::qt::QtSite& site = Form_->GifSite();
     Record();
     // The right edge falls inside the animation: the next timer frame bounces.
     w.resize(int(site.Left() + site.Width()) - 10, w.height());
     const float clientWidth = w.ScaleWidth();
-    QVERIFY(WaitFor([&] { return !Steps_.empty(); }));
-    QCOMPARE(Steps_[0].Left, clientWidth - site.Width());
-    QCOMPARE(Steps_[0].BounceStep, -8);
-    QCOMPARE(Steps_[0].Mirrored, 1);
-    QCOMPARE(Form_->Gif().CurrentFrame(), 1);  // started again
+    ASSERT_TRUE(WaitFor([&] { return !Steps_.empty(); }));
+    ASSERT_EQ(Steps_[0].Left, clientWidth - site.Width());
+    ASSERT_EQ(Steps_[0].BounceStep, -8);
+    ASSERT_EQ(Steps_[0].Mirrored, 1);
+    ASSERT_EQ(Form_->Gif().CurrentFrame(), 1);  // started again
     // Then it moves left, 8 pixels a frame, until it passes the left edge and turns round.
-    QVERIFY(WaitFor([&] { return Steps_.back().BounceStep == 8; }));
-    for (size_t i = 1; i < Steps_.size(); ++i) QCOMPARE(Steps_[i].Left, Steps_[i - 1].Left - 8);
+    ASSERT_TRUE(WaitFor([&] { return Steps_.back().BounceStep == 8; }));
+    for (size_t i = 1; i < Steps_.size(); ++i) ASSERT_EQ(Steps_[i].Left, Steps_[i - 1].Left - 8);
     const Step turned = Steps_.back();
-    QVERIFY(turned.Left < 0 && turned.Left >= -8);  // left where it passed the edge
-    QCOMPARE(turned.Mirrored, 0);
+    ASSERT_TRUE(turned.Left < 0 && turned.Left >= -8);  // left where it passed the edge
+    ASSERT_EQ(turned.Mirrored, 0);
     const size_t turnedAt = Steps_.size();
-    QVERIFY(WaitFor([&] { return Steps_.size() > turnedAt; }));
-    QCOMPARE(Steps_[turnedAt].Left, turned.Left + 8);
+    ASSERT_TRUE(WaitFor([&] { return Steps_.size() > turnedAt; }));
+    ASSERT_EQ(Steps_[turnedAt].Left, turned.Left + 8);
 }
 
-void Form2Test::bouncesEveryFrameInAWindowNarrowerThanTheAnimation() {
+TEST_F(Form2Test, BouncesEveryFrameInAWindowNarrowerThanTheAnimation) {
     host::qt::Form& w = Form_->Window();
     Record();
     w.resize(40, w.height());
     const float clientWidth = w.ScaleWidth();
     const float width = Form_->GifSite().Width();
-    QVERIFY(WaitFor([&] { return Steps_.size() >= 6; }));
+    ASSERT_TRUE(WaitFor([&] { return Steps_.size() >= 6; }));
     // First the right-edge rule puts it at a negative left touching the right edge; from there
     // it never again passes the right edge but is left of 0 on every frame, so each frame
     // turns it round by the left-edge rule.
-    QCOMPARE(Steps_[0].Left, clientWidth - width);
-    QCOMPARE(Steps_[0].Mirrored, 1);
+    ASSERT_EQ(Steps_[0].Left, clientWidth - width);
+    ASSERT_EQ(Steps_[0].Mirrored, 1);
     for (size_t i = 1; i < Steps_.size(); ++i) {
-        QCOMPARE(Steps_[i].BounceStep, -Steps_[i - 1].BounceStep);
-        QCOMPARE(Steps_[i].Mirrored, 0);
-        QVERIFY(Steps_[i].Left >= clientWidth - width - 8 && Steps_[i].Left <= clientWidth - width);
+        ASSERT_EQ(Steps_[i].BounceStep, -Steps_[i - 1].BounceStep);
+        ASSERT_EQ(Steps_[i].Mirrored, 0);
+        ASSERT_TRUE(Steps_[i].Left >= clientWidth - width - 8 && Steps_[i].Left <= clientWidth - width);
     }
 }
 
-void Form2Test::minimisePausesAndRestoreResumes() {
+TEST_F(Form2Test, MinimisePausesAndRestoreResumes) {
     host::qt::Form& w = Form_->Window();
     ucAniGIF& gif = Form_->Gif();
     w.SetWindowState(host::kWindowStateMinimized);
-    QCOMPARE(gif.Action(), 2);
+    ASSERT_EQ(gif.Action(), 2);
     w.SetWindowState(host::kWindowStateNormal);
-    QCOMPARE(gif.Action(), 1);
+    ASSERT_EQ(gif.Action(), 1);
     gif.SetAction(0);
     w.SetWindowState(host::kWindowStateMinimized);
-    QCOMPARE(gif.Action(), 0);
+    ASSERT_EQ(gif.Action(), 0);
     w.SetWindowState(host::kWindowStateNormal);
-    QCOMPARE(gif.Action(), 0);
+    ASSERT_EQ(gif.Action(), 0);
 }
 
-void Form2Test::closingWhilePlayingAndDownloadingReachesNoDestroyedControl() {
+TEST_F(Form2Test, ClosingWhilePlayingAndDownloadingReachesNoDestroyedControl) {
     LoopbackServer server;
     server.Stall();
     RemoteUrls urls;
@@ -170,26 +161,22 @@ void Form2Test::closingWhilePlayingAndDownloadingReachesNoDestroyedControl() {
     BoxAnswerer yes(QMessageBox::Yes);
     for (int round = 0; round < 2; ++round) {
         QTest::mouseClick(Main_->Window().Find<QPushButton>("Command3"), Qt::LeftButton);
-        QVERIFY(Main_->Bouncing());
-        QCOMPARE(Main_->Bouncing()->BounceStep(), 8);  // loaded anew
+        ASSERT_TRUE(Main_->Bouncing());
+        ASSERT_EQ(Main_->Bouncing()->BounceStep(), 8);  // loaded anew
         QTest::qWait(120);
         Main_->Bouncing()->Window().close();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QVERIFY(!Main_->Bouncing());
+        ASSERT_TRUE(!Main_->Bouncing());
         QTest::qWait(120);
     }
     QTest::mouseClick(Main_->Window().Find<QPushButton>("Command3"), Qt::LeftButton);
     QTest::mouseClick(Main_->Window().Find<QPushButton>("Command2"), Qt::LeftButton);
-    QVERIFY(WaitFor([&] { return server.Requests() == 1; }));
-    QVERIFY(Main_->Window().Find<host::qt::QtSite>("ucAniGIF", 3)->DownloadRunning("remoteGIF"));
+    ASSERT_TRUE(WaitFor([&] { return server.Requests() == 1; }));
+    ASSERT_TRUE(Main_->Window().Find<host::qt::QtSite>("ucAniGIF", 3)->DownloadRunning("remoteGIF"));
     Main_.reset();  // the whole application, Form2 open and the download pending
     server.ReleaseStalled();
     QTest::qWait(200);
-    QCOMPARE(yes.Shown.size(), size_t(1));  // the confirmation only: no failure reached anyone
+    ASSERT_EQ(yes.Shown.size(), size_t(1));  // the confirmation only: no failure reached anyone
 }
 
-QM_REGISTER_QT_TEST(Form2Test);
-
 }  // namespace quillmere::demo::testing
-
-#include "form2_test.moc"

@@ -4,19 +4,11 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <gtest/gtest.h>
 
 #include <set>
 
-#include "qt_test_main.h"
-
 namespace quillmere::demo::testing {
-
-class RealWindowTest : public QObject {
-    Q_OBJECT
-
-private slots:
-    void screenshotsShowTheAnimationsMoving();
-};
 
 namespace {
 
@@ -29,12 +21,12 @@ int DistinctColours(const QImage& image) {
 
 }  // namespace
 
-void RealWindowTest::screenshotsShowTheAnimationsMoving() {
+TEST(RealWindowTest, ScreenshotsShowTheAnimationsMoving) {
     const QString xvfbRun = QStandardPaths::findExecutable("xvfb-run");
     if (xvfbRun.isEmpty() || QStandardPaths::findExecutable("Xvfb").isEmpty())
-        QSKIP("xvfb-run or Xvfb is not installed: no real window can be opened (apt-get install xvfb xauth)");
+        GTEST_SKIP() << "xvfb-run or Xvfb is not installed: no real window can be opened (apt-get install xvfb xauth)";
     QTemporaryDir dir;
-    QVERIFY(dir.isValid());
+    ASSERT_TRUE(dir.isValid());
     const QString shot = dir.filePath("shot.png");
     QProcess demo;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -43,24 +35,20 @@ void RealWindowTest::screenshotsShowTheAnimationsMoving() {
     demo.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     demo.start(xvfbRun, {"-a", "-s", "-screen 0 1024x768x24", QM_DEMO_PROGRAM, "--screenshot", shot, "--after",
                          "2500,3500"});
-    QVERIFY(demo.waitForFinished(60000));
-    QCOMPARE(demo.exitCode(), 0);
+    ASSERT_TRUE(demo.waitForFinished(60000));
+    ASSERT_EQ(demo.exitCode(), 0);
 
     const QImage first(shot), second(dir.filePath("shot-2.png"));
-    QVERIFY(!first.isNull() && !second.isNull());
-    QCOMPARE(first.size(), QSize(749, 442));
-    QVERIFY2(DistinctColours(first) > 200, "the window looks blank");
-    QVERIFY(first.pixel(5, 440) != qRgb(0, 0, 0));
+    ASSERT_TRUE(!first.isNull() && !second.isNull());
+    ASSERT_EQ(first.size(), QSize(749, 442));
+    ASSERT_TRUE(DistinctColours(first) > 200) << "the window looks blank";
+    ASSERT_TRUE(first.pixel(5, 440) != qRgb(0, 0, 0));
     // The leopard, the beetle and the banner, each in its rectangle of the window.
     const QRect moving[] = {QRect(49, 46, 140, 60), QRect(147, 157, 225, 150), QRect(396, 31, 324, 72)};
     for (const QRect& area : moving) {
-        QVERIFY2(DistinctColours(first.copy(area)) > 8, "an animation is not drawn");
-        QVERIFY2(first.copy(area) != second.copy(area), "an animation did not move");
+        ASSERT_TRUE(DistinctColours(first.copy(area)) > 8) << "an animation is not drawn";
+        ASSERT_TRUE(first.copy(area) != second.copy(area)) << "an animation did not move";
     }
 }
 
-QM_REGISTER_QT_TEST(RealWindowTest);
-
 }  // namespace quillmere::demo::testing
-
-#include "real_window_test.moc"

@@ -3,12 +3,12 @@
 // window undisturbed.
 #include <QBuffer>
 #include <QtTest>
+#include <gtest/gtest.h>
 
 #include "control/ucAniGIF.h"
 #include "demo/form1.h"
 #include "demo_fixtures.h"
 #include "qt_fixtures.h"
-#include "qt_test_main.h"
 
 namespace quillmere::demo::testing {
 
@@ -16,14 +16,6 @@ using host::qt::testing::ClosedPort;
 using host::qt::testing::HalfTransparentAnimation;
 using host::qt::testing::LoopbackServer;
 using host::qt::testing::WaitFor;
-
-class RemoteLoadTest : public QObject {
-    Q_OBJECT
-
-private slots:
-    void eachOutcomeEndsAsItShould_data();
-    void eachOutcomeEndsAsItShould();
-};
 
 namespace {
 
@@ -44,26 +36,31 @@ QByteArray PngBytes() {
     return bytes;
 }
 
+struct Outcome {
+    const char* Name;
+    Serve How;
+    bool FailureBox;  // the failure message is shown
+    bool Loaded;      // the instance ends with the image
+};
+
+const Outcome kOutcomes[] = {
+    {"Gif", Serve::Gif, false, true},
+    {"Png", Serve::Png, true, false},
+    {"NotFound", Serve::NotFound, true, false},
+    {"ConnectionRefused", Serve::Refused, true, false},
+    {"StallingServer", Serve::Stall, true, false},
+    {"GifHeaderThenGarbage", Serve::HeaderThenGarbage, false, false},
+    {"CancelledOnValidation", Serve::CancelledGif, false, false},
+};
+
 }  // namespace
 
-void RemoteLoadTest::eachOutcomeEndsAsItShould_data() {
-    QTest::addColumn<int>("serve");
-    QTest::addColumn<bool>("failureBox");
-    QTest::addColumn<bool>("loaded");
-    QTest::newRow("a GIF") << int(Serve::Gif) << false << true;
-    QTest::newRow("a PNG") << int(Serve::Png) << true << false;
-    QTest::newRow("404") << int(Serve::NotFound) << true << false;
-    QTest::newRow("connection refused") << int(Serve::Refused) << true << false;
-    QTest::newRow("a stalling server") << int(Serve::Stall) << true << false;
-    QTest::newRow("a GIF header, then garbage") << int(Serve::HeaderThenGarbage) << false << false;
-    QTest::newRow("cancelled on validation") << int(Serve::CancelledGif) << false << false;
-}
+class RemoteLoadTest : public ::testing::TestWithParam<Outcome> {};
 
-void RemoteLoadTest::eachOutcomeEndsAsItShould() {
-    QFETCH(int, serve);
-    QFETCH(bool, failureBox);
-    QFETCH(bool, loaded);
-    const auto how = Serve(serve);
+TEST_P(RemoteLoadTest, EndsAsTheFailureTableSays) {
+    const Serve how = GetParam().How;
+    const bool failureBox = GetParam().FailureBox;
+    const bool loaded = GetParam().Loaded;
 
     LoopbackServer server;
     switch (how) {
@@ -89,50 +86,49 @@ void RemoteLoadTest::eachOutcomeEndsAsItShould() {
         if (how == Serve::CancelledGif) args.Cancel = host::kTrue16;
     });
     form.Show();
-    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
     form.ArrayGif(2)->SetMirrored(2);  // a setting of another instance that must stay
     w.Find<QCheckBox>("chkMirror")->click();  // the remote one is mirrored before it loads
-    QCOMPARE(form.ArrayGif(3)->Mirrored(), 1);
+    ASSERT_EQ(form.ArrayGif(3)->Mirrored(), 1);
 
     BoxAnswerer yes(QMessageBox::Yes);
     QTest::mouseClick(w.Find<QPushButton>("Command2"), Qt::LeftButton);
     QPushButton& command2 = *w.Find<QPushButton>("Command2");
-    QVERIFY(WaitFor([&] { return !command2.isEnabled(); }, 8000));
+    ASSERT_TRUE(WaitFor([&] { return !command2.isEnabled(); }, 8000));
     QTest::qWait(150);  // nothing more arrives
 
     ucAniGIF& remote = *form.ArrayGif(3);
     const size_t boxes = failureBox ? 2 : 1;
-    QCOMPARE(yes.Shown.size(), boxes);
+    ASSERT_EQ(yes.Shown.size(), boxes);
     if (failureBox) {
         const ShownBox& box = yes.Shown[1];
-        QVERIFY(box.Text.startsWith("Failed to download/read the remote GIF file. Possible server is down or \r\n"
+        ASSERT_TRUE(box.Text.startsWith("Failed to download/read the remote GIF file. Possible server is down or \r\n"
                                     "the GIF no longer exists."));
-        QVERIFY(box.Text.endsWith("\r\n4. Paste the URL into the Command2_Click event. Try again."));
-        QCOMPARE(box.Title, QGuiApplication::applicationDisplayName());
-        QCOMPARE(box.Buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
-        QCOMPARE(box.Icon, QMessageBox::Information);
+        ASSERT_TRUE(box.Text.endsWith("\r\n4. Paste the URL into the Command2_Click event. Try again."));
+        ASSERT_EQ(box.Title, QGuiApplication::applicationDisplayName());
+        ASSERT_EQ(box.Buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+        ASSERT_EQ(box.Icon, QMessageBox::Information);
     }
-    QCOMPARE(validated, !failureBox);
-    QCOMPARE(remote.FrameCount(), loaded ? 3 : 0);
+    ASSERT_EQ(validated, !failureBox);
+    ASSERT_EQ(remote.FrameCount(), loaded ? 3 : 0);
     const QSize size = AreaInWindow(w, "ucAniGIF", 3).size();
     if (loaded) {
-        QCOMPARE(size, QSize(40, 30));  // actual size
-        QCOMPARE(remote.Mirrored(), 0);
-        QCOMPARE(bool(remote.Enabled()), true);
-        QVERIFY(WaitFor([&] { return remote.Action() == 1 && remote.CurrentFrame() > 1; }));
+        ASSERT_EQ(size, QSize(40, 30));  // actual size
+        ASSERT_EQ(remote.Mirrored(), 0);
+        ASSERT_EQ(bool(remote.Enabled()), true);
+        ASSERT_TRUE(WaitFor([&] { return remote.Action() == 1 && remote.CurrentFrame() > 1; }));
     } else {
-        QCOMPARE(size, QSize(86, 50));
+        ASSERT_EQ(size, QSize(86, 50));
     }
-    QCOMPARE(bool(remote.Enabled()), validated);
-    QVERIFY(!w.Find<host::qt::QtSite>("ucAniGIF", 3)->DownloadRunning("remoteGIF"));
+    ASSERT_EQ(bool(remote.Enabled()), validated);
+    ASSERT_TRUE(!w.Find<host::qt::QtSite>("ucAniGIF", 3)->DownloadRunning("remoteGIF"));
     // The others play on as they were.
-    QCOMPARE(form.ArrayGif(2)->Mirrored(), 3);
-    for (int16_t i = 0; i < 3; ++i) QCOMPARE(form.ArrayGif(i)->Action(), 1);
-    QCOMPARE(form.Gif("ucAniGIF1")->Action(), 1);
+    ASSERT_EQ(form.ArrayGif(2)->Mirrored(), 3);
+    for (int16_t i = 0; i < 3; ++i) ASSERT_EQ(form.ArrayGif(i)->Action(), 1);
+    ASSERT_EQ(form.Gif("ucAniGIF1")->Action(), 1);
 }
 
-QM_REGISTER_QT_TEST(RemoteLoadTest);
+INSTANTIATE_TEST_SUITE_P(EachOutcome, RemoteLoadTest, ::testing::ValuesIn(kOutcomes),
+                         [](const ::testing::TestParamInfo<Outcome>& row) { return std::string(row.param.Name); });
 
 }  // namespace quillmere::demo::testing
-
-#include "remote_load_test.moc"

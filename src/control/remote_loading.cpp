@@ -5,7 +5,7 @@
 #include <span>
 
 #include "control/ucAniGIF.h"
-#include "decode/gif_format.h"
+#include "gif/gif_format.h"
 #include "render/stretch_geometry.h"
 
 namespace quillmere {
@@ -48,7 +48,7 @@ void ucAniGIF::AsyncReadComplete(const host::AsyncProperty& download) {
     // The header is read from the download itself: GifBytes, which a deferred decode of the
     // image on show may still need, stays untouched until the new image is really loaded.
     const std::span<const uint8_t> data = std::span(download.Value).first(size_t(count));
-    if (!decode::IsGifSignature(data.first(kHeaderBytes))) {
+    if (!gif::IsGifSignature(data.first(kHeaderBytes))) {
         RaiseRemoteLoadFailure();
         return;
     }

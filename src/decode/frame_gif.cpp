@@ -4,16 +4,16 @@
 #include <algorithm>
 #include <array>
 
-#include "decode/gif_format.h"
 #include "decode/index_palette.h"
+#include "gif/gif_format.h"
+#include "gif/sub_blocks.h"
 
 namespace quillmere::decode {
 namespace {
 
-constexpr uint8_t kGlobalTable256 = kColorTableFlag | 7;  // 2^(7+1) entries
-constexpr size_t kPackedByteOffset = 10;
-constexpr size_t kScreenSizeOffset = 6;
-constexpr size_t kDescriptorBytes = 10;    // +0 separator, +1 left, +3 top, +5 width, +7 height, +9 packed
+using namespace gif;
+
+constexpr uint8_t kGlobalTable256 = kColorTableFlag | kColorTableSizeMask;  // 2^(7+1) entries
 
 // Stored bytes of the block starting at the 1-based position start, at most length of them.
 size_t StoredBytes(std::span<const uint8_t> gifBytes, int64_t start, int64_t length) {
@@ -26,17 +26,17 @@ size_t StoredBytes(std::span<const uint8_t> gifBytes, int64_t start, int64_t len
 // the end is shortened to the bytes present and a terminator follows. Returns the block's new
 // length. dataStart is the offset of the first sub-block's length byte.
 size_t CloseCutSubBlocks(std::span<uint8_t> block, size_t copied, size_t dataStart) {
-    size_t at = dataStart;
-    while (at < copied) {
-        const size_t present = copied - at - 1;
-        if (block[at] == 0) return copied;
-        if (block[at] >= present) {
-            block[at] = static_cast<uint8_t>(present);
-            // A length byte with nothing after it has become the terminator itself.
-            if (present == 0) return copied;
-            break;
-        }
-        at += size_t{block[at]} + 1;
+    const std::span<const uint8_t> stored = block.first(copied);
+    std::optional<size_t> lastLength;
+    const SubBlockChain chain =
+        WalkSubBlocks(stored, dataStart, [&](uint64_t at) { lastLength = static_cast<size_t>(at); });
+    if (chain.Complete(stored)) return copied;
+    if (lastLength) {
+        // The last sub-block reaches the end or beyond it (that is where the walk left the bytes).
+        const size_t present = copied - *lastLength - 1;
+        block[*lastLength] = static_cast<uint8_t>(present);
+        // A length byte with nothing after it has become the terminator itself.
+        if (present == 0) return copied;
     }
     block[copied] = 0;
     return copied + 1;
@@ -53,7 +53,7 @@ void WriteFrameGifHead(std::span<uint8_t> buffer, std::span<const uint8_t> gifBy
     const size_t header = std::min(kFrameGifHeaderBytes, gifBytes.size());
     std::fill_n(buffer.begin(), kFrameGifHeaderBytes, uint8_t{0});
     std::copy_n(gifBytes.begin(), header, buffer.begin());
-    buffer[kPackedByteOffset] |= kGlobalTable256;
+    buffer[kScreenPackedOffset] |= kGlobalTable256;
     std::copy(IndexPalette.GifTable.begin(), IndexPalette.GifTable.end(),
               buffer.begin() + kFrameGifHeaderBytes);
 }
@@ -78,7 +78,7 @@ std::optional<int32_t> AssembleFrameGif(std::span<uint8_t> buffer, std::span<con
     }
 
     const size_t stored = StoredBytes(gifBytes, frame.StartPos, frame.Length);
-    if (stored < kDescriptorBytes) return std::nullopt;
+    if (stored < kImageDescriptorBytes) return std::nullopt;
     const bool cut = stored < static_cast<size_t>(frame.Length);
     // Room for the block, the terminator a cut block gets, and the trailer.
     if (buffer.size() < pos + stored + (cut ? 1 : 0) + 1) return std::nullopt;
@@ -90,15 +90,15 @@ std::optional<int32_t> AssembleFrameGif(std::span<uint8_t> buffer, std::span<con
 
     size_t tableBytes = 0;
     if (frame.HasLocalTable) {
-        tableBytes = 3 * (size_t{2} << (block[9] & 7));
-        if (stored < kDescriptorBytes + tableBytes) return std::nullopt;
-        std::copy_n(IndexPalette.GifTable.begin(), tableBytes, block.begin() + kDescriptorBytes);
+        tableBytes = 3 * size_t{ColorTableEntries(block[kImageDescriptorBytes - 1])};
+        if (stored < kImageDescriptorBytes + tableBytes) return std::nullopt;
+        std::copy_n(IndexPalette.GifTable.begin(), tableBytes, block.begin() + kImageDescriptorBytes);
     }
 
     size_t blockBytes = stored;
     if (cut) {
         // Sub-blocks follow the table and the LZW minimum code size.
-        const size_t dataStart = std::min(kDescriptorBytes + tableBytes + 1, stored);
+        const size_t dataStart = std::min(kImageDescriptorBytes + tableBytes + 1, stored);
         blockBytes = CloseCutSubBlocks(block, stored, dataStart);
     }
     pos += blockBytes;

@@ -7,6 +7,8 @@
 #include <optional>
 #include <span>
 
+#include "gif/gif_format.h"
+
 namespace quillmere::decode {
 
 // Layout, 0-based offsets:
@@ -14,7 +16,7 @@ namespace quillmere::decode {
 //   13..780  global colour table: the index palette
 //   781..788 graphic control extension, when the frame has one
 //   next     image block (descriptor, local table, LZW data), then the 0x3B trailer
-constexpr size_t kFrameGifHeaderBytes = 13;
+constexpr size_t kFrameGifHeaderBytes = gif::kHeaderBytes;
 constexpr size_t kFrameGifHeadBytes = kFrameGifHeaderBytes + 768;
 constexpr size_t kGraphicControlBytes = 8;
 // Head, graphic control and trailer: the bytes a frame adds to its image block.

@@ -7,14 +7,20 @@
 #include <limits>
 
 #include "control/ucAniGIF.h"
-#include "decode/byte_reader.h"
 #include "decode/disposal.h"
-#include "decode/gif_format.h"
 #include "decode/load_footprint.h"
+#include "decode/read_ahead.h"
+#include "gif/ascii_case.h"
+#include "gif/byte_reader.h"
+#include "gif/color_table.h"
+#include "gif/gif_format.h"
+#include "gif/sub_blocks.h"
 
 namespace quillmere {
 namespace decode {
 namespace {
+
+using namespace gif;
 
 // Block layouts (offsets from the block's first byte):
 //   header             +0 "GIF89a"  +6 width(2) +8 height(2) +10 packed +11 background +12 aspect
@@ -23,9 +29,7 @@ namespace {
 //                      NETSCAPE2.0 loops: sub-block 3, 1, count(2), 0
 //   image              +0 0x2C +1 left(2) +3 top(2) +5 width(2) +7 height(2) +9 packed
 //                      [local table] LZW minimum code size, data sub-blocks, 0
-constexpr int64_t kPackedScreenPos = 11;
-constexpr int64_t kFirstBlockPos = 14;
-constexpr int64_t kGceTerminatorOffset = 7;
+constexpr uint64_t kGceTerminatorOffset = 7;
 constexpr size_t kInitialDataBlocks = 10;
 constexpr size_t kDataBlockGrowth = 5;
 constexpr uint8_t kRestorePrevious = static_cast<uint8_t>(Disposal::RestorePrevious);
@@ -34,34 +38,27 @@ int32_t ToInt32(int64_t value) {
     return static_cast<int32_t>(std::clamp<int64_t>(value, 0, std::numeric_limits<int32_t>::max()));
 }
 
-bool EqualsFolded(std::span<const uint8_t> bytes, std::string_view text, int (*fold)(int)) {
-    if (bytes.size() != text.size()) return false;
-    for (size_t i = 0; i < bytes.size(); ++i) {
-        if (fold(bytes[i]) != static_cast<unsigned char>(text[i])) return false;
-    }
-    return true;
-}
-
-// The ASCII case fold, independent of the locale.
-int AsciiUpper(int c) { return c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c; }
+// The record's positions are 1-based like the control's arrays; the reader's offsets 0-based.
+int64_t FilePos(uint64_t offset) { return static_cast<int64_t>(offset) + 1; }
 
 class StreamWalk {
 public:
     explicit StreamWalk(ControlRecord& rec)
-        : Rec(rec), Reader(rec.GifBytes), FileBytes(rec.GifBytes.size()) {}
+        : Rec(rec), Reader(rec.GifBytes), Ahead(rec.GifBytes), FileBytes(rec.GifBytes.size()) {}
     StreamWalk(ControlRecord& rec, std::span<const uint8_t> arriving, CopyAhead& copy)
-        : Rec(rec), Reader(arriving, copy), FileBytes(arriving.size()) {}
+        : Rec(rec), Reader(arriving), Ahead(arriving, copy), FileBytes(arriving.size()) {}
 
     ParseOutcome Run() {
         ParseOutcome outcome = Walk();
-        Reader.CompleteCopy();
-        Rec.ReadPos = ToInt32(Reader.Position());
+        Ahead.Complete();
+        Rec.ReadPos = ToInt32(FilePos(Reader.Position()));
         return outcome;
     }
 
 private:
     ControlRecord& Rec;
     ByteReader Reader;
+    ReadAhead Ahead;
     uint64_t FileBytes;
     int32_t FrameCounter = 0;
     bool HasGlobalTable = false;
@@ -75,9 +72,9 @@ private:
 
     ParseOutcome Walk() {
         Rec.DataBlocks.assign(kInitialDataBlocks, DataBlock{});
-        Reader.SetPosition(1);
+        Reader.SetPosition(0);
 
-        Reader.ReadBytes(kSignatureLength, Rec.ScratchBytes);
+        Reader.ReadZeroFilled(kSignatureLength, Rec.ScratchBytes);
         if (!IsGifSignature(Rec.ScratchBytes)) {
             return Ended(ParseEnd::BadSignature);
         }
@@ -85,19 +82,19 @@ private:
 
         // Only the packed byte of the screen descriptor is used: the logical screen is the
         // extent of the images, whatever the header states.
-        Reader.SetPosition(kPackedScreenPos);
-        const auto packed = Reader.ReadByte();
+        Reader.SetPosition(kScreenPackedOffset);
+        const auto packed = Reader.ReadU8();
         if (!packed) return Ended(ParseEnd::EndOfData);
-        Reader.SetPosition(kFirstBlockPos);
+        Reader.SetPosition(kHeaderBytes);
         if (*packed & kColorTableFlag) {
             Rec.ColorTableStore.ActiveTable = 0;
-            if (!ReadColorTable(0, (*packed & 7) + 1)) return Ended(ParseEnd::EndOfData);
+            if (!ReadColorTable(0, (*packed & kColorTableSizeMask) + 1)) return Ended(ParseEnd::EndOfData);
             HasGlobalTable = true;
         }
 
         for (;;) {
-            const int64_t blockPos = Reader.Position();
-            const auto introducer = Reader.ReadByte();
+            const int64_t blockPos = FilePos(Reader.Position());
+            const auto introducer = Reader.ReadU8();
             if (!introducer) return Ended(ParseEnd::EndOfData);
             switch (*introducer) {
                 case 0x00:  // stray zero bytes between blocks are stepped over one at a time
@@ -128,40 +125,35 @@ private:
         const int32_t n = Rec.BitMasks[size_t(sizeCode)];
         auto& tables = Rec.ColorTableStore.ColorTables;
         if (tables.size() <= size_t(t)) tables.resize(size_t(t) + 1, ColorTable{});
-        const auto rgb = Reader.Take(size_t(n) * 3);
-        if (!rgb) return false;
         ColorTable& table = tables[size_t(t)];
-        for (size_t i = 0; i < size_t(n); ++i) {
-            const uint32_t red = (*rgb)[3 * i], green = (*rgb)[3 * i + 1], blue = (*rgb)[3 * i + 2];
-            table[i] = (red << 16) | (green << 8) | blue;
-        }
+        if (!gif::ReadColorTable(Reader, std::span(table).first(size_t(n)))) return false;
         table[kColorCountEntry] = static_cast<uint32_t>(n);
         return true;
     }
 
     // False at end of data.
     bool Extension() {
-        const int64_t introducerPos = Reader.Position() - 1;
-        const auto label = Reader.ReadByte();
+        const uint64_t introducerOffset = Reader.Position() - 1;
+        const auto label = Reader.ReadU8();
         if (!label) return false;
         if (*label == kApplicationLabel) return ApplicationExtension();
-        if (*label == kGraphicControlLabel) return GraphicControl(introducerPos);
-        Reader.SkipSubBlocks();
+        if (*label == kGraphicControlLabel) return GraphicControl(introducerOffset);
+        SkipSubBlocks(Reader, Ahead);
         return true;
     }
 
     bool ApplicationExtension() {
         // A length byte of 0 is an empty identifier: it matches nothing and the sub-blocks
         // after it are skipped.
-        const auto length = Reader.ReadByte();
+        const auto length = Reader.ReadU8();
         if (!length) return false;
-        Reader.ReadBytes(*length, Rec.ScratchBytes);
-        if (EqualsFolded(Rec.ScratchBytes, kLoopApplication, AsciiUpper)) {
-            const auto subBlockSize = Reader.ReadByte();
+        Reader.ReadZeroFilled(*length, Rec.ScratchBytes);
+        if (EqualsIgnoringAsciiCase(AsText(Rec.ScratchBytes), kLoopApplication)) {
+            const auto subBlockSize = Reader.ReadU8();
             if (!subBlockSize) return false;
             if (*subBlockSize == kLoopBlockSize) {
                 Reader.SetPosition(Reader.Position() + 1);  // the sub-block id, normally 1
-                const auto count = Reader.ReadWord();
+                const auto count = Reader.ReadU16LE();
                 if (!count) return false;
                 Rec.Loops = *count;
             } else {
@@ -169,15 +161,15 @@ private:
                 Reader.SetPosition(Reader.Position() - 1);
             }
         }
-        Reader.SkipSubBlocks();
+        SkipSubBlocks(Reader, Ahead);
         return true;
     }
 
-    bool GraphicControl(int64_t introducerPos) {
+    bool GraphicControl(uint64_t introducerOffset) {
         Pending = FrameRecord{};
-        Pending.DataPos = ToInt32(introducerPos);
-        if (!Reader.ReadByte()) return false;  // block size: the fixed layout is assumed
-        const auto packed = Reader.ReadByte();
+        Pending.DataPos = ToInt32(FilePos(introducerOffset));
+        if (!Reader.ReadU8()) return false;  // block size: the fixed layout is assumed
+        const auto packed = Reader.ReadU8();
         if (!packed) return false;
         uint8_t disposal = (*packed >> 2) & 7;
         // Restoring the previous image before any image exists means nothing; 4..7 are undefined.
@@ -186,32 +178,32 @@ private:
             disposal = 0;
         }
         Pending.Disposal = disposal;
-        const auto delayCs = Reader.ReadWord();
+        const auto delayCs = Reader.ReadU16LE();
         if (!delayCs) return false;
         Pending.Delay = int32_t{*delayCs} * 10;
         Pending.HasTransparency = *packed & kTransparencyFlag;
         if (Pending.HasTransparency) {
-            const auto index = Reader.ReadByte();
+            const auto index = Reader.ReadU8();
             if (!index) return false;
             Pending.TransparentIndex = *index;
         } else {
-            Reader.SetPosition(introducerPos + kGceTerminatorOffset);
+            Reader.SetPosition(introducerOffset + kGceTerminatorOffset);
         }
-        Reader.SkipSubBlocks();
+        SkipSubBlocks(Reader, Ahead);
         return true;
     }
 
     // nullopt: accepted, the walk goes on; otherwise the walk ends with the outcome.
     std::optional<ParseOutcome> Image() {
-        const int64_t startPos = Reader.Position() - 1;
+        const int64_t startPos = FilePos(Reader.Position() - 1);
         Rec.DataBlocks[size_t(FrameCounter)].StartPos = ToInt32(startPos);
         if (Pending.DataPos == 0) Pending.DataPos = ToInt32(startPos);
 
-        const auto left = Reader.ReadWord();
-        const auto top = left ? Reader.ReadWord() : std::nullopt;
-        const auto width = top ? Reader.ReadWord() : std::nullopt;
-        const auto height = width ? Reader.ReadWord() : std::nullopt;
-        const auto packed = height ? Reader.ReadByte() : std::nullopt;
+        const auto left = Reader.ReadU16LE();
+        const auto top = left ? Reader.ReadU16LE() : std::nullopt;
+        const auto width = top ? Reader.ReadU16LE() : std::nullopt;
+        const auto height = width ? Reader.ReadU16LE() : std::nullopt;
+        const auto packed = height ? Reader.ReadU8() : std::nullopt;
         if (!packed) return Ended(ParseEnd::EndOfData);
         Pending.Left = *left;
         Pending.Top = *top;
@@ -225,19 +217,19 @@ private:
         if (*packed & kColorTableFlag) {
             const int32_t t = Rec.ColorTableStore.ActiveTable + 1;
             Pending.ColorTableIndex = t;
-            if (!ReadColorTable(t, (*packed & 7) + 1)) return Ended(ParseEnd::EndOfData);
+            if (!ReadColorTable(t, (*packed & kColorTableSizeMask) + 1)) return Ended(ParseEnd::EndOfData);
             Rec.ColorTableStore.ActiveTable = t;
         } else if (!HasGlobalTable) {
             return Ended(ParseEnd::ImageWithoutColorTable);
         }
 
-        if (!Reader.ReadByte()) return Ended(ParseEnd::EndOfData);  // LZW minimum code size
+        if (!Reader.ReadU8()) return Ended(ParseEnd::EndOfData);  // LZW minimum code size
         // A chain that runs past the stored bytes still counts: its Length then reaches beyond
         // them and the frame builder copies only what is stored.
-        Reader.SkipSubBlocks();
+        SkipSubBlocks(Reader, Ahead);
 
         ++FrameCounter;
-        Rec.DataBlocks[size_t(FrameCounter - 1)].Length = ToInt32(Reader.Position() - startPos);
+        Rec.DataBlocks[size_t(FrameCounter - 1)].Length = ToInt32(FilePos(Reader.Position()) - startPos);
         if (size_t(FrameCounter) == Rec.DataBlocks.size()) {
             const size_t grown = std::min(size_t(FrameCounter) + kDataBlockGrowth, size_t(kMaxFrameCount));
             Rec.DataBlocks.resize(grown, DataBlock{});
@@ -247,7 +239,7 @@ private:
         Rec.ScreenHeight = std::max(Rec.ScreenHeight, Pending.Top + Pending.Height);
         Pending = FrameRecord{};
 
-        if (FrameCounter == kMaxFrameCount) return Ended(ParseEnd::FrameLimit, Reader.Position());
+        if (FrameCounter == kMaxFrameCount) return Ended(ParseEnd::FrameLimit, FilePos(Reader.Position()));
         return std::nullopt;
     }
 };

@@ -5,14 +5,13 @@
 #include <cassert>
 
 #include "decode/frame_gif.h"
-#include "decode/gif_format.h"
+#include "gif/gif_format.h"
 
 namespace quillmere::frame_export {
 namespace {
 
 constexpr uint8_t kSignature[] = {'G', 'I', 'F', '8', '9', 'a'};
-constexpr uint8_t kGlobalTable256 = decode::kColorTableFlag | 7;  // 2^(7+1) entries
-constexpr size_t kDescriptorBytes = 10;  // +0 separator, +1 left, +3 top, +5 width, +7 height, +9 packed
+constexpr uint8_t kGlobalTable256 = gif::kColorTableFlag | gif::kColorTableSizeMask;  // 2^(7+1) entries
 // Room for the header, the table and data of about one byte per pixel; the encoder grows it.
 constexpr size_t kSpareBytes = 801;
 
@@ -27,9 +26,9 @@ std::vector<uint8_t> WriteFrameGif(const FrameImage& frame) {
     assert(frame.Colors.size() <= 256);
     std::vector<uint8_t> out(frame.Pixels.Width * frame.Pixels.Height + kSpareBytes, 0);
     std::copy(std::begin(kSignature), std::end(kSignature), out.begin());
-    PutU16(out, 6, frame.Pixels.Width);
-    PutU16(out, 8, frame.Pixels.Height);
-    out[10] = kGlobalTable256;
+    PutU16(out, gif::kScreenSizeOffset, frame.Pixels.Width);
+    PutU16(out, gif::kScreenSizeOffset + 2, frame.Pixels.Height);
+    out[gif::kScreenPackedOffset] = kGlobalTable256;
 
     size_t pos = decode::kFrameGifHeaderBytes;
     for (const uint32_t color : frame.Colors.first(std::min<size_t>(frame.Colors.size(), 256))) {
@@ -42,20 +41,20 @@ std::vector<uint8_t> WriteFrameGif(const FrameImage& frame) {
 
     if (frame.TransparentIndex) {
         const uint8_t control[decode::kGraphicControlBytes] = {
-            decode::kExtensionIntroducer, decode::kGraphicControlLabel, decode::kGraphicControlSize,
-            decode::kTransparencyFlag, 0, 0, *frame.TransparentIndex, 0};
+            gif::kExtensionIntroducer, gif::kGraphicControlLabel, gif::kGraphicControlSize,
+            gif::kTransparencyFlag, 0, 0, *frame.TransparentIndex, 0};
         std::copy(std::begin(control), std::end(control), out.begin() + static_cast<ptrdiff_t>(pos));
         pos += decode::kGraphicControlBytes;
     }
 
-    out[pos] = decode::kImageSeparator;  // left and top stay 0, the packed byte too
-    std::copy_n(out.begin() + 6, 4, out.begin() + static_cast<ptrdiff_t>(pos + 5));
-    out[pos + kDescriptorBytes] = lzw::kMinCodeSize;
-    const size_t end = lzw::EncodeImageData(frame.Pixels, out, pos + kDescriptorBytes + 1);
+    out[pos] = gif::kImageSeparator;  // left and top stay 0, the packed byte too
+    std::copy_n(out.begin() + gif::kScreenSizeOffset, 4, out.begin() + static_cast<ptrdiff_t>(pos + 5));
+    out[pos + gif::kImageDescriptorBytes] = lzw::kMinCodeSize;
+    const size_t end = lzw::EncodeImageData(frame.Pixels, out, pos + gif::kImageDescriptorBytes + 1);
 
     // The encoder leaves zeros behind its last sub-block: the first is the terminator.
     out.resize(end + 2);
-    out[end + 1] = decode::kTrailer;
+    out[end + 1] = gif::kTrailer;
     return out;
 }
 

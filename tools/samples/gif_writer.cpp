@@ -6,13 +6,11 @@
 #include <cassert>
 #include <string_view>
 
-#include "decode/gif_format.h"
+#include "gif/gif_format.h"
 #include "export/lzw_encoder.h"
 
 namespace quillmere::samples {
 namespace {
-
-namespace gif = quillmere::decode;
 
 constexpr uint8_t kFullColourResolution = 0x70;  // 8 bits per primary, in the screen's packed byte
 

@@ -1,0 +1,16 @@
+// Reading a GIF colour table: RGB triples in the file, colour-table entries (blue in the low
+// byte) out.
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+#include "gif/byte_reader.h"
+
+namespace quillmere::gif {
+
+// Reads out.size() RGB triples at the reader's position into out. False, with nothing read, when
+// fewer are stored.
+bool ReadColorTable(ByteReader& reader, std::span<uint32_t> out);
+
+}  // namespace quillmere::gif

@@ -5,6 +5,8 @@
 #include <span>
 
 #include "control/ucAniGIF.h"
+#include "gif/byte_reader.h"
+#include "gif/descriptors.h"
 #include "gif/gif_format.h"
 #include "render/stretch_geometry.h"
 
@@ -14,11 +16,6 @@ namespace {
 constexpr std::string_view kRemoteProperty = "remoteGIF";
 // Anything shorter cannot hold a header and one block: the download is refused unread.
 constexpr int64_t kMinimumRemoteBytes = 15;
-constexpr size_t kHeaderBytes = 10;  // signature (6), logical screen width and height (2 + 2)
-
-uint16_t U16At(std::span<const uint8_t> bytes, size_t index) {
-    return static_cast<uint16_t>(bytes[index] | bytes[index + 1] << 8);
-}
 
 }  // namespace
 
@@ -48,14 +45,16 @@ void ucAniGIF::AsyncReadComplete(const host::AsyncProperty& download) {
     // The header is read from the download itself: GifBytes, which a deferred decode of the
     // image on show may still need, stays untouched until the new image is really loaded.
     const std::span<const uint8_t> data = std::span(download.Value).first(size_t(count));
-    if (!gif::IsGifSignature(data.first(kHeaderBytes))) {
+    gif::ByteReader reader(data);
+    const auto screen = reader.Skip(gif::kSignatureLength) ? gif::ReadScreenDescriptor(reader) : std::nullopt;
+    if (!gif::IsGifSignature(data) || !screen) {
         RaiseRemoteLoadFailure();
         return;
     }
     const float gifWidth = std::floor(
-        Host.ScaleX(float(U16At(data, 6)), host::ScaleCode::Pixels, host::ScaleCode::ContainerSize));
+        Host.ScaleX(float(screen->Width), host::ScaleCode::Pixels, host::ScaleCode::ContainerSize));
     const float gifHeight = std::floor(
-        Host.ScaleY(float(U16At(data, 8)), host::ScaleCode::Pixels, host::ScaleCode::ContainerSize));
+        Host.ScaleY(float(screen->Height), host::ScaleCode::Pixels, host::ScaleCode::ContainerSize));
     host::ControlEvent validated{host::EventId::RemoteLoadComplete,
                                  host::RemoteLoadCompleteArgs{gifWidth, gifHeight, host::kFalse16}};
     if (!Raise(validated)) return;

@@ -13,6 +13,7 @@
 #include "gif/ascii_case.h"
 #include "gif/byte_reader.h"
 #include "gif/color_table.h"
+#include "gif/descriptors.h"
 #include "gif/gif_format.h"
 #include "gif/sub_blocks.h"
 
@@ -82,13 +83,11 @@ private:
 
         // Only the packed byte of the screen descriptor is used: the logical screen is the
         // extent of the images, whatever the header states.
-        Reader.SetPosition(kScreenPackedOffset);
-        const auto packed = Reader.ReadU8();
-        if (!packed) return Ended(ParseEnd::EndOfData);
-        Reader.SetPosition(kHeaderBytes);
-        if (*packed & kColorTableFlag) {
+        const auto screen = ReadScreenDescriptor(Reader);
+        if (!screen) return Ended(ParseEnd::EndOfData);
+        if (screen->Packed & kColorTableFlag) {
             Rec.ColorTableStore.ActiveTable = 0;
-            if (!ReadColorTable(0, (*packed & kColorTableSizeMask) + 1)) return Ended(ParseEnd::EndOfData);
+            if (!ReadColorTable(0, (screen->Packed & kColorTableSizeMask) + 1)) return Ended(ParseEnd::EndOfData);
             HasGlobalTable = true;
         }
 
@@ -199,25 +198,21 @@ private:
         Rec.DataBlocks[size_t(FrameCounter)].StartPos = ToInt32(startPos);
         if (Pending.DataPos == 0) Pending.DataPos = ToInt32(startPos);
 
-        const auto left = Reader.ReadU16LE();
-        const auto top = left ? Reader.ReadU16LE() : std::nullopt;
-        const auto width = top ? Reader.ReadU16LE() : std::nullopt;
-        const auto height = width ? Reader.ReadU16LE() : std::nullopt;
-        const auto packed = height ? Reader.ReadU8() : std::nullopt;
-        if (!packed) return Ended(ParseEnd::EndOfData);
-        Pending.Left = *left;
-        Pending.Top = *top;
-        Pending.Width = *width;
-        Pending.Height = *height;
+        const auto image = ReadImageDescriptor(Reader);
+        if (!image) return Ended(ParseEnd::EndOfData);
+        Pending.Left = image->Left;
+        Pending.Top = image->Top;
+        Pending.Width = image->Width;
+        Pending.Height = image->Height;
 
         if (!WithinBudget(size_t(FrameCounter) + 1,
-                          Rec.ColorTableStore.ColorTables.size() + ((*packed & kColorTableFlag) ? 1 : 0))) {
+                          Rec.ColorTableStore.ColorTables.size() + ((image->Packed & kColorTableFlag) ? 1 : 0))) {
             return Ended(ParseEnd::OverBudget);
         }
-        if (*packed & kColorTableFlag) {
+        if (image->Packed & kColorTableFlag) {
             const int32_t t = Rec.ColorTableStore.ActiveTable + 1;
             Pending.ColorTableIndex = t;
-            if (!ReadColorTable(t, (*packed & kColorTableSizeMask) + 1)) return Ended(ParseEnd::EndOfData);
+            if (!ReadColorTable(t, (image->Packed & kColorTableSizeMask) + 1)) return Ended(ParseEnd::EndOfData);
             Rec.ColorTableStore.ActiveTable = t;
         } else if (!HasGlobalTable) {
             return Ended(ParseEnd::ImageWithoutColorTable);

@@ -43,6 +43,16 @@ public:
         return view;
     }
 
+    // Steps past the next bytes when they equal expected (a magic number); false, with nothing
+    // read, otherwise.
+    bool Match(std::span<const uint8_t> expected) {
+        if (!Has(expected.size()) || !std::equal(expected.begin(), expected.end(), Bytes_.begin() + static_cast<ptrdiff_t>(Pos_))) {
+            return false;
+        }
+        Pos_ += expected.size();
+        return true;
+    }
+
     // False when fewer than n bytes remain.
     bool Skip(uint64_t n) {
         if (!Has(n)) return false;

@@ -4,14 +4,20 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <bitset>
 #include <cstring>
 #include <optional>
 #include <memory>
 #include <new>
 
+#include "gif/sub_blocks.h"
+
 namespace quillmere::platform {
 namespace {
+
+// Codes are read with one 8-byte load whose first byte must be the low one, as GIF packs them.
+static_assert(std::endian::native == std::endian::little, "the code reader assumes a little-endian machine");
 
 constexpr uint32_t kMaxCodes = 4096;  // 12-bit codes
 constexpr int kMaxCodeWidth = 12;
@@ -51,20 +57,6 @@ inline void CopyString(uint8_t* dst, const uint8_t* src, uint32_t len) {
 uint64_t MaxPixelsOfCodes(uint64_t codes) {
     if (codes <= kMaxCodes) return codes * (codes + 1) / 2;
     return uint64_t{kMaxCodes} * (kMaxCodes + 1) / 2 + (codes - kMaxCodes) * kMaxCodes;
-}
-
-// Data bytes of the sub-blocks in blocks, up to the terminator or the end of the bytes.
-uint64_t SubBlockDataBytes(std::span<const uint8_t> blocks) {
-    uint64_t total = 0;
-    size_t pos = 0;
-    while (pos < blocks.size()) {
-        const size_t length = blocks[pos++];
-        if (length == 0) break;
-        const size_t available = std::min(length, blocks.size() - pos);
-        total += available;
-        pos += available;
-    }
-    return total;
 }
 
 // The sub-block chain as a window of contiguous bytes, refilled as the LZW loop consumes it, so
@@ -406,7 +398,7 @@ std::optional<GifDecodeResult> Unusable(std::span<const uint8_t> data, int32_t w
 
 // Pixels the codes of the data can deliver, at most `wanted`.
 uint64_t CapacityFor(std::span<const uint8_t> blocks, int minCodeSize, uint64_t wanted) {
-    const uint64_t dataBytes = SubBlockDataBytes(blocks);
+    const uint64_t dataBytes = gif::WalkSubBlocks(blocks, 0).DataBytes;
     return std::min(wanted, MaxPixelsOfCodes(dataBytes * 8 / static_cast<uint64_t>(minCodeSize + 1)));
 }
 

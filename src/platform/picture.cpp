@@ -2,11 +2,17 @@
 #include "platform/picture.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 #include <new>
 #include <optional>
 
+#include "gif/byte_reader.h"
+#include "gif/color_table.h"
+#include "gif/descriptors.h"
+#include "gif/gif_format.h"
+#include "gif/sub_blocks.h"
 #include "platform/gdi.h"
 #include "platform/gif_image_decoder.h"
 
@@ -23,72 +29,6 @@ int32_t ScaleRounded(int32_t value, int64_t numerator, int64_t denominator) {
     const int64_t scaled = value < 0 ? -magnitude : magnitude;
     return static_cast<int32_t>(std::clamp<int64_t>(scaled, std::numeric_limits<int32_t>::min(),
                                                     std::numeric_limits<int32_t>::max()));
-}
-
-// Borrowed view over the stream's bytes; never reads past the end.
-class ByteReader {
-public:
-    explicit ByteReader(std::span<const uint8_t> bytes) : Bytes_(bytes) {}
-
-    std::optional<uint8_t> ReadU8() {
-        if (Pos_ >= Bytes_.size()) return std::nullopt;
-        return Bytes_[Pos_++];
-    }
-    std::optional<uint16_t> ReadU16LE() {
-        if (Remaining() < 2) return std::nullopt;
-        const uint16_t value = static_cast<uint16_t>(Bytes_[Pos_] | (Bytes_[Pos_ + 1] << 8));
-        Pos_ += 2;
-        return value;
-    }
-    bool Skip(size_t n) {
-        if (Remaining() < n) return false;
-        Pos_ += n;
-        return true;
-    }
-    size_t Remaining() const { return Bytes_.size() - Pos_; }
-    size_t Position() const { return Pos_; }
-    std::span<const uint8_t> Next(size_t n) const { return Bytes_.subspan(Pos_, n); }
-
-private:
-    std::span<const uint8_t> Bytes_;
-    size_t Pos_ = 0;
-};
-
-bool IsGifSignature(std::span<const uint8_t> head) {
-    constexpr char kVersions[2][4] = {"87A", "89A"};
-    const auto upper = [](uint8_t c) {
-        return static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c);
-    };
-    if (upper(head[0]) != 'G' || upper(head[1]) != 'I' || upper(head[2]) != 'F') return false;
-    for (const char* version : kVersions) {
-        if (upper(head[3]) == version[0] && upper(head[4]) == version[1] &&
-            upper(head[5]) == version[2]) {
-            return true;
-        }
-    }
-    return false;
-}
-
-// Entries of a colour table announced by a packed byte (flag in bit 7, size in bits 0-2).
-uint32_t TableEntries(uint8_t packed) {
-    return (packed & 0x80) ? 2u << (packed & 7) : 0;
-}
-
-// A table of RGB triples as blue-low colour-table entries.
-void ReadTable(std::span<const uint8_t> rgb, uint32_t entries, uint32_t* out) {
-    for (uint32_t i = 0; i < entries; ++i) {
-        out[i] = (uint32_t{rgb[3 * i]} << 16) | (uint32_t{rgb[3 * i + 1]} << 8) | rgb[3 * i + 2];
-    }
-}
-
-// Skips an extension's sub-blocks, the introducer and label already read.
-bool SkipSubBlocks(ByteReader& reader) {
-    for (;;) {
-        const std::optional<uint8_t> length = reader.ReadU8();
-        if (!length) return false;
-        if (*length == 0) return true;
-        if (!reader.Skip(*length)) return false;
-    }
 }
 
 // Maps a logical-screen pixel coordinate of the source range [s0, s1] onto the destination
@@ -148,38 +88,30 @@ int32_t HimetricToPixels(int32_t himetric) {
     return ScaleRounded(himetric, kPixelsPerInch, kHimetricPerInch);
 }
 
-// Stream head: +0 signature and version (6), +6 screen width, +8 screen height, +10 packed
-// (global table flag and size), +11 background index, +12 aspect; then the global table, then
-// extensions (0x21 label sub-blocks) up to the first image descriptor (0x2C).
+// The stream's head (signature, screen descriptor, global table), then extensions up to the
+// first image descriptor and its local table.
 std::unique_ptr<Picture> Picture::FromGifBytes(std::vector<uint8_t> bytes) {
-    ByteReader reader(bytes);
-    if (reader.Remaining() < 13 || !IsGifSignature(reader.Next(6))) return nullptr;
-    reader.Skip(6);
-    const uint16_t screenWidth = *reader.ReadU16LE();
-    const uint16_t screenHeight = *reader.ReadU16LE();
-    const uint8_t screenPacked = *reader.ReadU8();
-    reader.Skip(2);
-    const uint32_t globalEntries = TableEntries(screenPacked);
-    const size_t globalOffset = reader.Position();
-    if (!reader.Skip(3 * size_t{globalEntries})) return nullptr;
+    gif::ByteReader reader(bytes);
+    if (!gif::IsGifSignature(bytes) || !reader.Skip(gif::kSignatureLength)) return nullptr;
+    const auto screen = gif::ReadScreenDescriptor(reader);
+    if (!screen) return nullptr;
+    std::array<uint32_t, gif::kMaxColorTableEntries> palette{};
+    const uint32_t globalEntries = screen->GlobalTableEntries();
+    if (!gif::ReadColorTable(reader, std::span(palette).first(globalEntries))) return nullptr;
 
     for (;;) {
         const std::optional<uint8_t> introducer = reader.ReadU8();
         if (!introducer) return nullptr;
-        if (*introducer == 0x2C) break;
+        if (*introducer == gif::kImageSeparator) break;
         // A trailer or anything unknown before the first image: no picture.
-        if (*introducer != 0x21 || !reader.ReadU8() || !SkipSubBlocks(reader)) return nullptr;
+        if (*introducer != gif::kExtensionIntroducer || !reader.ReadU8() || !gif::SkipSubBlocks(reader)) {
+            return nullptr;
+        }
     }
-    // Image descriptor: +1 left, +3 top, +5 width, +7 height, +9 packed (local table, interlace).
-    if (reader.Remaining() < 9) return nullptr;
-    const uint16_t imageLeft = *reader.ReadU16LE();
-    const uint16_t imageTop = *reader.ReadU16LE();
-    const uint16_t imageWidth = *reader.ReadU16LE();
-    const uint16_t imageHeight = *reader.ReadU16LE();
-    const uint8_t imagePacked = *reader.ReadU8();
-    const uint32_t localEntries = TableEntries(imagePacked);
-    const size_t localOffset = reader.Position();
-    if (!reader.Skip(3 * size_t{localEntries})) return nullptr;
+    const auto image = gif::ReadImageDescriptor(reader);
+    if (!image) return nullptr;
+    const uint32_t localEntries = image->LocalTableEntries();
+    if (!gif::ReadColorTable(reader, std::span(palette).first(localEntries))) return nullptr;
     if (localEntries == 0 && globalEntries == 0) return nullptr;
 
     std::unique_ptr<Picture> picture;
@@ -188,17 +120,16 @@ std::unique_ptr<Picture> Picture::FromGifBytes(std::vector<uint8_t> bytes) {
     } catch (const std::bad_alloc&) {
         return nullptr;
     }
-    picture->WidthPx_ = screenWidth;
-    picture->HeightPx_ = screenHeight;
-    picture->DataOffset_ = reader.Position();
-    picture->ImageLeft_ = imageLeft;
-    picture->ImageTop_ = imageTop;
-    picture->ImageWidth_ = imageWidth;
-    picture->ImageHeight_ = imageHeight;
-    picture->Interlaced_ = (imagePacked & 0x40) != 0;
+    picture->WidthPx_ = screen->Width;
+    picture->HeightPx_ = screen->Height;
+    picture->DataOffset_ = static_cast<size_t>(reader.Position());
+    picture->ImageLeft_ = image->Left;
+    picture->ImageTop_ = image->Top;
+    picture->ImageWidth_ = image->Width;
+    picture->ImageHeight_ = image->Height;
+    picture->Interlaced_ = image->Interlaced();
     picture->PaletteSize_ = localEntries != 0 ? localEntries : globalEntries;
-    const size_t tableOffset = localEntries != 0 ? localOffset : globalOffset;
-    ReadTable(std::span(bytes).subspan(tableOffset), picture->PaletteSize_, picture->Palette_);
+    std::copy_n(palette.begin(), picture->PaletteSize_, picture->Palette_);
     picture->Bytes_ = std::move(bytes);
     return picture;
 }

@@ -6,6 +6,8 @@
 #include <limits>
 #include <unordered_set>
 
+#include "gif/ascii_case.h"
+#include "gif/byte_reader.h"
 #include "host/wire_bytes.h"
 #include "platform/picture.h"
 
@@ -41,19 +43,13 @@ struct Overloaded : Fs... {
 template <class... Fs>
 Overloaded(Fs...) -> Overloaded<Fs...>;
 
-char AsciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
 std::string FoldedKey(std::string_view key) {
     std::string folded(key);
-    std::transform(folded.begin(), folded.end(), folded.begin(), AsciiLower);
+    std::transform(folded.begin(), folded.end(), folded.begin(), gif::AsciiLower);
     return folded;
 }
 
-bool KeysMatch(std::string_view a, std::string_view b) {
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(),
-                      [](char x, char y) { return AsciiLower(x) == AsciiLower(y); });
-}
+bool KeysMatch(std::string_view a, std::string_view b) { return gif::EqualsIgnoringAsciiCase(a, b); }
 
 // The numeric reading of a value, for comparisons across the integer kinds (a stored int16 50
 // equals an int32 default 50, and a Bool16 true equals -1).
@@ -134,7 +130,7 @@ void WritePayload(WireWriter& out, const PropertyValue& value) {
 // ---- Reading: every read is checked against the bytes that remain.
 
 std::optional<PropertyValue> ReadPayload(ValueTag tag, std::span<const uint8_t> payload) {
-    WireReader in(payload);
+    gif::ByteReader in(payload);
     switch (tag) {
         case ValueTag::Empty:
             if (!payload.empty()) return std::nullopt;
@@ -142,18 +138,18 @@ std::optional<PropertyValue> ReadPayload(ValueTag tag, std::span<const uint8_t> 
         case ValueTag::Int16:
         case ValueTag::Bool16: {
             if (payload.size() != 2) return std::nullopt;
-            const auto v = static_cast<int16_t>(static_cast<uint16_t>(*in.Unsigned(2)));
+            const auto v = static_cast<int16_t>(*in.ReadU16LE());
             return tag == ValueTag::Int16 ? PropertyValue{v} : PropertyValue{Bool16{v}};
         }
         case ValueTag::Int32:
             if (payload.size() != 4) return std::nullopt;
-            return PropertyValue{static_cast<int32_t>(static_cast<uint32_t>(*in.Unsigned(4)))};
+            return PropertyValue{static_cast<int32_t>(*in.ReadU32LE())};
         case ValueTag::Bytes:
             return PropertyValue{ByteArray(payload.begin(), payload.end())};
         case ValueTag::Picture: {
             if (payload.empty()) return PropertyValue{PictureRef{}};
             if (payload.size() <= kPictureHeadBytes) return std::nullopt;
-            if (!in.Magic(kPictureMagic) || in.Unsigned(4) != kPictureFormatGif) return std::nullopt;
+            if (!in.Match(kPictureMagic) || in.ReadU32LE() != kPictureFormatGif) return std::nullopt;
             // The sizes in the head are informative; the picture is rebuilt from its file bytes.
             const auto file = payload.subspan(kPictureHeadBytes);
             auto picture = platform::Picture::FromGifBytes(ByteArray(file.begin(), file.end()));
@@ -285,11 +281,11 @@ ByteArray PropertyBag::Contents() const {
 }
 
 std::optional<PropertyBag> PropertyBag::FromContents(std::span<const uint8_t> contents) {
-    WireReader in(contents);
-    if (contents.size() < kBagHeadBytes || !in.Magic(kBagMagic) || in.Unsigned(4) != kVersion) {
+    gif::ByteReader in(contents);
+    if (contents.size() < kBagHeadBytes || !in.Match(kBagMagic) || in.ReadU32LE() != kVersion) {
         return std::nullopt;
     }
-    const uint64_t count = *in.Unsigned(4);
+    const uint64_t count = *in.ReadU32LE();
     if (count > in.Remaining() / kEntryHeadFixedBytes) return std::nullopt;
     PropertyBag bag;
     bag.Entries_.reserve(size_t(count));
@@ -297,11 +293,11 @@ std::optional<PropertyBag> PropertyBag::FromContents(std::span<const uint8_t> co
     std::unordered_set<std::string> seen;
     seen.reserve(size_t(count));
     for (uint64_t i = 0; i < count; ++i) {
-        const auto keyLength = in.Unsigned(4);
+        const auto keyLength = in.ReadU32LE();
         if (!keyLength) return std::nullopt;
         const auto key = in.Take(*keyLength);
-        const auto tag = in.Unsigned(1);
-        const auto payloadLength = in.Unsigned(8);
+        const auto tag = in.ReadU8();
+        const auto payloadLength = in.ReadU64LE();
         if (!key || !tag || !payloadLength || *tag > uint8_t(ValueTag::Picture)) return std::nullopt;
         const auto payload = in.Take(*payloadLength);
         if (!payload) return std::nullopt;

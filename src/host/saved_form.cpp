@@ -3,6 +3,7 @@
 
 #include <set>
 
+#include "gif/byte_reader.h"
 #include "host/wire_bytes.h"
 
 namespace quillmere::host {
@@ -173,26 +174,26 @@ std::vector<uint8_t> WriteSavedForm(const SavedForm& form) {
 
 SavedFormReadResult ReadSavedForm(std::span<const uint8_t> data) {
     auto fail = [](SavedFormError error) { return SavedFormReadResult{std::nullopt, error}; };
-    WireReader in(data);
+    gif::ByteReader in(data);
     if (data.size() < 10) return fail(SavedFormError::Truncated);
-    if (!in.Magic(kMagic) || in.Unsigned(2) != kVersion) return fail(SavedFormError::BadSignature);
-    const uint64_t count = *in.Unsigned(2);
+    if (!in.Match(kMagic) || in.ReadU16LE() != kVersion) return fail(SavedFormError::BadSignature);
+    const uint64_t count = *in.ReadU16LE();
     if (count == 0) return fail(SavedFormError::BadElement);
     if (count > kMaxElements) return fail(SavedFormError::TooLarge);
 
     SavedForm form;
     form.Elements.reserve(size_t(count));
     for (uint64_t number = 0; number < count; ++number) {
-        const auto kind = in.Unsigned(1);
-        const auto container = in.Unsigned(2);
-        const auto index = in.Unsigned(2);
-        const auto left = in.Unsigned(4), top = in.Unsigned(4), width = in.Unsigned(4), height = in.Unsigned(4);
-        const auto nameLength = in.Unsigned(2);
+        const auto kind = in.ReadU8();
+        const auto container = in.ReadU16LE();
+        const auto index = in.ReadU16LE();
+        const auto left = in.ReadU32LE(), top = in.ReadU32LE(), width = in.ReadU32LE(), height = in.ReadU32LE();
+        const auto nameLength = in.ReadU16LE();
         if (!nameLength) return fail(SavedFormError::Truncated);
         if (!KnownKind(*kind)) return fail(SavedFormError::BadElement);
         if (*nameLength == 0 || *nameLength > kMaxNameBytes) return fail(SavedFormError::TooLarge);
         const auto name = in.Take(*nameLength);
-        const auto propertyCount = in.Unsigned(2);
+        const auto propertyCount = in.ReadU16LE();
         if (!name || !propertyCount) return fail(SavedFormError::Truncated);
 
         SavedElement e;
@@ -212,8 +213,8 @@ SavedFormReadResult ReadSavedForm(std::span<const uint8_t> data) {
 
         std::set<uint8_t> seen;
         for (uint64_t p = 0; p < *propertyCount; ++p) {
-            const auto tag = in.Unsigned(1);
-            const auto length = in.Unsigned(4);
+            const auto tag = in.ReadU8();
+            const auto length = in.ReadU32LE();
             if (!length) return fail(SavedFormError::Truncated);
             const auto payload = in.Take(*length);
             if (!payload) return fail(SavedFormError::Truncated);

@@ -1,9 +1,8 @@
-// Little-endian writing and bounds-checked reading of the host's serialised forms.
+// Little-endian writing of the host's serialised forms (gif::ByteReader reads them back).
 #pragma once
 
 #include <cstdint>
 #include <cstring>
-#include <optional>
 #include <span>
 #include <vector>
 
@@ -35,36 +34,6 @@ private:
         for (int i = 0; i < count; ++i) Out_.push_back(static_cast<uint8_t>(v >> (8 * i)));
     }
     std::vector<uint8_t> Out_;
-};
-
-// A view over borrowed bytes that never reads past the end: a read that does not fit gives
-// nullopt and consumes nothing.
-class WireReader {
-public:
-    explicit WireReader(std::span<const uint8_t> bytes) : Bytes_(bytes) {}
-    size_t Remaining() const { return Bytes_.size() - Pos_; }
-    std::optional<std::span<const uint8_t>> Take(uint64_t count) {
-        if (count > Remaining()) return std::nullopt;
-        const auto part = Bytes_.subspan(Pos_, size_t(count));
-        Pos_ += size_t(count);
-        return part;
-    }
-    std::optional<uint64_t> Unsigned(int count) {
-        const auto part = Take(uint64_t(count));
-        if (!part) return std::nullopt;
-        uint64_t v = 0;
-        for (int i = 0; i < count; ++i) v |= uint64_t((*part)[size_t(i)]) << (8 * i);
-        return v;
-    }
-    template <size_t N>
-    bool Magic(const uint8_t (&magic)[N]) {
-        const auto part = Take(N);
-        return part && std::memcmp(part->data(), magic, N) == 0;
-    }
-
-private:
-    std::span<const uint8_t> Bytes_;
-    size_t Pos_ = 0;
 };
 
 }  // namespace quillmere::host

@@ -76,7 +76,9 @@ TEST_F(Form2Test, LoadSetsUpTheWindowAndTheAnimation) {
     ASSERT_TRUE(w.Find<host::qt::ImageBox>("Image1")->Stretch());
     ASSERT_TRUE(!w.Find<QLabel>("Label2")->isVisible());
     ASSERT_TRUE(w.Find<QLabel>("Label2")->text().contains("XOffset, YOffset, & Clip"));
-    ASSERT_TRUE(w.Find<QLabel>("Label1")->isVisible());
+    const QLabel& label1 = *w.Find<QLabel>("Label1");
+    ASSERT_TRUE(label1.isVisible());
+    ASSERT_LE(label1.heightForWidth(label1.width()), label1.height());  // the whole caption shows
     // With Loops 1 every pass ends, and the restart keeps it going.
     QTest::qWait(800);
     ASSERT_EQ(gif.Action(), 1);

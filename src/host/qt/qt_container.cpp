@@ -179,6 +179,7 @@ void QtContainer::Paint(const QRegion& region) {
 
 void QtContainer::PaintBackground(const QRect& rect) {
     QPainter painter(&Buffer_);
+    painter.setFont(Surface_->font());  // an image knows no widget's font; decorations measure with this one
     painter.setClipRect(rect);
     if (BackColor_) {
         painter.fillRect(rect, ToQColor(*BackColor_));

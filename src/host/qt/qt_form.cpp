@@ -2,11 +2,18 @@
 #include "host/qt/qt_form.h"
 
 #include <QEvent>
+#include <QFont>
 #include <QResizeEvent>
 
 namespace quillmere::host::qt {
 
-Form::Form(QtTimerLoop& loop, QWidget* parent) : QWidget(parent, Qt::Window), Container_(*this, loop, ContainerUnit::Twips) {}
+Form::Form(QtTimerLoop& loop, QWidget* parent) : QWidget(parent, Qt::Window), Container_(*this, loop, ContainerUnit::Twips) {
+    // Saved layouts are measured for the narrow dialog font of their system; at Qt's default
+    // width a caption that fits there wraps once more and is cut off at the bottom of its label.
+    QFont narrow = font();
+    narrow.setStretch(QFont::SemiCondensed);
+    setFont(narrow);
+}
 
 // The container goes before the widgets it paints under, ending its controls and their timers.
 Form::~Form() = default;

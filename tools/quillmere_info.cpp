@@ -156,7 +156,9 @@ int main(int argc, char** argv) {
         return kExitUnreadable;
     }
 
-    const tools::GifLoad load(input.Bytes, budget);
+    quillmere::host::headless::RenderSettings settings;
+    settings.MemoryBudgetBytes = budget;
+    const tools::GifLoad load(input.Bytes, settings);
     const Summary summary{load.Loaded(), line.Args.Has("--palette"), &load.Control().Record(),
                           quillmere::control::to_string(load.Control().LastLoadResult()), load.Refusal(),
                           load.Control().MemoryAccounted()};

@@ -19,7 +19,7 @@
 #include "cli/output_folder.h"
 #include "cli/stop_cleanup.h"
 #include "control/ucAniGIF.h"
-#include "host/headless/frame_recorder.h"
+#include "host/headless/loaded_animation.h"
 #include "palette/palette_transforms.h"
 #include "platform/picture.h"
 #include "png_writer.h"
@@ -234,21 +234,17 @@ int main(int argc, char** argv) {
     const tools::Input input = tools::ReadInput(line.Args.Operand());
     if (!input.Problem.empty()) return Fail(kExitUnreadable, input.Name + ": " + input.Problem);
 
-    // The verdict on the file is the one every tool gives; what drawing the frames adds must fit
-    // in what the load leaves of the budget.
+    // The verdict on the file is the one every tool gives, from the load whose frames are then
+    // shown; what drawing them adds must fit in what the load leaves of the budget.
     const RenderSettings& settings = options.Settings;
-    ScreenSize screen;
-    uint64_t loadBytes = 0;
-    {
-        const tools::GifLoad load(input.Bytes, settings.MemoryBudgetBytes);
-        if (!load.Loaded()) return Fail(kExitNotShown, input.Name + ": " + load.Refusal());
-        screen = {load.Control().ActualWidth(), load.Control().ActualHeight()};
-        loadBytes = load.Control().MemoryAccounted();
-    }
+    tools::GifLoad load(input.Bytes, settings);
+    if (!load.Loaded()) return Fail(kExitNotShown, input.Name + ": " + load.Refusal());
+    quillmere::host::headless::LoadedAnimation<quillmere::ucAniGIF>& animation = load.Animation();
+    const uint64_t loadBytes = load.Control().MemoryAccounted();
     const uint64_t budget =
         settings.MemoryBudgetBytes.value_or(quillmere::control::kDefaultMemoryBudgetBytes);
-    const uint64_t drawBytes = quillmere::host::headless::RecordingBytes(settings, screen);
-    const ScreenSize drawn = quillmere::host::headless::BackBufferSize(settings, screen);
+    const uint64_t drawBytes = animation.ShowingBytes();
+    const ScreenSize drawn = quillmere::host::headless::BackBufferSize(settings, animation.Screen());
     const std::string drawnSize =
         std::to_string(drawn.WidthPx) + " x " + std::to_string(drawn.HeightPx) + " px";
     if (loadBytes > budget || drawBytes > budget - loadBytes) {
@@ -265,13 +261,11 @@ int main(int argc, char** argv) {
         }
     }
 
-    // The colours change through the control's palette calls once it is loaded; the control is
-    // kept to read each frame's export while that frame is shown.
-    quillmere::ucAniGIF* control = nullptr;
-    const auto afterLoad = [&](quillmere::ucAniGIF& loaded) {
-        control = &loaded;
-        if (options.Grey) quillmere::palette::ShowInGreyTones(loaded);
-        if (options.Invert) quillmere::palette::InvertColours(loaded);
+    // The colours change through the control's palette calls before the first frame is shown.
+    quillmere::ucAniGIF& control = animation.Gif();
+    const auto recolour = [&](quillmere::ucAniGIF& shown) {
+        if (options.Grey) quillmere::palette::ShowInGreyTones(shown);
+        if (options.Invert) quillmere::palette::InvertColours(shown);
     };
 
     // Frames keep only their number and display time here; the pixels go straight to disk.
@@ -297,7 +291,7 @@ int main(int argc, char** argv) {
         }
         if (gifFolder) {
             // A frame without pixels has no picture, and so no file.
-            if (const quillmere::PictureRef picture = control->AnimatedGIF()) {
+            if (const quillmere::PictureRef picture = control.AnimatedGIF()) {
                 const fs::path path = gifFolder->Path() / FrameFileName(frame.Frame, "gif");
                 if (!WriteBytes(path, picture->Bytes())) {
                     sinkStatus = kExitUnreadable;
@@ -310,8 +304,7 @@ int main(int argc, char** argv) {
                                         frame.HeightPx, {}});
         return true;
     };
-    const RecordOutcome outcome = quillmere::host::headless::RenderOnePass<quillmere::ucAniGIF>(
-        input.Bytes, settings, screen, sink, afterLoad);
+    const RecordOutcome outcome = animation.RecordOnePass(sink, recolour);
 
     if (outcome == RecordOutcome::TooLarge) {
         return Fail(kExitUnreadable, input.Name + ": a " + drawnSize +

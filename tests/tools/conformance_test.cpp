@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "control/ucAniGIF.h"
-#include "host/headless/frame_recorder.h"
+#include "host/headless/loaded_animation.h"
 #include "platform/file.h"
 #include "tools/composition_model.h"
 #include "tools/corpus_references.h"

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "control/ucAniGIF.h"
-#include "host/headless/frame_recorder.h"
+#include "host/headless/loaded_animation.h"
 #include "host/headless/headless_host.h"
 #include "samples/samples.h"
 #include "support/giflib_oracle.h"

@@ -1,36 +1,31 @@
 // The one load every tool makes, so that every tool gives a file the same verdict under the same
-// budget: the control placed in a headless container in run mode, frame 1 built and the clock
-// never moved, so that the frame records are those of the parse.
+// budget: the control alone on a headless form in run mode, loaded once with the settings it is
+// shown with and every frame built, the clock never moved. A tool that shows the file goes on
+// with that same control.
 #pragma once
 
-#include <cstdint>
-#include <optional>
 #include <span>
 #include <string>
 
 #include "control/ucAniGIF.h"
-#include "host/headless/headless_host.h"
+#include "host/headless/loaded_animation.h"
 
 namespace quillmere::tools {
 
 class GifLoad {
 public:
-    // budgetBytes absent: the control's default budget.
-    GifLoad(std::span<const uint8_t> bytes, std::optional<uint64_t> budgetBytes);
-    GifLoad(const GifLoad&) = delete;
-    GifLoad& operator=(const GifLoad&) = delete;
+    GifLoad(std::span<const uint8_t> bytes, const host::headless::RenderSettings& settings);
 
-    bool Loaded() const { return Loaded_; }
-    const ucAniGIF& Control() const { return Control_; }
+    bool Loaded() const { return Animation_.Loaded(); }
+    const ucAniGIF& Control() const { return Animation_.Gif(); }
+    // The loaded animation, to be shown and recorded.
+    host::headless::LoadedAnimation<ucAniGIF>& Animation() { return Animation_; }
     // Why the control does not show the file, e.g. "not a GIF the control shows (no GIF
     // signature)"; the same words in every tool.
     std::string Refusal() const;
 
 private:
-    host::headless::VirtualClockLoop Loop_;
-    host::headless::HeadlessContainer Container_;
-    ucAniGIF& Control_;
-    bool Loaded_ = false;
+    host::headless::LoadedAnimation<ucAniGIF> Animation_;
 };
 
 }  // namespace quillmere::tools

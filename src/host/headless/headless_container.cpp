@@ -48,6 +48,14 @@ void HeadlessContainer::SetBackground(platform::COLORREF color) {
     for (const auto& site : Sites_.All()) site->NeedsPaint_ = true;
 }
 
+void HeadlessContainer::Resize(int32_t widthPx, int32_t heightPx) {
+    WidthPx_ = std::max(widthPx, 0);
+    HeightPx_ = std::max(heightPx, 0);
+    // A fresh buffer, so that a smaller form also gives the larger one's memory back.
+    Pixels_ = std::vector<uint32_t>(size_t(WidthPx_) * size_t(HeightPx_), BufferWord(Background_));
+    for (const auto& site : Sites_.All()) site->NeedsPaint_ = true;
+}
+
 HeadlessSite& HeadlessContainer::AddSite(int32_t leftPx, int32_t topPx, int32_t widthPx,
                                          int32_t heightPx) {
     return Sites_.Add(std::make_unique<HeadlessSite>(*this, leftPx, topPx, widthPx, heightPx));

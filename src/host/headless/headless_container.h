@@ -65,6 +65,9 @@ public:
     // control that asked for a repaint, in placing order (the loop's idle work calls this).
     void PaintPending();
 
+    // The form takes a new size: the whole buffer shows the background again and every control
+    // is marked for paint.
+    void Resize(int32_t widthPx, int32_t heightPx);
     int32_t WidthPx() const { return WidthPx_; }
     int32_t HeightPx() const { return HeightPx_; }
     const std::vector<uint32_t>& Pixels() const { return Pixels_; }

@@ -208,6 +208,9 @@ TEST(PaletteCalls, PauseAndResumePlayback) {
          [&](ucAniGIF& g) { auto a = Int32Array::FromValues(three); return bool(g.SetPalette(0, a)); }, true},
         {"SetPalette of an array never given bounds",
          [](ucAniGIF& g) { Int32Array a; return bool(g.SetPalette(0, a)); }, false},
+        {"SetPalette of -1 does not even pause",
+         [&](ucAniGIF& g) { auto a = Int32Array::FromValues(four); return bool(g.SetPalette(-1, a)); },
+         false},
         {"CacheColorTables does not pause", [](ucAniGIF& g) { return bool(g.CacheColorTables()); }, false},
     };
     for (const Case& c : cases) {

@@ -201,24 +201,35 @@ TEST_F(RenderCli, FailsWithOneLineAndLeavesNothingBehind) {
         const char* Name;
         std::string Arguments;
         int Status;
+        std::string Words;  // in the message: the system's reason or the control's
     };
     const std::string out = "'" + (Dir / "out").string() + "'";
     const Case cases[] = {
-        {"missing file", "'" + (Dir / "none.gif").string() + "' --out " + out, 2},
-        {"not a GIF", "'" + png.string() + "' --out " + out, 1},
-        {"mirror out of range", "'" + gif.string() + "' --out " + out + " --mirror 4", 3},
-        {"colour not six hex digits", "'" + gif.string() + "' --out " + out + " --background 12345", 3},
-        {"no output directory", "'" + gif.string() + "'", 3},
-        {"over the memory budget", "'" + gif.string() + "' --out " + out + " --max-memory 0", 1},
-        {"memory budget not a number", "'" + gif.string() + "' --out " + out + " --max-memory 1e3", 3},
-        {"one directory for both outputs", "'" + gif.string() + "' --out " + out + " --export " + out, 3},
+        {"missing file", "'" + (Dir / "none.gif").string() + "' --out " + out, 2,
+         "none.gif: No such file or directory"},
+        {"not a GIF", "'" + png.string() + "' --out " + out, 1,
+         "not a GIF the control shows (no GIF signature)"},
+        {"mirror out of range", "'" + gif.string() + "' --out " + out + " --mirror 4", 3,
+         "bad value for --mirror: 4"},
+        {"colour not six hex digits", "'" + gif.string() + "' --out " + out + " --background 12345", 3,
+         "bad value for --background: 12345"},
+        {"no output directory", "'" + gif.string() + "'", 3, "no output folder given"},
+        {"over the memory budget", "'" + gif.string() + "' --out " + out + " --max-memory 0", 1,
+         "not a GIF the control shows (over the memory budget)"},
+        {"memory budget not a number", "'" + gif.string() + "' --out " + out + " --max-memory 1e3", 3,
+         "bad value for --max-memory: 1e3"},
+        {"one directory for both outputs", "'" + gif.string() + "' --out " + out + " --export " + out, 3,
+         "--out and --export name the same folder"},
         {"export directory not empty",
-         "'" + gif.string() + "' --out " + out + " --export '" + occupied.string() + "'", 2},
-        {"output directory not empty", "'" + gif.string() + "' --out '" + occupied.string() + "'", 2},
+         "'" + gif.string() + "' --out " + out + " --export '" + occupied.string() + "'", 2,
+         "occupied: Directory not empty"},
+        {"output directory not empty", "'" + gif.string() + "' --out '" + occupied.string() + "'", 2,
+         "occupied: Directory not empty"},
         {"output directory below a missing one",
-         "'" + gif.string() + "' --out '" + (Dir / "none" / "out").string() + "'", 2},
+         "'" + gif.string() + "' --out '" + (Dir / "none" / "out").string() + "'", 2,
+         "none: No such file or directory"},
         {"output directory a file", "'" + gif.string() + "' --out '" + (occupied / "keep.txt").string() + "'",
-         2},
+         2, "keep.txt: Not a directory"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -226,6 +237,7 @@ TEST_F(RenderCli, FailsWithOneLineAndLeavesNothingBehind) {
         EXPECT_EQ(run.ExitCode, c.Status);
         EXPECT_EQ(std::count(run.Err.begin(), run.Err.end(), '\n'), c.Status == 3 ? 2 : 1)
             << run.Err;
+        EXPECT_NE(run.Err.find(c.Words), std::string::npos) << run.Err;
         EXPECT_FALSE(fs::exists(Dir / "out"));
         EXPECT_EQ(Slurp(occupied / "keep.txt"), "mine");
         for (const auto& entry : fs::directory_iterator(Dir)) {
@@ -297,7 +309,8 @@ TEST_F(RenderCli, RemovesItsStagingFolderWhenStopped) {
         bool Existing;  // the target exists, empty
     };
     const Case cases[] = {{"Ctrl-C, new folder", SIGINT, false},
-                          {"SIGTERM, existing empty folder", SIGTERM, true}};
+                          {"SIGTERM, existing empty folder", SIGTERM, true},
+                          {"SIGHUP, new folder", SIGHUP, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
         const fs::path out = Dir / "out";

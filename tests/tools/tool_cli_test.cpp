@@ -1,12 +1,16 @@
 // The habits every command-line tool of the project shares: help and version, option spellings,
-// usage errors, standard input, the system's words for unreadable input, and one verdict on a
-// file whichever tool loads it.
+// usage errors, standard input, the system's words for unreadable input, one verdict on a file
+// whichever tool loads it, and a README that describes each tool as its help does.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <regex>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -213,6 +217,67 @@ TEST_F(ToolCli, GivesOneVerdictOnAFileWhicheverToolLoadsIt) {
         const std::string verdict = "case.gif: not a GIF the control shows (" + reason + ")\n";
         EXPECT_EQ(info.Out, verdict);
         EXPECT_EQ(render.Err, "quillmere-render: " + verdict);
+    }
+}
+
+// The exit statuses a description lists, from "Exit status" to the end of its sentence.
+std::set<std::string> ExitStatuses(const std::string& text) {
+    const size_t from = text.find("Exit status");
+    if (from == std::string::npos) return {};
+    const std::string sentence = text.substr(from, text.find('.', from) - from);
+    std::set<std::string> statuses;
+    const std::regex status(R"((?:status:? |, )(\d)\b)");
+    for (std::sregex_iterator m(sentence.begin(), sentence.end(), status), end; m != end; ++m) {
+        statuses.insert((*m)[1]);
+    }
+    return statuses;
+}
+
+// Each tool's entry in the README has the synopsis of its help, a row for every option of its
+// help with the default the help states, and the same exit statuses.
+TEST_F(ToolCli, TheReadmeDescribesEachToolAsItsHelpDoes) {
+    std::ifstream in(QM_README);
+    const std::string readme((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(readme.empty()) << QM_README;
+    const std::regex optionLine(R"(  (--[a-z-]+(?: [^ ]+)?)  +(.*))");
+    const std::regex statedDefault(R"(\(default ([^):]+)|(\S+) \S+ \(default\))");
+    for (const Tool& tool : kTools) {
+        SCOPED_TRACE(tool.Program);
+        const std::string help = Run(tool.Program, "--help").Out;
+        const std::string usage = "usage: ";
+        ASSERT_EQ(help.rfind(usage, 0), 0u) << help;
+        const std::string synopsis = help.substr(usage.size(), help.find('\n') - usage.size());
+        const size_t entry = readme.find("- `" + synopsis + "`");
+        ASSERT_NE(entry, std::string::npos) << "no entry for " << synopsis;
+        const std::string section =
+            readme.substr(entry, std::min(readme.find("\n- `", entry), readme.find("\n## ", entry)) - entry);
+
+        std::istringstream lines(help);
+        for (std::string line; std::getline(lines, line);) {
+            std::smatch option;
+            if (!std::regex_match(line, option, optionLine) || option[1] == "--version") continue;
+            SCOPED_TRACE(option[1].str());
+            // The table row that names the option (one row may name two), and its second cell.
+            std::string value;
+            bool found = false;
+            std::istringstream rows(section);
+            for (std::string row; !found && std::getline(rows, row);) {
+                row.erase(0, row.find_first_not_of(' '));
+                found = row.rfind("| ", 0) == 0 && row.find("`" + option[1].str() + "`") != std::string::npos;
+                if (found) value = row.substr(row.find('|', 1) + 1);
+            }
+            ASSERT_TRUE(found) << "no row in the README's table";
+            std::smatch stated;
+            const std::string description = option[2];
+            if (!std::regex_search(description, stated, statedDefault)) continue;
+            value.erase(value.find('|'));
+            std::erase(value, '`');
+            value.erase(0, value.find_first_not_of(' '));
+            value.erase(value.find_last_not_of(' ') + 1);
+            EXPECT_EQ(value, stated[1].matched ? stated[1].str() : stated[2].str());
+        }
+        EXPECT_EQ(ExitStatuses(section), ExitStatuses(help));
+        EXPECT_FALSE(ExitStatuses(help).empty());
     }
 }
 

@@ -126,12 +126,16 @@ TEST_F(Form1Test, PlaybackButtonsDriveTheArrayOnlyAndTheLabelFollows) {
     ASSERT_EQ(Form_->Gif("ucAniGIF2")->Action(), 1);
 
     const int32_t before = beetle.CurrentFrame();
+    const QImage pausedShown = ShownArea(w, "ucAniGIF", 2);
     QTest::mouseClick(w.Find<QPushButton>("Command1", 2), Qt::LeftButton);  // step
     const int32_t stepped = before % beetle.FrameCount() + 1;
     ASSERT_EQ(beetle.CurrentFrame(), stepped);
     ASSERT_EQ(label.text(), QString("Frame %1").arg(stepped));
+    const QImage steppedShown = ShownArea(w, "ucAniGIF", 2);
+    ASSERT_TRUE(steppedShown != pausedShown);
     QTest::qWait(250);  // paused: no timer moves it on
     ASSERT_EQ(beetle.CurrentFrame(), stepped);
+    ASSERT_TRUE(ShownArea(w, "ucAniGIF", 2) == steppedShown);
 
     QTest::mouseClick(w.Find<QPushButton>("Command1", 0), Qt::LeftButton);  // stop
     for (int16_t i = 0; i < 3; ++i) ASSERT_EQ(Form_->ArrayGif(i)->Action(), 0);
@@ -255,8 +259,10 @@ TEST_F(Form1Test, MinimisePausesTheArrayAndRestoreResumesIt) {
     ASSERT_EQ(Form_->Gif("ucAniGIF1")->Action(), 1);
     ASSERT_EQ(Form_->Gif("ucAniGIF2")->Action(), 1);
     const int32_t frame = beetle.CurrentFrame();
+    const int32_t bannerFrame = Form_->Gif("ucAniGIF1")->CurrentFrame();
     QTest::qWait(250);
     ASSERT_EQ(beetle.CurrentFrame(), frame);
+    ASSERT_NE(Form_->Gif("ucAniGIF1")->CurrentFrame(), bannerFrame);  // outside the array: plays on
 
     w.SetWindowState(host::kWindowStateNormal);
     ASSERT_EQ(leopard.Action(), 0);  // a stopped one stays stopped
@@ -287,7 +293,10 @@ TEST_F(Form1Test, AnsweringNoChangesNothing) {
     ASSERT_EQ(box.Title, QString("Continue?"));
     ASSERT_EQ(box.Buttons, QMessageBox::Yes | QMessageBox::No);
     ASSERT_EQ(box.Icon, QMessageBox::Information);
-    ASSERT_TRUE(box.Text.startsWith("Two things.\r\n1. Click Yes to retrieve the GIF, no links will be activated.\r\n2. "));
+    ASSERT_EQ(box.Text, QString("Two things.\r\n"
+                                "1. Click Yes to retrieve the GIF, no links will be activated.\r\n"
+                                "2. Notice the images disappearing? Once OCX is compiled or EXE is compiled, "
+                                "this won't happen"));
     ASSERT_TRUE(w.Find<QPushButton>("Command2")->isEnabled());
     ASSERT_TRUE(!w.Find<host::qt::QtSite>("ucAniGIF", 3)->DownloadRunning("remoteGIF"));
     ASSERT_EQ(Form_->ArrayGif(3)->FrameCount(), 0);

@@ -5,6 +5,8 @@
 #include <QtTest>
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "control/ucAniGIF.h"
 #include "demo/form1.h"
 #include "demo_fixtures.h"
@@ -13,8 +15,10 @@
 namespace quillmere::demo::testing {
 
 using host::qt::testing::ClosedPort;
+using host::qt::testing::FrameColor;
 using host::qt::testing::HalfTransparentAnimation;
 using host::qt::testing::LoopbackServer;
+using host::qt::testing::PixelOf;
 using host::qt::testing::WaitFor;
 
 namespace {
@@ -102,9 +106,12 @@ TEST_P(RemoteLoadTest, EndsAsTheFailureTableSays) {
     ASSERT_EQ(yes.Shown.size(), boxes);
     if (failureBox) {
         const ShownBox& box = yes.Shown[1];
-        ASSERT_TRUE(box.Text.startsWith("Failed to download/read the remote GIF file. Possible server is down or \r\n"
-                                    "the GIF no longer exists."));
-        ASSERT_TRUE(box.Text.endsWith("\r\n4. Paste the URL into the Command2_Click event. Try again."));
+        ASSERT_EQ(box.Text, QString("Failed to download/read the remote GIF file. Possible server is down or \r\n"
+                                    "the GIF no longer exists. To test this functionality...\r\n"
+                                    "1. Go to any website that is displaying a GIF\r\n"
+                                    "2. Right click on the GIF and select Properties from the menu\r\n"
+                                    "3. Highlight the complete URL and copy it: Right click, copy\r\n"
+                                    "4. Paste the URL into the Command2_Click event. Try again."));
         ASSERT_EQ(box.Title, QGuiApplication::applicationDisplayName());
         ASSERT_EQ(box.Buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
         ASSERT_EQ(box.Icon, QMessageBox::Information);
@@ -117,6 +124,18 @@ TEST_P(RemoteLoadTest, EndsAsTheFailureTableSays) {
         ASSERT_EQ(remote.Mirrored(), 0);
         ASSERT_EQ(bool(remote.Enabled()), true);
         ASSERT_TRUE(WaitFor([&] { return remote.Action() == 1 && remote.CurrentFrame() > 1; }));
+        // Painted: each frame's colour on its right half, the picture box's meadow through its
+        // transparent left half.
+        const QImage meadow = w.Find<host::qt::PictureBox>("Picture1")->Picture();
+        const QPoint inMeadow = w.Find<host::qt::QtSite>("ucAniGIF", 3)->Area().topLeft() + QPoint(5, 5);
+        std::set<uint32_t> colours;
+        ASSERT_TRUE(WaitFor([&] {
+            const QImage shown = ShownArea(w, "ucAniGIF", 3);
+            if (PixelOf(shown, 5, 5) != (meadow.pixel(inMeadow) & 0xFFFFFF)) return false;
+            if (PixelOf(shown, 30, 15) != FrameColor(remote.CurrentFrame())) return false;
+            colours.insert(PixelOf(shown, 30, 15));
+            return colours.size() == 3;
+        }));
     } else {
         ASSERT_EQ(size, QSize(86, 50));
     }

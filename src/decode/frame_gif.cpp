@@ -73,7 +73,7 @@ std::optional<int32_t> AssembleFrameGif(std::span<uint8_t> buffer, std::span<con
             kExtensionIntroducer, kGraphicControlLabel, kGraphicControlSize,
             static_cast<uint8_t>(payload[0] & ~kTransparencyFlag), payload[1], payload[2],
             payload[3], 0};
-        std::copy_n(control, kGraphicControlBytes, buffer.begin() + pos);
+        std::copy_n(control, kGraphicControlBytes, buffer.data() + pos);
         pos += kGraphicControlBytes;
     }
 

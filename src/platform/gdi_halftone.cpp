@@ -20,11 +20,13 @@ constexpr uint32_t kTransparent = kColorBits;
 // (taps) and their weights, which sum to kWeightOne exactly.
 struct FilterAxis {
     int32_t First = 0;               // destination view coordinate of the first written pixel
-    std::vector<int32_t> TapBegin;   // pixel k has taps TapBegin[k]..TapBegin[k+1]-1
+    std::vector<size_t> TapBegin;    // pixel k has taps TapBegin[k]..TapBegin[k+1]-1
     std::vector<int32_t> TapSource;  // source view coordinate of each tap
     std::vector<uint32_t> TapWeight;
+    // Destination pixels with taps: at most a destination extent, so an int32 as well.
+    size_t Pixels() const { return TapBegin.empty() ? 0 : TapBegin.size() - 1; }
     int32_t Count() const {
-        return TapBegin.empty() ? 0 : static_cast<int32_t>(TapBegin.size()) - 1;
+        return static_cast<int32_t>(Pixels());
     }
 };
 
@@ -54,7 +56,7 @@ void BuildFilterAxis(const AxisSpan& d, int32_t clipLow, int32_t clipHigh, const
             continue;
         }
         if (out.TapBegin.empty()) out.First = static_cast<int32_t>(d.Start + i);
-        out.TapBegin.push_back(static_cast<int32_t>(out.TapSource.size()));
+        out.TapBegin.push_back(out.TapSource.size());
         uint32_t given = 0;
         if (last - first + 1 > kMaxFilterTaps) {
             for (int64_t j = 0; j < kMaxFilterTaps; ++j) {
@@ -79,7 +81,7 @@ void BuildFilterAxis(const AxisSpan& d, int32_t clipLow, int32_t clipHigh, const
             given = upTo;
         }
     }
-    if (!out.TapBegin.empty()) out.TapBegin.push_back(static_cast<int32_t>(out.TapSource.size()));
+    if (!out.TapBegin.empty()) out.TapBegin.push_back(out.TapSource.size());
 }
 
 // How a filtered row holds each destination column.
@@ -108,7 +110,7 @@ public:
                 std::lower_bound(Columns_.begin(), Columns_.end(), x) - Columns_.begin()));
         }
         Colors_.resize(Columns_.size());
-        for (Slot& slot : Slots_) slot.Values.resize(static_cast<size_t>(xs.Count()) * LanesOf(rule));
+        for (Slot& slot : Slots_) slot.Values.resize(xs.Pixels() * LanesOf(rule));
     }
 
     const uint32_t* Row(int32_t y) {
@@ -135,37 +137,37 @@ private:
         const int32_t* taps = Contiguous_ ? Xs_.TapSource.data() : TapColumn_.data();
         const uint32_t* colors = Contiguous_ ? Colors_.data() - Columns_.front() : Colors_.data();
         const uint32_t* weights = Xs_.TapWeight.data();
-        const int32_t count = Xs_.Count();
+        const size_t count = Xs_.Pixels();
         switch (Rule_) {
             case RowRule::Average:
-                for (int32_t j = 0; j < count; ++j) {
+                for (size_t j = 0; j < count; ++j) {
                     uint32_t sums[3] = {0, 0, 0};
-                    for (int32_t t = Xs_.TapBegin[j]; t < Xs_.TapBegin[j + 1]; ++t) {
+                    for (size_t t = Xs_.TapBegin[j]; t < Xs_.TapBegin[j + 1]; ++t) {
                         const uint32_t color = colors[taps[t]];
                         sums[0] += weights[t] * (color & 0xFF);
                         sums[1] += weights[t] * ((color >> 8) & 0xFF);
                         sums[2] += weights[t] * ((color >> 16) & 0xFF);
                     }
                     // Down to 8 fractional bits, so that the vertical sums fit 32 bits.
-                    for (int c = 0; c < 3; ++c) out[3 * j + c] = (sums[c] + 128) >> 8;
+                    for (size_t c = 0; c < 3; ++c) out[3 * j + c] = (sums[c] + 128) >> 8;
                 }
                 return;
             case RowRule::And:
-                for (int32_t j = 0; j < count; ++j) {
-                    const int32_t end = Xs_.TapBegin[j + 1];
+                for (size_t j = 0; j < count; ++j) {
+                    const size_t end = Xs_.TapBegin[j + 1];
                     uint32_t only = colors[taps[Xs_.TapBegin[j]]];
-                    for (int32_t t = Xs_.TapBegin[j] + 1; t < end && only != kMixed; ++t) {
+                    for (size_t t = Xs_.TapBegin[j] + 1; t < end && only != kMixed; ++t) {
                         if (colors[taps[t]] != only) only = kMixed;
                     }
                     out[j] = only;
                 }
                 return;
             case RowRule::AndWithCoverage:
-                for (int32_t j = 0; j < count; ++j) {
-                    const int32_t begin = Xs_.TapBegin[j];
+                for (size_t j = 0; j < count; ++j) {
+                    const size_t begin = Xs_.TapBegin[j];
                     uint32_t only = colors[taps[begin]];
                     uint32_t opaque = 0;
-                    for (int32_t t = begin; t < Xs_.TapBegin[j + 1]; ++t) {
+                    for (size_t t = begin; t < Xs_.TapBegin[j + 1]; ++t) {
                         const uint32_t color = colors[taps[t]];
                         only = color == only ? only : kMixed;
                         opaque += color != kTransparent ? weights[t] : 0;
@@ -264,7 +266,7 @@ void HalftoneBlit(const PixelView& dst, const BlitRect& to, const PixelView& src
     const RowRule rule = !andRule ? RowRule::Average : recordCoverage ? RowRule::AndWithCoverage
                                                                       : RowRule::And;
     FilteredRows rows(*source, xs, rule);
-    const auto count = static_cast<size_t>(xs.Count());
+    const size_t count = xs.Pixels();
     std::vector<uint32_t> sums(andRule ? count : 3 * count);
     std::vector<uint32_t> opaque(recordCoverage ? count : 0);
     std::vector<uint32_t> out(count);
@@ -276,18 +278,18 @@ void HalftoneBlit(const PixelView& dst, const BlitRect& to, const PixelView& src
         coverage->CountX = xs.Count();
         coverage->FirstY = ys.First;
         coverage->CountY = ys.Count();
-        coverage->Opaque.resize(count * size_t(ys.Count()));
+        coverage->Opaque.resize(count * ys.Pixels());
     }
 
-    for (int32_t k = 0; k < ys.Count(); ++k) {
-        const int32_t begin = ys.TapBegin[k];
-        const int32_t end = ys.TapBegin[k + 1];
+    for (size_t k = 0; k < ys.Pixels(); ++k) {
+        const size_t begin = ys.TapBegin[k];
+        const size_t end = ys.TapBegin[k + 1];
         if (andRule) {
             const size_t lanes = LanesOf(rule);
             const uint32_t* first = rows.Row(ys.TapSource[begin]);
             for (size_t j = 0; j < count; ++j) sums[j] = first[lanes * j];
             std::fill(opaque.begin(), opaque.end(), 0u);
-            for (int32_t t = begin; t < end; ++t) {
+            for (size_t t = begin; t < end; ++t) {
                 const uint32_t* row = rows.Row(ys.TapSource[t]);
                 for (size_t j = 0; j < count; ++j) {
                     if (row[lanes * j] != sums[j]) sums[j] = kMixed;
@@ -298,16 +300,16 @@ void HalftoneBlit(const PixelView& dst, const BlitRect& to, const PixelView& src
             }
             for (size_t j = 0; j < count; ++j) out[j] = sums[j] == kMixed ? 0 : sums[j];
             if (recordCoverage) {
-                std::copy(opaque.begin(), opaque.end(), coverage->Opaque.begin() + ptrdiff_t(count) * k);
+                std::copy(opaque.begin(), opaque.end(), coverage->Opaque.data() + count * k);
             }
         } else {
             std::fill(sums.begin(), sums.end(), 0u);
-            for (int32_t t = begin; t < end; ++t) {
+            for (size_t t = begin; t < end; ++t) {
                 const uint32_t weight = ys.TapWeight[t];
                 if (weight == 0) continue;
                 AddWeighted(rows.Row(ys.TapSource[t]), weight, sums.data(), sums.size());
             }
-            const uint32_t* share = useCoverage ? coverage->Opaque.data() + count * size_t(k) : nullptr;
+            const uint32_t* share = useCoverage ? coverage->Opaque.data() + count * k : nullptr;
             for (size_t j = 0; j < count; ++j) {
                 const uint32_t covered = share ? share[j] : kFullCoverage;
                 out[j] = AverageChannel(sums[3 * j], covered) |
@@ -318,7 +320,7 @@ void HalftoneBlit(const PixelView& dst, const BlitRect& to, const PixelView& src
         if (dst.Paletted()) {
             for (uint32_t& value : out) value = DestinationValueOf(dst, value);
         }
-        WriteRow(dst, dst.Row(ys.First + k), xs.First, xs.Count(), out.data(), op);
+        WriteRow(dst, dst.Row(ys.First + static_cast<int32_t>(k)), xs.First, xs.Count(), out.data(), op);
     }
     if (useCoverage) coverage->Valid = false;
 }

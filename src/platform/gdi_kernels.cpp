@@ -105,10 +105,11 @@ void SameBytesReversedRow(const uint8_t* s, uint8_t* d, int32_t count) {
             std::memcpy(d + k, &eight, 8);
         }
     }
+    constexpr auto kStep = static_cast<ptrdiff_t>(Bpp);
     for (; k < count; ++k) {
-        for (size_t b = 0; b < Bpp; ++b)
-            CombineByte<Op>(d[Bpp * k + b],
-                            s[static_cast<ptrdiff_t>(b) - static_cast<ptrdiff_t>(Bpp) * k]);
+        uint8_t* const to = d + kStep * k;
+        const uint8_t* const from = s - kStep * k;
+        for (size_t b = 0; b < Bpp; ++b) CombineByte<Op>(to[b], from[b]);
     }
 }
 
@@ -127,7 +128,8 @@ void OneTo32Row(const uint8_t* srcRow, int32_t sx, uint32_t* d, int32_t count,
     int32_t k = 0;
     for (; count - k >= 8; k += 8, ++p) {
         // Both bytes hold pixels of this run, so neither read leaves the row.
-        const uint32_t byte = shift == 0 ? p[0] : ((p[0] << shift) | (p[1] >> (8 - shift))) & 0xFFu;
+        const uint32_t byte =
+            shift == 0 ? uint32_t{p[0]} : ((uint32_t{p[0]} << shift) | (uint32_t{p[1]} >> (8 - shift))) & 0xFFu;
         if ((byte == 0 && skipZeros) || (byte == 0xFF && skipOnes)) continue;
         for (int j = 0; j < 8; ++j)
             d[k + j] = Combine32<Op>(d[k + j], pair[(byte >> (7 - j)) & 1u]);

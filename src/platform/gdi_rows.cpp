@@ -68,9 +68,9 @@ void Write1(uint8_t* row, int32_t x0, int32_t count, const uint32_t* values) {
         ++k;
     }
     for (; end - x >= 8; x += 8, k += 8) {
-        uint8_t bits = 0;
-        for (int j = 0; j < 8; ++j) bits = static_cast<uint8_t>((bits << 1) | (values[k + j] & 1u));
-        CombineBits<Op>(row[x >> 3], bits, 0xFF);
+        uint32_t bits = 0;  // eight of them, the first pixel in the high bit
+        for (int j = 0; j < 8; ++j) bits = (bits << 1) | (values[k + j] & 1u);
+        CombineBits<Op>(row[x >> 3], static_cast<uint8_t>(bits), 0xFF);
     }
     for (; x < end; ++x, ++k) {
         const auto mask = static_cast<uint8_t>(0x80u >> (x & 7));

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "animate/playback_fixture.h"
 #include "control/control_harness.h"
 #include "platform/picture.h"
 
@@ -108,6 +109,20 @@ TEST(PropertyPersistence, ReadingTakesValuesRaw) {
         ControlHarness h(/*runMode=*/false, host::ContainerUnit::Pixels, 100, 100, &bag);
         EXPECT_EQ(c.Read(h.Gif), c.Want);
     }
+}
+
+// The settings are read before the stored GIF loads, so the load builds with them: the frames
+// come out mirrored, and all at once.
+TEST(PropertyPersistence, SettingsAreInPlaceBeforeTheStoredGifLoads) {
+    host::PropertyBag bag;
+    bag.WriteProperty("GIF", host::ByteArray(AnimationGif({10, 10})), std::monostate{});
+    bag.WriteProperty("Mirror", int32_t{1}, int32_t{0});
+    bag.WriteProperty("DelayLoad", int32_t{0}, int32_t{1});
+    ControlHarness h(/*runMode=*/true, host::ContainerUnit::Pixels, 100, 100, &bag);
+    ASSERT_EQ(h.Gif.FrameCount(), 2);
+    EXPECT_EQ(FramePicture(h.Gif, 1), "01/00") << "frame 1 built mirrored";
+    EXPECT_TRUE(h.Gif.Record().DataBlocks.empty()) << "no frame left for a deferred decode";
+    EXPECT_EQ(FramePicture(h.Gif, 2), "02/00") << "frame 2 built mirrored";
 }
 
 // "Loops" is read after the load, with the file's count as its default, and only when it loaded.

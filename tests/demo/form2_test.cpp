@@ -161,19 +161,22 @@ TEST_F(Form2Test, ClosingWhilePlayingAndDownloadingReachesNoDestroyedControl) {
     Main_ = std::make_unique<Form1>(*Loop_, urls);
     Main_->Show();
     BoxAnswerer yes(QMessageBox::Yes);
+    QTest::mouseClick(Main_->Window().Find<QPushButton>("Command2"), Qt::LeftButton);
+    ASSERT_TRUE(WaitFor([&] { return server.Requests() == 1; }));
+    const size_t mainTimers = Loop_->ArmedTimerCount();
     for (int round = 0; round < 2; ++round) {
         QTest::mouseClick(Main_->Window().Find<QPushButton>("Command3"), Qt::LeftButton);
         ASSERT_TRUE(Main_->Bouncing());
         ASSERT_EQ(Main_->Bouncing()->BounceStep(), 8);  // loaded anew
+        ASSERT_EQ(Loop_->ArmedTimerCount(), mainTimers + 1);
         QTest::qWait(120);
-        Main_->Bouncing()->Window().close();
+        Main_->Bouncing()->Window().close();  // while it plays and the download waits
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         ASSERT_TRUE(!Main_->Bouncing());
+        ASSERT_EQ(Loop_->ArmedTimerCount(), mainTimers);  // its timer went with it
         QTest::qWait(120);
     }
     QTest::mouseClick(Main_->Window().Find<QPushButton>("Command3"), Qt::LeftButton);
-    QTest::mouseClick(Main_->Window().Find<QPushButton>("Command2"), Qt::LeftButton);
-    ASSERT_TRUE(WaitFor([&] { return server.Requests() == 1; }));
     ASSERT_TRUE(Main_->Window().Find<host::qt::QtSite>("ucAniGIF", 3)->DownloadRunning("remoteGIF"));
     Main_.reset();  // the whole application, Form2 open and the download pending
     server.ReleaseStalled();

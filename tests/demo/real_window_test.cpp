@@ -31,6 +31,9 @@ TEST(RealWindowTest, ScreenshotsShowTheAnimationsMoving) {
     QProcess demo;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.remove("QT_QPA_PLATFORM");  // the X display, not the offscreen platform
+    // The virtual display has no session bus; libdbus's attempt to start one leaks a buffer
+    // that the sanitizer build would report as the demo's.
+    env.insert("DBUS_SESSION_BUS_ADDRESS", "disabled:");
     demo.setProcessEnvironment(env);
     demo.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     demo.start(xvfbRun, {"-a", "-s", "-screen 0 1024x768x24", QM_DEMO_PROGRAM, "--screenshot", shot, "--after",

@@ -30,7 +30,9 @@ public:
         }
         // Each step of the walk waits on its length byte: with the 255-byte sub-blocks of
         // nearly every file, this asks for the one sixteen steps ahead.
-        if (offset + kLookAheadBytes < Bytes_.size()) __builtin_prefetch(Bytes_.data() + offset + kLookAheadBytes);
+        if (offset + kLookAheadBytes < Bytes_.size()) {
+            __builtin_prefetch(Bytes_.data() + offset + kLookAheadBytes);
+        }
     }
 
     void Complete() {

@@ -46,7 +46,8 @@ public:
     // Steps past the next bytes when they equal expected (a magic number); false, with nothing
     // read, otherwise.
     bool Match(std::span<const uint8_t> expected) {
-        if (!Has(expected.size()) || !std::equal(expected.begin(), expected.end(), Bytes_.begin() + static_cast<ptrdiff_t>(Pos_))) {
+        if (!Has(expected.size()) ||
+            !std::equal(expected.begin(), expected.end(), Bytes_.begin() + static_cast<ptrdiff_t>(Pos_))) {
             return false;
         }
         Pos_ += expected.size();

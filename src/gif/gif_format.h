@@ -23,7 +23,7 @@ constexpr uint8_t kApplicationLabel = 0xFF;
 constexpr uint8_t kImageSeparator = 0x2C;
 constexpr uint8_t kTrailer = 0x3B;
 
-constexpr uint8_t kGraphicControlSize = 4;  // packed byte, delay (2), transparent index
+constexpr uint8_t kGraphicControlSize = 4;   // packed byte, delay (2), transparent index
 constexpr uint8_t kTransparencyFlag = 0x01;  // in the graphic control's packed byte
 
 // Image descriptor: +0 separator, +1 left (2), +3 top (2), +5 width (2), +7 height (2),

@@ -18,7 +18,8 @@ namespace {
 using Bytes = std::vector<uint8_t>;
 
 TEST(ByteReader, ReadsLittleEndianAndFailsInPlaceAtTheEnd) {
-    const Bytes bytes = {0x01, 0x34, 0x12, 0x78, 0x56, 0x34, 0x12, 0xF0, 0xDE, 0xBC, 0x9A, 0x78, 0x56, 0x34, 0x12};
+    const Bytes bytes = {0x01, 0x34, 0x12, 0x78, 0x56, 0x34, 0x12, 0xF0,
+                         0xDE, 0xBC, 0x9A, 0x78, 0x56, 0x34, 0x12};
     ByteReader reader(bytes);
     EXPECT_EQ(reader.ReadU8(), 0x01);
     EXPECT_EQ(reader.ReadU16LE(), 0x1234);
@@ -145,7 +146,9 @@ TEST(Descriptors, FieldsInFileOrderAndCutOnesReadNothing) {
 }
 
 TEST(Signature, BothVersionsInAnyCaseAndNothingElse) {
-    const auto is = [](std::string text) { return IsGifSignature(std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size())); };
+    const auto is = [](std::string text) {
+        return IsGifSignature(std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
+    };
     EXPECT_TRUE(is("GIF89a"));
     EXPECT_TRUE(is("gif87A and more"));
     EXPECT_TRUE(is("GiF89A"));
@@ -153,7 +156,9 @@ TEST(Signature, BothVersionsInAnyCaseAndNothingElse) {
     EXPECT_FALSE(is("GIF88a"));
     EXPECT_FALSE(is("GIF89b"));
     // A byte beyond ASCII is no letter, whatever its low seven bits.
-    EXPECT_FALSE(is("G\xC9" "F89a"));
+    EXPECT_FALSE(
+        is("G\xC9"
+           "F89a"));
     EXPECT_TRUE(EqualsIgnoringAsciiCase("NETSCAPE2.0", "netscape2.0"));
     EXPECT_FALSE(EqualsIgnoringAsciiCase("NETSCAPE2.0", "NETSCAPE2.00"));
     EXPECT_FALSE(EqualsIgnoringAsciiCase("[", "{")) << "only letters differ by case";

@@ -92,7 +92,7 @@ struct BenchFile {
     std::vector<uint8_t> StbGif;  // the same frames with disposal 3 written as 1
 };
 
-enum FileId { kIcon, kSprites, kFullHd, kFileCount };
+enum FileId { kIcon, kSprites, kFullHd, kInterlaced, kManyFrames, kFileCount };
 
 const BenchFile& File(int id) {
     static std::vector<BenchFile> files = [] {
@@ -105,6 +105,8 @@ const BenchFile& File(int id) {
         add("32x32", made::IconAnimation());
         add("480x270", made::SpriteAnimation());
         add("1920x1080", made::FullHdAnimation());
+        add("640x480-interlaced", made::InterlacedAnimation());
+        add("100x100x1000", made::ManyFramesAnimation());
         return list;
     }();
     return files[size_t(id)];
@@ -252,27 +254,43 @@ void FirstFrameQuillmere(benchmark::State& state, int id, int32_t workers) {
     if (!shown) state.SkipWithError("frame 1 is not shown");
 }
 
-// What the host's loop waits for in the deferred tick: frames 2..N that the threads have not
-// finished in the 20 ms since frame 1 was shown (all of them on the host's thread alone). The
-// 20 ms pass in real time, untimed, before the tick.
-void DeferredTickQuillmere(benchmark::State& state, int id, int32_t workers) {
+// The longest time the host's loop spends in one timer callback from the load until playback
+// runs: the deferred tick waits there for the frames that the threads have not finished (all of
+// them on the host's thread alone). Real time passes between the callbacks as the virtual clock
+// says, so that the threads get the time a real loop would give them; the figure is the longest
+// callback of the round's loads.
+void LongestCallbackQuillmere(benchmark::State& state, int id, int32_t workers) {
+    constexpr int kCallbacks = 4;  // the deferred tick and the first ticks of playback
     const BenchFile& file = File(id);
     std::optional<Stage> stage;
+    std::vector<uint8_t> bytes;
+    double longestMs = 0;
     bool built = true;
     for (auto _ : state) {
         state.PauseTiming();
         stage.reset();
+        bytes = std::vector<uint8_t>();
+        bytes = file.Gif;
         stage.emplace(file);
         stage->Control.SetDelayAnimation(1);
         stage->Control.SetDecodeWorkers(workers);
-        stage->Control.LoadAnimatedGIF_Array(file.Gif);
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        state.ResumeTiming();
-        stage->Loop.Advance(20);
+        stage->Control.LoadAnimatedGIF_Array(bytes);
+        stage->Site.PaintNow();
+        const auto shown = std::chrono::steady_clock::now();  // virtual time 0
+        for (int k = 0; k < kCallbacks && !stage->Loop.ArmLog().empty(); ++k) {
+            const auto& arm = stage->Loop.ArmLog().back();
+            std::this_thread::sleep_until(shown + std::chrono::milliseconds(arm.AtMs + arm.IntervalMs));
+            const auto start = std::chrono::steady_clock::now();
+            if (!stage->Loop.AdvanceToNextTimer()) break;
+            const std::chrono::duration<double, std::milli> spent = std::chrono::steady_clock::now() - start;
+            longestMs = std::max(longestMs, spent.count());
+        }
         built = built && stage->Control.Record().GifBytes.empty();
+        state.ResumeTiming();
     }
     stage.reset();
     if (!built) state.SkipWithError("the deferred tick did not build the frames");
+    state.counters["LongestCallbackMs"] = longestMs;
 }
 
 void FirstFrameGiflib(benchmark::State& state, int id) {
@@ -452,52 +470,59 @@ void RegisterAll(RotatedRounds& rounds) {
     for (int id = 0; id < kFileCount; ++id) {
         const std::string f = File(id).Name;
         const std::string group = "Load/" + f;
+        const bool large = id == kFullHd;
         rounds.AddGroup(group,
                         {withWorkers("quillmere-threads:1", LoadQuillmere, id, 1),
                          withWorkers(many, LoadQuillmere, id, cores),
                          On("giflib+compositing", LoadGiflib, id), On("stb_image", LoadStb, id)},
-                        RoundOptions{5, id == kFullHd ? 2 : 0, id == kFullHd ? ms : us});
+                        RoundOptions{5, large ? 2 : 0, large ? ms : us});
         rounds.AddRatio("load " + f + ": giflib+compositing / quillmere, threads 1", group,
-                        "giflib+compositing", "quillmere-threads:1", Goal{id == kFullHd ? 4.0 : 0, true});
+                        "giflib+compositing", "quillmere-threads:1", Goal{large ? 4.0 : 0, true});
         rounds.AddRatio("load " + f + ": giflib+compositing / quillmere, threads " + std::to_string(cores),
-                        group, "giflib+compositing", many, Goal{id == kFullHd ? 12.0 : 0, true});
+                        group, "giflib+compositing", many, Goal{large ? 12.0 : 0, true});
         rounds.AddRatio("load " + f + ": stb_image / quillmere, threads " + std::to_string(cores), group,
                         "stb_image", many);
     }
-    {
-        const std::string group = "FirstFrame/1920x1080";
+    for (int id = kSprites; id < kFileCount; ++id) {
+        const std::string f = File(id).Name;
+        const std::string group = "FirstFrame/" + f;
+        const bool large = id == kFullHd;
         rounds.AddGroup(group,
-                        {withWorkers("quillmere-threads:1", FirstFrameQuillmere, kFullHd, 1),
-                         withWorkers(many, FirstFrameQuillmere, kFullHd, cores),
-                         On("giflib-first-image", FirstFrameGiflib, kFullHd),
-                         On("stb_image-first-image", FirstFrameStb, kFullHd)},
-                        RoundOptions{5, 5, ms});
-        rounds.AddTime("first frame on screen 1920x1080 (DelayAnimation 1, fresh control, fresh bytes), threads " +
-                           std::to_string(cores),
-                       group, many, Goal{15, false});
-        rounds.AddTime("first frame on screen 1920x1080, threads 1", group, "quillmere-threads:1");
-        rounds.AddRatio("first frame 1920x1080: quillmere / giflib's first image, threads " + std::to_string(cores),
+                        {withWorkers("quillmere-threads:1", FirstFrameQuillmere, id, 1),
+                         withWorkers(many, FirstFrameQuillmere, id, cores),
+                         On("giflib-first-image", FirstFrameGiflib, id),
+                         On("stb_image-first-image", FirstFrameStb, id)},
+                        RoundOptions{5, large ? 5 : 0, large ? ms : us});
+        rounds.AddTime("first frame on screen " + f +
+                           " (DelayAnimation 1, fresh control, fresh bytes), threads " + std::to_string(cores),
+                       group, many, Goal{large ? 15.0 : 0, false});
+        rounds.AddTime("first frame on screen " + f + ", threads 1", group, "quillmere-threads:1");
+        rounds.AddRatio("first frame " + f + ": quillmere / giflib's first image, threads " +
+                            std::to_string(cores),
                         group, many, "giflib-first-image");
     }
     {
-        const std::string group = "DeferredTick/1920x1080";
+        const std::string group = "LongestCallback/1920x1080";
         rounds.AddGroup(group,
-                        {withWorkers("quillmere-threads:1", DeferredTickQuillmere, kFullHd, 1),
-                         withWorkers(many, DeferredTickQuillmere, kFullHd, cores)},
+                        {withWorkers("quillmere-threads:1", LongestCallbackQuillmere, kFullHd, 1),
+                         withWorkers(many, LongestCallbackQuillmere, kFullHd, cores)},
                         RoundOptions{5, 2, ms});
-        rounds.AddTime("host loop blocked by the deferred tick 1920x1080, threads " + std::to_string(cores),
-                       group, many, Goal{50, false});
-        rounds.AddTime("host loop blocked by the deferred tick 1920x1080, threads 1", group,
-                       "quillmere-threads:1");
+        rounds.AddCounter("host loop blocked in one callback by the deferred decode 1920x1080 (ms), threads " +
+                              std::to_string(cores),
+                          group, many, "LongestCallbackMs", Goal{50, false});
+        rounds.AddCounter("host loop blocked in one callback by the deferred decode 1920x1080 (ms), threads 1",
+                          group, "quillmere-threads:1", "LongestCallbackMs");
     }
-    for (int id : {kSprites, kFullHd}) {
+    for (int id = kSprites; id < kFileCount; ++id) {
         const std::string f = File(id).Name;
         rounds.AddGroup("Memory/" + f, {On("quillmere", MemoryHeld, id)}, RoundOptions{5, 1, ms});
         rounds.AddCounter("memory " + f + ": held / (strip + canvas + mask)", "Memory/" + f,
                           "quillmere", "HeldPerSurface", Goal{1.05, false});
         rounds.AddCounter("memory " + f + ": held / stb_image held", "Memory/" + f, "quillmere",
                           "HeldPerStb", Goal{0.3, false});
-
+    }
+    for (int id : {kSprites, kFullHd}) {
+        const std::string f = File(id).Name;
         const size_t frameBytes = size_t(File(id).WidthPx) * size_t(File(id).HeightPx) * 4;
         const std::string group = "Paint/" + f;
         rounds.AddGroup(group,

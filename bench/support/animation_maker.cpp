@@ -59,6 +59,41 @@ std::vector<uint8_t> Disc(int32_t size, double phase) {
     return indices;
 }
 
+// The rows of a frame in the order an interlaced image stores them: every 8th from 0, every 8th
+// from 4, every 4th from 2, then every 2nd from 1.
+std::vector<uint8_t> InterlacedRows(const MadeFrame& frame) {
+    std::vector<uint8_t> rows;
+    rows.reserve(frame.Indices.size());
+    constexpr int32_t kStart[4] = {0, 4, 2, 1};
+    constexpr int32_t kStep[4] = {8, 8, 4, 2};
+    for (int pass = 0; pass < 4; ++pass) {
+        for (int32_t y = kStart[pass]; y < frame.Height; y += kStep[pass]) {
+            const auto row = frame.Indices.begin() + ptrdiff_t(y) * frame.Width;
+            rows.insert(rows.end(), row, row + frame.Width);
+        }
+    }
+    return rows;
+}
+
+// Frames that pan slowly across one noisy scene, each width x height, disposal 1.
+MadeAnimation PanAnimation(int32_t width, int32_t height, int32_t frames, int32_t panX, int32_t panY,
+                           uint32_t seed) {
+    const NoiseImage scene = MakeNoiseImage(width + panX * frames, height + panY * frames, seed);
+    MadeAnimation animation{uint16_t(width), uint16_t(height),
+                            std::vector<uint32_t>(scene.Palette.begin(), scene.Palette.end()), 0, {}};
+    for (int32_t k = 0; k < frames; ++k) {
+        MadeFrame frame{0, 0, uint16_t(width), uint16_t(height), 1, 4, {}, {}};
+        frame.Indices.resize(size_t(width) * size_t(height));
+        for (int32_t y = 0; y < height; ++y) {
+            const uint8_t* row = &scene.Indices[size_t(y + panY * k) * size_t(scene.Width) +
+                                                size_t(panX * k)];
+            std::copy(row, row + width, &frame.Indices[size_t(y) * size_t(width)]);
+        }
+        animation.Frames.push_back(std::move(frame));
+    }
+    return animation;
+}
+
 }  // namespace
 
 std::vector<uint8_t> EncodeGif(const MadeAnimation& animation) {
@@ -91,9 +126,11 @@ std::vector<uint8_t> EncodeGif(const MadeAnimation& animation) {
         PutU16(out, frame.Top);
         PutU16(out, frame.Width);
         PutU16(out, frame.Height);
-        out.push_back(0);  // no local table, not interlaced
+        out.push_back(frame.Interlaced ? 0x40 : 0);  // no local table
         out.push_back(lzw::kMinCodeSize);
-        out.resize(lzw::EncodeImageData(frame.Indices, out, out.size(), lzw::kMinCodeSize));
+        const std::vector<uint8_t> interlaced = frame.Interlaced ? InterlacedRows(frame) : std::vector<uint8_t>{};
+        out.resize(lzw::EncodeImageData(frame.Interlaced ? interlaced : frame.Indices, out, out.size(),
+                                        lzw::kMinCodeSize));
         out.push_back(0);  // block terminator
     }
     out.push_back(0x3B);
@@ -152,25 +189,17 @@ MadeAnimation SpriteAnimation() {
     return animation;
 }
 
-MadeAnimation FullHdAnimation() {
-    constexpr int32_t kWidth = 1920;
-    constexpr int32_t kHeight = 1080;
-    constexpr int32_t kFrames = 100;
-    constexpr int32_t kPanX = 6;  // pixels per frame: a slow pan across a wider scene
-    constexpr int32_t kPanY = 2;
-    const NoiseImage scene = MakeNoiseImage(kWidth + kPanX * kFrames, kHeight + kPanY * kFrames, 1080);
-    MadeAnimation animation{kWidth, kHeight,
-                            std::vector<uint32_t>(scene.Palette.begin(), scene.Palette.end()), 0, {}};
-    for (int32_t k = 0; k < kFrames; ++k) {
-        MadeFrame frame{0, 0, kWidth, kHeight, 1, 4, {}, {}};
-        frame.Indices.resize(size_t{kWidth} * kHeight);
-        for (int32_t y = 0; y < kHeight; ++y) {
-            const uint8_t* row = &scene.Indices[size_t(y + kPanY * k) * size_t(scene.Width) +
-                                                size_t(kPanX * k)];
-            std::copy(row, row + kWidth, &frame.Indices[size_t(y) * kWidth]);
-        }
-        animation.Frames.push_back(std::move(frame));
-    }
+MadeAnimation FullHdAnimation() { return PanAnimation(1920, 1080, 100, 6, 2, 1080); }
+
+MadeAnimation InterlacedAnimation() {
+    MadeAnimation animation = PanAnimation(640, 480, 20, 4, 2, 480);
+    for (MadeFrame& frame : animation.Frames) frame.Interlaced = true;
+    return animation;
+}
+
+MadeAnimation ManyFramesAnimation() {
+    MadeAnimation animation = PanAnimation(100, 100, 1000, 1, 1, 100);
+    for (size_t k = 0; k < animation.Frames.size(); k += 4) animation.Frames[k].TransparentIndex = kClearIndex;
     return animation;
 }
 

@@ -16,6 +16,7 @@ struct MadeFrame {
     uint16_t DelayCs = 4;      // hundredths of a second
     std::optional<uint8_t> TransparentIndex;
     std::vector<uint8_t> Indices;  // Width x Height, top row first
+    bool Interlaced = false;       // rows stored in the four passes
 };
 
 struct MadeAnimation {
@@ -39,6 +40,12 @@ MadeAnimation SpriteAnimation();
 
 // 1920 x 1080, 100 full opaque frames of noisy natural-looking content, disposal 1.
 MadeAnimation FullHdAnimation();
+
+// 640 x 480, 20 full opaque interlaced frames of noisy content, disposal 1.
+MadeAnimation InterlacedAnimation();
+
+// 100 x 100, 1000 full frames of noisy content, disposal 1, every fourth with a transparent index.
+MadeAnimation ManyFramesAnimation();
 
 // The same frames with every disposal 3 written as 1, for decoders that reject disposal 3.
 MadeAnimation WithoutRestorePrevious(MadeAnimation animation);

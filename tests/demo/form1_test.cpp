@@ -201,9 +201,14 @@ TEST_F(Form1Test, GreyTonesAndInversionRoundTripExactly) {
                 if (!IsGrey(shown.pixel(x, y))) return false;
         return true;
     }));
+    const host::qt::QtSite& leopardSite = *w.Find<host::qt::QtSite>("ucAniGIF", 0);
+    QTest::qWait(20);
+    const int paintsBefore = leopardSite.Paints;
     grey.click();
     ASSERT_EQ(Tables(leopard), leopardTables);
-    ASSERT_TRUE(WaitFor([&] { return ShownArea(w, "ucAniGIF", 0) == leopardShown; }));
+    // Stopped, it is repainted at once, not at a next frame that never comes.
+    ASSERT_TRUE(WaitFor([&] { return leopardSite.Paints > paintsBefore; }));
+    ASSERT_TRUE(ShownArea(w, "ucAniGIF", 0) == leopardShown);
     host::Bool16 release = host::kTrue16;
     ASSERT_EQ(leopard.RestoreColorTables(release), host::kFalse16);  // the cache was released
 

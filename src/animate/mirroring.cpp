@@ -52,7 +52,8 @@ void ucAniGIF::MirrorFrames(int32_t TargetMirror, bool FirstFrameOnly, bool Canv
                              from.X, from.Y, from.Width, from.Height, platform::SRCCOPY);
     }
 
-    if (CanvasToo && Rec.CanvasBitmap) {
+    // A lagging canvas is drawn from the frame, which the strip holds flipped now.
+    if (CanvasToo && Rec.CanvasBitmap && !Rec.CanvasLagging) {
         const FlipSource from = FlipOf(0, Rec.ScreenWidth, Rec.ScreenHeight, flipX, flipY);
         platform::StretchBlt(Rec.CanvasDC, 0, 0, Rec.ScreenWidth, Rec.ScreenHeight, Rec.CanvasDC, from.X,
                              from.Y, from.Width, from.Height, platform::SRCCOPY);

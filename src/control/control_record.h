@@ -92,6 +92,9 @@ struct ControlRecord {
     // of disposal 3. Composition follows every change of CurrentFrame, so a paint only draws.
     int32_t ComposedFrame = 0;
     bool ComposedDisposed = false;
+    // The canvas lags: ComposedFrame covers the screen opaquely and makes the image by itself, so
+    // it is drawn from the strip, and the canvas is brought up to it only when something needs it.
+    bool CanvasLagging = false;
     SaveAreas Saves;
 
     int32_t ScreenWidth = 0;

@@ -139,6 +139,7 @@ void ucAniGIF::ResetGIF() {
     ReleaseSurface(Rec.CanvasDC, Rec.CanvasBitmap, Rec.CanvasOldBitmap, Rec.CanvasBits);
     Rec.ComposedFrame = 0;
     Rec.ComposedDisposed = false;
+    Rec.CanvasLagging = false;
     Rec.Saves = SaveAreas{};
     if (Rec.MaskBitmap) {
         platform::DeleteObject(Rec.MaskBitmap);

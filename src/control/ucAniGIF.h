@@ -181,6 +181,8 @@ private:
     // one) reach the canvas by drawing that frame's own pixels over it again; the next paint or
     // frame change, whichever comes first, does so.
     void RecolorComposedFrame();
+    // Draws a lagging canvas's frame into it (and its mask), so that the canvas holds the image.
+    void CatchUpCanvas();
     Bool16 RenderFrame(int32_t frameIndex, platform::HDC targetDC);
     struct TargetRect {
         int32_t X = 0, Y = 0, Width = 0, Height = 0;

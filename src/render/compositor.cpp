@@ -59,6 +59,14 @@ void CopyRect(const SurfaceRows& rows, const FrameRecord& frame, size_t firstByt
     }
 }
 
+// A frame that covers the logical screen opaquely and stays on it until the next one is drawn:
+// the image once it is drawn is the frame alone, whatever came before.
+bool MakesTheImageAlone(const FrameRecord& frame, int32_t screenWidthPx, int32_t screenHeightPx) {
+    return frame.Left == 0 && frame.Top == 0 && frame.Width == screenWidthPx &&
+           frame.Height == screenHeightPx && frame.HasTransparency == 0 &&
+           decode::DisposalOf(frame) != Disposal::RestorePrevious;
+}
+
 }  // namespace
 
 void ucAniGIF::ComposeFrame(int32_t frameIndex, bool afterDisplay, SaveAreas& saves) {
@@ -140,8 +148,23 @@ void ucAniGIF::ComposeShownFrame() {
     RecolorComposedFrame();
     // Only later frames can be added to what the canvas holds; any other frame is reached from
     // frame 1, which starts the canvas anew.
-    if (Rec.ComposedFrame >= target) Rec.ComposedFrame = 0;
+    if (Rec.ComposedFrame >= target) {
+        Rec.ComposedFrame = 0;
+        Rec.CanvasLagging = false;
+    }
+    // From the last frame on the way that makes the image alone, nothing before it counts; that
+    // frame itself is drawn from the strip until the canvas is needed.
+    for (int32_t frameNumber = target; frameNumber > Rec.ComposedFrame; --frameNumber) {
+        if (!MakesTheImageAlone(Frame(frameNumber), Rec.ScreenWidth, Rec.ScreenHeight)) continue;
+        Rec.ComposedFrame = frameNumber;
+        Rec.ComposedDisposed = false;
+        Rec.CanvasLagging = true;
+        Rec.Saves.CanvasSave.clear();
+        Rec.Saves.MaskSave.clear();
+        break;
+    }
     while (Rec.ComposedFrame < target) {
+        CatchUpCanvas();
         if (Rec.ComposedFrame != 0 && !Rec.ComposedDisposed) ComposeFrame(Rec.ComposedFrame, true, Rec.Saves);
         Rec.Saves.CanvasSave.clear();
         Rec.Saves.MaskSave.clear();
@@ -156,9 +179,23 @@ void ucAniGIF::ComposeShownFrame() {
     render::LoadFrameColors(Rec.FramesDC, Rec.ColorTableStore, Frame(target));
 }
 
+void ucAniGIF::CatchUpCanvas() {
+    if (!Rec.CanvasLagging) return;
+    Rec.CanvasLagging = false;
+    const int32_t shown = Rec.ComposedFrame;
+    if (!Rec.CanvasBitmap || shown < 1 || shown > FrameTotal()) return;
+    const FrameRecord& frame = Frame(shown);
+    ComposeFrame(shown, false, Rec.Saves);
+    BlitToTarget(shown, Rec.CanvasDC, false, {frame.Left, frame.Top, frame.Width, frame.Height});
+}
+
 void ucAniGIF::RecolorComposedFrame() {
     const int32_t shown = Rec.ComposedFrame;
-    if (!Rec.CanvasBitmap || shown < 1 || shown > FrameTotal() || Rec.ComposedDisposed) return;
+    // A lagging canvas takes the colours of the moment when it catches up.
+    if (!Rec.CanvasBitmap || shown < 1 || shown > FrameTotal() || Rec.ComposedDisposed ||
+        Rec.CanvasLagging) {
+        return;
+    }
     const FrameRecord& frame = Frame(shown);
     if (Rec.ColorTableStore.ActiveTable == frame.ColorTableIndex) return;
     BlitToTarget(shown, Rec.CanvasDC, false, {frame.Left, frame.Top, frame.Width, frame.Height});

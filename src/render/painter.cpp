@@ -54,10 +54,20 @@ Bool16 ucAniGIF::RenderFrame(int32_t frameIndex, platform::HDC targetDC) {
         // The canvas holds the frame on show already, composed when the frame changed, so what
         // a paint shows never depends on earlier paints; only changed colours are drawn in.
         RecolorComposedFrame();
+        const int32_t widthPx = render::RoundHalfEven(Host.ScaleWidth());
+        const int32_t heightPx = render::RoundHalfEven(Host.ScaleHeight());
+        if (Rec.CanvasLagging && (stretch || frameIndex != Rec.ComposedFrame)) CatchUpCanvas();
+        if (Rec.CanvasLagging) {
+            // The frame covers the screen opaquely and is the whole image: one pass from the
+            // strip gives what the canvas would, through the mask too, which is opaque all over.
+            // Cut to the screen's size, as the canvas cuts the copy.
+            BlitToTarget(frameIndex, targetDC, false,
+                         {Rec.OffsetX, Rec.OffsetY, std::min(widthPx, Rec.ScreenWidth),
+                          std::min(heightPx, Rec.ScreenHeight)});
+            return host::kTrue16;
+        }
         // The offsets move the scaled canvas in control pixels.
-        BlitToTarget(-frameIndex, targetDC, stretch,
-                     {Rec.OffsetX, Rec.OffsetY, render::RoundHalfEven(Host.ScaleWidth()),
-                      render::RoundHalfEven(Host.ScaleHeight())});
+        BlitToTarget(-frameIndex, targetDC, stretch, {Rec.OffsetX, Rec.OffsetY, widthPx, heightPx});
     } else {
         // The offsets count logical-screen pixels here and scale with the image.
         BlitToTarget(frameIndex, targetDC, stretch,

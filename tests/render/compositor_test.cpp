@@ -53,6 +53,19 @@ TEST(Compositor, CanvasAndMaskFollowEachFramesDisposal) {
          true,
          {{{"1_1_", "_1_1"}, {"1.1.", ".1.1"}, {"otot", "toto"}},
           {{"12._", "_.21"}, {"12..", "..21"}, {"ooot", "tooo"}}}},
+        {"a frame that covers the screen opaquely is the image alone; later frames compose over it", 4, 2,
+         {{0, 0, 2, 2, Pixels({"11", "11"}), Gce(1)},
+          {0, 0, 4, 2, Pixels({"2222", "2222"}), Gce(1)},
+          {1, 0, 2, 1, Pixels({"30"}), Gce(1, 0)},
+          {0, 0, 4, 2, Pixels({"4444", "4444"}), Gce(2)},
+          {3, 1, 1, 1, Pixels({"5"}), Gce(1)}},
+         true,
+         {{{"11__", "11__"}, {"11..", "11.."}, {"oott", "oott"}},
+          {{"2222", "2222"}, {}, {}},
+          {{"2322", "2222"}, {"2322", "2222"}, {"oooo", "oooo"}},
+          {{"4444", "4444"}, {}, {}},
+          {{"____", "___5"}, {"....", "...5"}, {"tttt", "ttto"}},
+          {{"11__", "11__"}, {"11..", "11.."}, {"oott", "oott"}}}},
         {"without a mask the canvas is copied opaquely", 4, 2,
          {{0, 0, 4, 2, Pixels({"1111", "1111"}), Gce(0)}, {1, 0, 2, 2, Pixels({"70", "07"}), Gce(1, 0)}},
          false,
@@ -72,6 +85,9 @@ TEST(Compositor, CanvasAndMaskFollowEachFramesDisposal) {
             if (!want.Screen.empty()) {
                 EXPECT_EQ(stage.Screen(c.WidthPx, c.HeightPx), want.Screen);
             }
+            // A frame that covers the screen opaquely is drawn from the strip; the canvas and
+            // mask catch up with it when a later frame is composed over it (checked there).
+            if (stage.Rec().CanvasLagging) continue;
             if (!want.Canvas.empty()) {
                 EXPECT_EQ(stage.Canvas(), want.Canvas);
             }
@@ -132,6 +148,12 @@ const std::vector<FrameSpec> kRestoreFrames = {{0, 0, 4, 1, Pixels({"4567"}), Gc
 const std::vector<FrameSpec> kBackgroundFrames = {{0, 0, 4, 1, Pixels({"1111"}), Gce(0)},
                                                   {0, 0, 2, 1, Pixels({"27"}), Gce(2, 7)},
                                                   {3, 0, 1, 1, Pixels({"3"}), Gce(1)}};
+// Frames 1 and 3 cover the screen opaquely, so each is the whole image by itself; frame 3 gives
+// its rectangle back, and frame 4 shows the host's background through its transparent 0.
+const std::vector<FrameSpec> kCoverFrames = {{0, 0, 4, 1, Pixels({"1212"}), Gce(1)},
+                                             {1, 0, 1, 1, Pixels({"3"}), Gce(1)},
+                                             {0, 0, 4, 1, Pixels({"4444"}), Gce(2)},
+                                             {2, 0, 2, 1, Pixels({"50"}), Gce(1, 0)}};
 
 // Runs a script on a stage: S step, P paint, T the next timer tick, R restart (play from frame
 // 1), O move the control off the container (no paint reaches it), B move it back, M mirror left
@@ -189,6 +211,14 @@ TEST(Compositor, PaintShowsTheFrameOnShowHoweverManyPaintsCameBefore) {
         {"recoloured and painted, then the next frame", kLeaveFrames, "SCPSP", "1713"},
         {"frame 1 painted before the deferred decode", kLeaveFrames, "PTTP", "1211", 1},
         {"disposal 3 frame reached from a deferred decode", kRestoreFrames, "TTTP", "4563", 1},
+        {"a covering frame recoloured, then the next frame over it", kCoverFrames, "CSP", "1317"},
+        {"a covering frame painted, recoloured, then the next frame", kCoverFrames, "PCPSP", "1317"},
+        {"a covering frame mirrored, then the next frame over it", kCoverFrames, "MSP", "2131"},
+        {"a covering frame painted, mirrored, painted, then the next frame", kCoverFrames, "PMPSP", "2131"},
+        {"a covering frame disposed under the next frame", kCoverFrames, "SSSP", "__5_"},
+        {"a covering frame painted, then disposed under the next frame", kCoverFrames, "SSPSP", "__5_"},
+        {"back to the covering frame 1", kCoverFrames, "SSSSP", "1212"},
+        {"a covering frame 1 painted before the deferred decode", kCoverFrames, "PTTP", "1312", 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.Name) + ": " + std::string(c.Script));

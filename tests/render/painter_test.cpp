@@ -120,6 +120,23 @@ TEST(Painter, OffsetsShiftTheImageByModeAndScale) {
     }
 }
 
+// A frame that covers the screen opaquely is drawn from the strip, where the next frame's
+// columns follow it: a control larger than the screen shows the screen alone, at the offsets.
+TEST(Painter, ACoveringFrameShowsTheScreenAloneInALargerControl) {
+    Stage stage(5, 3);
+    ASSERT_TRUE(stage.Load(FixtureGif(2, 2,
+                                      {{0, 0, 2, 2, Pixels({"12", "21"}), Gce(1)},
+                                       {0, 0, 2, 1, Pixels({"34"}), Gce(1)}})));
+    ASSERT_TRUE(stage.Rec().CanvasBitmap);
+    stage.Gif.SetOffsetX(2);
+    stage.Gif.SetOffsetY(1);
+    stage.Site.PaintNow();
+    EXPECT_EQ(stage.Screen(5, 3), (std::vector<std::string>{"_____", "__12_", "__21_"}));
+    stage.Gif.SetOffsetX(-1);
+    stage.Site.PaintNow();
+    EXPECT_EQ(stage.Screen(5, 3), (std::vector<std::string>{"_____", "2____", "1____"}));
+}
+
 // A site whose paint context is one the test made, so its state can be read after the paint.
 class ProbeSite : public HeadlessSite {
 public:

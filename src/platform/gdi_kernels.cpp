@@ -137,45 +137,6 @@ void OneTo32Row(const uint8_t* srcRow, int32_t sx, uint32_t* d, int32_t count,
     for (; k < count; ++k) d[k] = Combine32<Op>(d[k], pair[BitAt(srcRow, sx + k)]);
 }
 
-// ---- 8 bits onto 32 and 24 -------------------------------------------------------------------
-
-template <RasterOp Op>
-void EightTo32Row(const uint8_t* s, uint32_t* d, int32_t count, const uint32_t* prepared) {
-    for (int32_t k = 0; k < count; ++k) d[k] = Combine32<Op>(d[k], prepared[s[k]]);
-}
-
-// Four pixels per step, built in registers and stored whole as 8 + 4 bytes: a staging array
-// would make the stores forward badly into wider loads. The table's colours have a zero top
-// byte, so neighbours can be ORed together.
-template <RasterOp Op>
-void EightTo24Row(const uint8_t* s, uint8_t* d, int32_t count, const uint32_t* colors) {
-    int32_t k = 0;
-    for (; count - k >= 4; k += 4, d += 12) {
-        const uint32_t c0 = colors[s[k]];
-        const uint32_t c1 = colors[s[k + 1]];
-        const uint32_t c2 = colors[s[k + 2]];
-        const uint32_t c3 = colors[s[k + 3]];
-        uint64_t low = c0 | (uint64_t{c1} << 24) | (uint64_t{c2} << 48);
-        uint32_t high = (c2 >> 16) | (c3 << 8);
-        if constexpr (Op != RasterOp::Copy) {
-            uint64_t oldLow;
-            uint32_t oldHigh;
-            std::memcpy(&oldLow, d, 8);
-            std::memcpy(&oldHigh, d + 8, 4);
-            low = CombineWord<Op>(oldLow, low);
-            high = CombineWord<Op>(oldHigh, high);
-        }
-        std::memcpy(d, &low, 8);
-        std::memcpy(d + 8, &high, 4);
-    }
-    for (; k < count; ++k, d += 3) {
-        const uint32_t color = colors[s[k]];
-        CombineByte<Op>(d[0], static_cast<uint8_t>(color));
-        CombineByte<Op>(d[1], static_cast<uint8_t>(color >> 8));
-        CombineByte<Op>(d[2], static_cast<uint8_t>(color >> 16));
-    }
-}
-
 // ---- 24 bits onto 32 -------------------------------------------------------------------------
 
 #if defined(__x86_64__)
@@ -392,6 +353,138 @@ void MaskedRow(const uint8_t* s, const uint8_t* maskRow, int32_t maskX, uint32_t
     for (; k < count; ++k, s += 3) {
         const uint32_t keep = BitAt(maskRow, maskX + k) ? UINT32_MAX : kTopByte;
         d[k] = (d[k] & keep) | Color24(s);
+    }
+}
+
+// ---- 8 bits onto 32 and 24 -------------------------------------------------------------------
+
+#if defined(__x86_64__)
+// The colours of eight indices (read as one word, first index lowest) in one register, each
+// looked up with its own load: on processors whose gathers are slow, inserting the loads is
+// faster, and where gathers are fast it is as fast.
+__attribute__((target("avx2"))) inline __m256i EightColors(uint64_t indices, const uint32_t* colors) {
+    const auto at = [&](int j) { return static_cast<int>(colors[(indices >> (8 * j)) & 0xFF]); };
+    __m128i low = _mm_cvtsi32_si128(at(0));
+    low = _mm_insert_epi32(low, at(1), 1);
+    low = _mm_insert_epi32(low, at(2), 2);
+    low = _mm_insert_epi32(low, at(3), 3);
+    __m128i high = _mm_cvtsi32_si128(at(4));
+    high = _mm_insert_epi32(high, at(5), 1);
+    high = _mm_insert_epi32(high, at(6), 2);
+    high = _mm_insert_epi32(high, at(7), 3);
+    return _mm256_inserti128_si256(_mm256_castsi128_si256(low), high, 1);
+}
+
+template <RasterOp Op>
+__attribute__((target("avx2"))) inline __m256i Combine32Wide(__m256i old, __m256i prepared) {
+    if constexpr (Op == RasterOp::Copy)
+        return _mm256_or_si256(_mm256_and_si256(old, _mm256_set1_epi32(static_cast<int>(kTopByte))),
+                               prepared);
+    if constexpr (Op == RasterOp::And) return _mm256_and_si256(old, prepared);
+    return _mm256_or_si256(old, prepared);
+}
+
+template <RasterOp Op>
+__attribute__((target("avx2"))) inline __m128i CombineWide(__m128i old, __m128i value) {
+    if constexpr (Op == RasterOp::Copy) return value;
+    if constexpr (Op == RasterOp::And) return _mm_and_si128(old, value);
+    return _mm_or_si128(old, value);
+}
+
+// Eight pixels per register. Returns the number of pixels done (a multiple of 8).
+template <RasterOp Op>
+__attribute__((target("avx2"))) int32_t EightTo32Wide(const uint8_t* s, uint32_t* d, int32_t count,
+                                                      const uint32_t* prepared) {
+    int32_t k = 0;
+    for (; count - k >= 8; k += 8) {
+        uint64_t indices;
+        std::memcpy(&indices, s + k, 8);
+        auto* out = reinterpret_cast<__m256i*>(d + k);
+        _mm256_storeu_si256(
+            out, Combine32Wide<Op>(_mm256_loadu_si256(out), EightColors(indices, prepared)));
+    }
+    return k;
+}
+
+// Sixteen pixels per step: their colours packed from words to three bytes within each half of
+// two registers, then the four runs of twelve bytes joined into three stores of sixteen. Returns
+// the number of pixels done (a multiple of 16).
+template <RasterOp Op>
+__attribute__((target("avx2"))) int32_t EightTo24Wide(const uint8_t* s, uint8_t* d, int32_t count,
+                                                      const uint32_t* colors) {
+    const __m256i pack = _mm256_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -128, -128, -128,
+                                          -128, 0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -128, -128,
+                                          -128, -128);
+    int32_t k = 0;
+    for (; count - k >= 16; k += 16, d += 48) {
+        uint64_t first;
+        uint64_t second;
+        std::memcpy(&first, s + k, 8);
+        std::memcpy(&second, s + k + 8, 8);
+        const __m256i a = _mm256_shuffle_epi8(EightColors(first, colors), pack);
+        const __m256i b = _mm256_shuffle_epi8(EightColors(second, colors), pack);
+        const __m128i p0 = _mm256_castsi256_si128(a);
+        const __m128i p1 = _mm256_extracti128_si256(a, 1);
+        const __m128i p2 = _mm256_castsi256_si128(b);
+        const __m128i p3 = _mm256_extracti128_si256(b, 1);
+        const __m128i words[3] = {_mm_or_si128(p0, _mm_slli_si128(p1, 12)),
+                                  _mm_or_si128(_mm_srli_si128(p1, 4), _mm_slli_si128(p2, 8)),
+                                  _mm_or_si128(_mm_srli_si128(p2, 8), _mm_slli_si128(p3, 4))};
+        for (int q = 0; q < 3; ++q) {
+            auto* out = reinterpret_cast<__m128i*>(d + 16 * q);
+            __m128i old = _mm_setzero_si128();
+            if constexpr (Op != RasterOp::Copy) old = _mm_loadu_si128(out);
+            _mm_storeu_si128(out, CombineWide<Op>(old, words[q]));
+        }
+    }
+    return k;
+}
+#endif
+
+template <RasterOp Op>
+void EightTo32Row(const uint8_t* s, uint32_t* d, int32_t count, const uint32_t* prepared) {
+    int32_t k = 0;
+#if defined(__x86_64__)
+    if (HasWideVectors()) k = EightTo32Wide<Op>(s, d, count, prepared);
+#endif
+    for (; k < count; ++k) d[k] = Combine32<Op>(d[k], prepared[s[k]]);
+}
+
+// Four pixels per step, built in registers and stored whole as 8 + 4 bytes: a staging array
+// would make the stores forward badly into wider loads. The table's colours have a zero top
+// byte, so neighbours can be ORed together.
+template <RasterOp Op>
+void EightTo24Row(const uint8_t* s, uint8_t* d, int32_t count, const uint32_t* colors) {
+    int32_t k = 0;
+#if defined(__x86_64__)
+    if (HasWideVectors()) {
+        k = EightTo24Wide<Op>(s, d, count, colors);
+        d += 3 * static_cast<ptrdiff_t>(k);
+    }
+#endif
+    for (; count - k >= 4; k += 4, d += 12) {
+        const uint32_t c0 = colors[s[k]];
+        const uint32_t c1 = colors[s[k + 1]];
+        const uint32_t c2 = colors[s[k + 2]];
+        const uint32_t c3 = colors[s[k + 3]];
+        uint64_t low = c0 | (uint64_t{c1} << 24) | (uint64_t{c2} << 48);
+        uint32_t high = (c2 >> 16) | (c3 << 8);
+        if constexpr (Op != RasterOp::Copy) {
+            uint64_t oldLow;
+            uint32_t oldHigh;
+            std::memcpy(&oldLow, d, 8);
+            std::memcpy(&oldHigh, d + 8, 4);
+            low = CombineWord<Op>(oldLow, low);
+            high = CombineWord<Op>(oldHigh, high);
+        }
+        std::memcpy(d, &low, 8);
+        std::memcpy(d + 8, &high, 4);
+    }
+    for (; k < count; ++k, d += 3) {
+        const uint32_t color = colors[s[k]];
+        CombineByte<Op>(d[0], static_cast<uint8_t>(color));
+        CombineByte<Op>(d[1], static_cast<uint8_t>(color >> 8));
+        CombineByte<Op>(d[2], static_cast<uint8_t>(color >> 16));
     }
 }
 

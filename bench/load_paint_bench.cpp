@@ -112,6 +112,17 @@ const BenchFile& File(int id) {
     return files[size_t(id)];
 }
 
+// The first frames of the 1920x1080 file with one index transparent in each, so that the canvas
+// has a mask and a paint goes through it.
+const BenchFile& MaskedFullHdFile() {
+    static const BenchFile file = [] {
+        const made::MadeAnimation animation = made::FullHdTransparentAnimation();
+        return BenchFile{"1920x1080 with transparency", animation.WidthPx, animation.HeightPx,
+                         made::EncodeGif(animation), {}};
+    }();
+    return file;
+}
+
 // Live heap bytes (malloc and operator new alike, mapped blocks included).
 uint64_t HeapInUse() {
     const struct mallinfo2 info = mallinfo2();
@@ -369,9 +380,9 @@ void CountAndTimePaints(benchmark::State& state, Stage& stage) {
 
 // The host's paint: its background fill under the control, then the control's paint of frame 2
 // (reached by a step, so that the animation stands still; the step composed it, and the paint
-// copies the canvas through its mask).
-void PaintQuillmere(benchmark::State& state, int id) {
-    const BenchFile& file = File(id);
+// copies the canvas through its mask, or, for a frame that covers the screen opaquely, draws the
+// frame from the strip).
+void PaintQuillmere(benchmark::State& state, const BenchFile& file) {
     Stage stage(file);
     stage.Control.SetDelayAnimation(0);
     stage.Control.LoadAnimatedGIF_Array(file.Gif);
@@ -525,19 +536,27 @@ void RegisterAll(RotatedRounds& rounds) {
         const std::string f = File(id).Name;
         const size_t frameBytes = size_t(File(id).WidthPx) * size_t(File(id).HeightPx) * 4;
         const std::string group = "Paint/" + f;
-        rounds.AddGroup(group,
-                        {On("quillmere", PaintQuillmere, id), On("empty-control", PaintEmptyControl, id),
-                         Peer{"memcpy-32bit-frame",
-                              [frameBytes](benchmark::State& state) {
-                                  quillmere::bench::MemcpyBaseline(state, frameBytes);
-                              }}},
-                        RoundOptions{5, 0, us});
+        const auto paintOf = [](const std::string& name, const BenchFile& painted) {
+            return Peer{name, [&painted](benchmark::State& state) { PaintQuillmere(state, painted); }};
+        };
+        std::vector<Peer> peers = {paintOf("quillmere", File(id)), On("empty-control", PaintEmptyControl, id),
+                                   Peer{"memcpy-32bit-frame", [frameBytes](benchmark::State& state) {
+                                            quillmere::bench::MemcpyBaseline(state, frameBytes);
+                                        }}};
+        if (id == kFullHd) peers.push_back(paintOf("quillmere-masked", MaskedFullHdFile()));
+        rounds.AddGroup(group, std::move(peers), RoundOptions{5, 0, us});
         rounds.AddTime("paint " + f + ": memcpy of one 32-bit frame (baseline)", group,
                        "memcpy-32bit-frame");
         rounds.AddTime("paint " + f + ": host paint (background fill + control)", group, "quillmere");
         rounds.AddRatio("paint " + f + ": (host paint - empty-control paint) / memcpy", group,
                         "quillmere", "memcpy-32bit-frame", Goal{id == kFullHd ? 2.5 : 3.0, false},
                         "empty-control");
+        if (id == kFullHd) {
+            rounds.AddTime("paint " + f + " through the mask: host paint", group, "quillmere-masked");
+            rounds.AddRatio("paint " + f + " through the mask: (host paint - empty-control paint) / memcpy",
+                            group, "quillmere-masked", "memcpy-32bit-frame", Goal{3.0, false},
+                            "empty-control");
+        }
         rounds.AddCounter("paint " + f + ": allocations per paint of frame 2", group, "quillmere",
                           "AllocationsPerPaint");
     }

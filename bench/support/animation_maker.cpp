@@ -191,6 +191,12 @@ MadeAnimation SpriteAnimation() {
 
 MadeAnimation FullHdAnimation() { return PanAnimation(1920, 1080, 100, 6, 2, 1080); }
 
+MadeAnimation FullHdTransparentAnimation() {
+    MadeAnimation animation = PanAnimation(1920, 1080, 4, 6, 2, 1080);
+    for (MadeFrame& frame : animation.Frames) frame.TransparentIndex = 0;
+    return animation;
+}
+
 MadeAnimation InterlacedAnimation() {
     MadeAnimation animation = PanAnimation(640, 480, 20, 4, 2, 480);
     for (MadeFrame& frame : animation.Frames) frame.Interlaced = true;

@@ -41,6 +41,9 @@ MadeAnimation SpriteAnimation();
 // 1920 x 1080, 100 full opaque frames of noisy natural-looking content, disposal 1.
 MadeAnimation FullHdAnimation();
 
+// 1920 x 1080, 4 full frames of the same kind with index 0 transparent in each.
+MadeAnimation FullHdTransparentAnimation();
+
 // 640 x 480, 20 full opaque interlaced frames of noisy content, disposal 1.
 MadeAnimation InterlacedAnimation();
 

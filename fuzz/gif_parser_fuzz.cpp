@@ -1,16 +1,21 @@
 // Walks arbitrary bytes with the GIF stream parser, both over stored bytes and over bytes copied
-// in as they are walked, and checks that the two walks agree and that the frame table is sound.
+// in as they are walked, and checks that the two walks agree and that the frame table is sound:
+// in range, the screen the extent of the images, and every frame pointing at its own blocks.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <span>
+#include <vector>
 
 #include "control/control_record.h"
 #include "decode/gif_parser.h"
+#include "gif/gif_format.h"
 
 namespace {
 
 namespace decode = quillmere::decode;
+namespace gif = quillmere::gif;
 using quillmere::ControlRecord;
 using quillmere::FrameRecord;
 
@@ -21,15 +26,41 @@ bool SameFrame(const FrameRecord& a, const FrameRecord& b) {
            a.Disposal == b.Disposal;
 }
 
+// The byte at a 1-based position, or none past the end.
+int ByteAt(const std::vector<uint8_t>& bytes, int64_t pos) {
+    return pos >= 1 && size_t(pos) <= bytes.size() ? bytes[size_t(pos - 1)] : -1;
+}
+
+// The frame builder reads each frame from its blocks: the image separator at StartPos, and at
+// DataPos either that separator or the graphic control extension before it.
+bool PointsAtItsBlocks(const std::vector<uint8_t>& bytes, const FrameRecord& f, const quillmere::DataBlock& block) {
+    if (ByteAt(bytes, block.StartPos) != gif::kImageSeparator ||
+        size_t(block.Length) < gif::kImageDescriptorBytes + 1) {
+        return false;
+    }
+    if (f.DataPos == block.StartPos) return true;
+    return f.DataPos > 0 && f.DataPos < block.StartPos &&
+           ByteAt(bytes, f.DataPos) == gif::kExtensionIntroducer &&
+           ByteAt(bytes, f.DataPos + 1) == gif::kGraphicControlLabel;
+}
+
 void CheckFrames(const ControlRecord& rec, const decode::ParseOutcome& outcome) {
     if (outcome.FrameCount < 0 || outcome.FrameCount > decode::kMaxFrameCount) std::abort();
     if (outcome.FrameCount > 0 && rec.Frames.size() != size_t(outcome.FrameCount)) std::abort();
+    if (rec.DataBlocks.size() < rec.Frames.size()) std::abort();
     const size_t tables = rec.ColorTableStore.ColorTables.size();
-    for (const FrameRecord& f : rec.Frames) {
+    int32_t right = 0, bottom = 0;
+    for (size_t i = 0; i < rec.Frames.size(); ++i) {
+        const FrameRecord& f = rec.Frames[i];
         if (f.ColorTableIndex < 0 || size_t(f.ColorTableIndex) >= tables) std::abort();
         if (f.Width < 0 || f.Width > 65535 || f.Height < 0 || f.Height > 65535) std::abort();
         if (f.Disposal > 3 || f.HasTransparency > 1) std::abort();
+        if (!PointsAtItsBlocks(rec.GifBytes, f, rec.DataBlocks[i])) std::abort();
+        if (i > 0 && rec.DataBlocks[i].StartPos <= rec.DataBlocks[i - 1].StartPos) std::abort();
+        right = std::max(right, f.Left + f.Width);
+        bottom = std::max(bottom, f.Top + f.Height);
     }
+    if (rec.ScreenWidth != right || rec.ScreenHeight != bottom) std::abort();
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Feeds arbitrary LZW data to the image decoder and checks that it writes only inside its target,
-// reports exactly the pixels it wrote, and, where the reference decoder reads the same data as
-// a whole image, delivers the same pixels.
+// reports exactly the pixels it wrote, decodes the same in the rows' own memory, and, where the
+// reference decoder reads the same data as a whole image by the same rules, delivers the same
+// pixels.
 //
 // Input: +0 flags (bit 0 interlaced, bit 1 top-down rows, bits 2-3 spare columns right of the
 // image), +1 u16 width - 1, +3 u16 height - 1 (each 1..1024, the height cut so that the image
@@ -102,7 +103,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     if (written != zeros.Result.PixelsWritten) std::abort();
 
+    // Decoding in the rows' own memory gives the same result, with every pixel the stream did not
+    // deliver and every padding byte 0, which the zero-filled run shows too.
+    std::vector<uint8_t> inPlace(zeros.Rows.size(), 0x5A);
+    const platform::GifDecodeResult inPlaceResult = platform::DecodeGifImageInPlace(
+        lzw, interlaced, inPlace.data(), width, height, int32_t(stride));
+    if (inPlaceResult.Error != zeros.Result.Error || inPlaceResult.PixelsWritten != zeros.Result.PixelsWritten) {
+        std::abort();
+    }
+    for (int32_t y = 0; y < height; ++y) {
+        const uint8_t* row = inPlace.data() + size_t(height - 1 - y) * stride;
+        if (!std::equal(row, row + stride, RowOf(zeros, topDown, y, height, stride))) std::abort();
+    }
+
     if (zeros.Result.Error != platform::GifDecodeError::None) return 0;
+    // With minimum code size 1 the first free code, 4, is already past 2 bits. We widen the codes
+    // once that code is defined, by the general rule; giflib widens them one code earlier, right
+    // after the first code that follows a clear, so the two read such data differently.
+    if (!lzw.empty() && lzw[0] == 1) return 0;
     const auto reference = quillmere::testing::DecodeWithGiflib(AsGif(lzw, interlaced, width, height));
     if (!reference || reference->size() != 1) return 0;
     const std::vector<uint8_t>& indices = reference->front().Indices;

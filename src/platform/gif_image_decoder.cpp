@@ -423,8 +423,12 @@ GifDecodeResult DecodeGifImageData(std::span<const uint8_t> data, bool interlace
 
 GifDecodeResult DecodeGifImageInPlace(std::span<const uint8_t> data, bool interlaced, uint8_t* bits,
                                       int32_t width, int32_t height, int32_t strideBytes) {
-    if (const auto unusable = Unusable(data, width, height, bits)) return *unusable;
-    if (strideBytes < width) return {};
+    const std::optional<GifDecodeResult> unusable = Unusable(data, width, height, bits);
+    const bool surface = bits != nullptr && width > 0 && height > 0 && strideBytes >= width;
+    // Data that cannot be decoded delivers no pixel, and the rows end 0 as for any other.
+    if (unusable && surface) std::memset(bits, 0, size_t(strideBytes) * size_t(height));
+    if (unusable) return *unusable;
+    if (!surface) return {};
     const int minCodeSize = data[0];
     const std::span<const uint8_t> blocks = data.subspan(1);
     const uint64_t wanted = uint64_t(width) * uint64_t(height);

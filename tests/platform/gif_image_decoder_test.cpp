@@ -403,19 +403,23 @@ TEST(GifImageDecoderTest, TruncatedAnywhereInALargeImage) {
 }
 
 // Decoding in the surface's own memory gives the rows the buffered decode gives, bottom-up, with
-// the padding and the pixels a cut stream does not deliver at 0, and nothing beyond the surface.
+// the padding and the pixels a cut or unusable stream does not deliver at 0, and nothing beyond
+// the surface.
 TEST(GifImageDecoderTest, DecodesInPlaceAsIntoRows) {
+    enum class Data { Whole, CutInHalf, Empty, BadMinCodeSize };
     const struct {
         const char* name;
         int32_t width, height, stride;
         bool interlaced;
-        bool cut;
+        Data data;
     } cases[] = {
-        {"rows without padding", 64, 40, 64, false, false},
-        {"padded rows", 61, 37, 64, false, false},
-        {"interlaced, padded", 61, 37, 64, true, false},
-        {"one row", 300, 1, 300, false, false},
-        {"cut in half, interlaced", 64, 40, 64, true, true},
+        {"rows without padding", 64, 40, 64, false, Data::Whole},
+        {"padded rows", 61, 37, 64, false, Data::Whole},
+        {"interlaced, padded", 61, 37, 64, true, Data::Whole},
+        {"one row", 300, 1, 300, false, Data::Whole},
+        {"cut in half, interlaced", 64, 40, 64, true, Data::CutInHalf},
+        {"no data, padded", 61, 37, 64, false, Data::Empty},
+        {"minimum code size 0, padded", 61, 37, 64, false, Data::BadMinCodeSize},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -425,7 +429,9 @@ TEST(GifImageDecoderTest, DecodesInPlaceAsIntoRows) {
         GifBuilder builder(uint16_t(c.width), uint16_t(c.height));
         builder.GlobalTable(RgbTable(8, 0)).Image(image);
         std::vector<uint8_t> data = FirstImageData(builder.Trailer().Bytes());
-        if (c.cut) data.resize(data.size() / 2);
+        if (c.data == Data::CutInHalf) data.resize(data.size() / 2);
+        if (c.data == Data::Empty) data.clear();
+        if (c.data == Data::BadMinCodeSize) data[0] = 0;
 
         GuardedTarget rows(c.width, c.height, true);
         const GifDecodeResult buffered = DecodeGifImageData(data, c.interlaced, rows.Target());
@@ -437,7 +443,7 @@ TEST(GifImageDecoderTest, DecodesInPlaceAsIntoRows) {
             DecodeGifImageInPlace(data, c.interlaced, surface.data(), c.width, c.height, c.stride);
         EXPECT_EQ(inPlace.Error, buffered.Error);
         EXPECT_EQ(inPlace.PixelsWritten, buffered.PixelsWritten);
-        EXPECT_EQ(c.cut, buffered.PixelsWritten < indices.size());
+        EXPECT_EQ(c.data != Data::Whole, buffered.PixelsWritten < indices.size());
 
         std::vector<uint8_t> want = rows.Pixels();
         for (uint8_t& pixel : want) pixel = pixel == GuardedTarget::kGuard ? 0 : pixel;

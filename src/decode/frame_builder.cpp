@@ -13,6 +13,7 @@
 #include "decode/index_palette.h"
 #include "decode/load_footprint.h"
 #include "platform/gdi.h"
+#include "platform/huge_pages.h"
 #include "platform/picture.h"
 #include "render/stretch_geometry.h"
 #include "render/strip_colors.h"
@@ -79,6 +80,15 @@ platform::BITMAPINFO BitmapInfo(int32_t widthPx, int32_t heightPx, uint16_t bitC
     return info;
 }
 
+constexpr size_t kStripStretchBytes = size_t{16} << 20;
+
+// The strip's memory.
+std::span<uint8_t> StripBytes(const ControlRecord& rec) {
+    platform::BITMAPINFO info{};
+    platform::GetDIBits(rec.FramesDC, rec.FramesBitmap, 0, 0, nullptr, &info, platform::DIB_RGB_COLORS);
+    return {rec.FramesBits, size_t(info.bmiHeader.biSizeImage)};
+}
+
 // The 8-bit strip with the index palette as its colour table, in a context of its own.
 bool CreateStrip(ControlRecord& rec, int32_t widthPx, int32_t heightPx) {
     platform::BITMAPINFO info = BitmapInfo(widthPx, heightPx, 8);
@@ -101,6 +111,8 @@ bool CreateStrip(ControlRecord& rec, int32_t widthPx, int32_t heightPx) {
     platform::ReleaseDC(platform::HWND{}, screen);
     if (!rec.FramesDC || !rec.FramesBitmap) return false;
     rec.FramesOldBitmap = platform::SelectObject(rec.FramesDC, rec.FramesBitmap);
+    // A strip of many frames is written once through, a column band per frame across every row.
+    platform::AdviseHugePages(rec.FramesBits, StripBytes(rec).size());
     return true;
 }
 
@@ -159,53 +171,43 @@ platform::IndexTarget StripTarget(const ControlRecord& rec, int64_t column, cons
     return {top, -static_cast<ptrdiff_t>(stride), frame.Width, frame.Height};
 }
 
-// Starts frames 2..N on `workers` threads. Each job writes only its frame's strip columns and
-// reads only GifBytes and what is prepared here, which stay as they are until the work is
-// finished or stopped.
-std::unique_ptr<decode::FrameDecodeWork> StartFrameWork(const ControlRecord& rec, size_t workers,
-                                                        size_t frameGifBytes) {
+// Starts frames 2..N on `workers` threads. The first jobs fault the strip in, a stretch each, so
+// that the frames after them (every one of which has a column in every row of the strip) write
+// into memory that is there, instead of all threads waiting on the same fresh pages. Each frame
+// job writes only its frame's strip columns and reads only GifBytes and what is prepared here,
+// which stay as they are until the work is finished or stopped.
+std::unique_ptr<decode::FrameDecodeWork> StartFrameWork(const ControlRecord& rec, size_t workers) {
     auto work = std::make_unique<decode::FrameDecodeWork>();
-    const size_t jobs = rec.Frames.size() - 1;
-    // Each thread fills its own buffer when it starts, so that frame 1 goes on screen without
-    // waiting for them.
-    work->FrameGifs.resize(workers);
-    work->Sources.reserve(jobs);
-    work->Targets.reserve(jobs);
+    const size_t frames = rec.Frames.size() - 1;
+    work->Sources.reserve(frames);
+    work->Targets.reserve(frames);
     int64_t column = rec.Frames[0].DataPos + rec.Frames[0].Width;
-    for (size_t k = 1; k <= jobs; ++k) {
+    for (size_t k = 1; k <= frames; ++k) {
         const FrameRecord& frame = rec.Frames[k];
         work->Sources.push_back(SourceOf(frame, rec.DataBlocks[k]));
         work->Targets.push_back(StripTarget(rec, column, frame));
         column += frame.Width;
     }
-    work->OnHostThread.assign(jobs, 0);
+    const std::span<uint8_t> strip = StripBytes(rec);
+    const size_t stretches = (strip.size() + kStripStretchBytes - 1) / kStripStretchBytes;
     decode::FrameDecodeWork* shared = work.get();
     const std::span<const uint8_t> gifBytes = rec.GifBytes;
     work->Workers = std::make_unique<decode::FrameDecodeWorkers>(
-        workers, jobs, [shared, gifBytes, frameGifBytes](size_t job, size_t worker) {
-            std::vector<uint8_t>& buffer = shared->FrameGifs[worker];
-            if (buffer.empty()) {
-                buffer.assign(frameGifBytes, 0);
-                decode::WriteFrameGifHead(buffer, gifBytes);
-            }
-            const std::optional<int32_t> length = decode::AssembleFrameGif(buffer, gifBytes, shared->Sources[job]);
-            if (!length) return;
-            const std::unique_ptr<platform::Picture> picture = platform::PictureFromBytes(buffer, *length);
-            if (!picture) return;
-            const platform::IndexTarget& target = shared->Targets[job];
-            // Render scales a picture whose size is not the frame's; that stays with the host's
-            // thread, which alone may draw through contexts.
-            if (picture->WidthPx() != target.Width || picture->HeightPx() != target.Height) {
-                shared->OnHostThread[job] = 1;
+        workers, stretches + frames, [shared, gifBytes, strip, stretches](size_t job) {
+            if (job < stretches) {
+                const size_t first = job * kStripStretchBytes;
+                platform::FaultIn(strip.subspan(first, std::min(kStripStretchBytes, strip.size() - first)));
                 return;
             }
-            picture->RenderIndices(target);
+            const size_t frame = job - stretches;
+            const std::optional<decode::FrameImageData> image = decode::FrameImage(gifBytes, shared->Sources[frame]);
+            if (image) platform::DecodeGifImageData(image->Data, image->Interlaced, shared->Targets[frame]);
         });
     return work;
 }
 
-// Waits for the threads, then gives frames 2..N their strip columns and draws on this thread what
-// they left to it (every frame, when a job failed).
+// Waits for the threads, then gives frames 2..N their strip columns; when a job failed, every
+// frame is drawn again on this thread.
 void FinishFrameWork(ControlRecord& rec, decode::FrameDecodeWork& work) {
     const bool complete = work.Workers->Wait();
     rec.ColorTableStore.ActiveTable = -1;
@@ -213,7 +215,7 @@ void FinishFrameWork(ControlRecord& rec, decode::FrameDecodeWork& work) {
         const int32_t frameNumber = int32_t(k) + 2;
         FrameRecord& frame = rec.Frames[size_t(frameNumber - 1)];
         frame.DataPos = StripColumn(rec, frameNumber);
-        if (!complete || work.OnHostThread[k] != 0) RenderFrameAt(rec, work.Sources[k], frame);
+        if (!complete) RenderFrameAt(rec, work.Sources[k], frame);
     }
 }
 
@@ -308,7 +310,7 @@ Bool16 ucAniGIF::BuildFrames(Bool16& FirstPass) {
             Rec.LoadOutcome = control::LoadResult::OverMemoryBudget;
             return host::kFalse16;
         }
-        const uint64_t perWorker = footprint.FrameGif + footprint.Decode;
+        const uint64_t perWorker = footprint.ThreadDecode;
         const size_t workers = fullStrip ? WorkerCount(Rec, accounted, perWorker) : 1;
         Rec.MemoryAccounted = accounted + (workers > 1 ? workers * perWorker : 0);
 
@@ -323,7 +325,7 @@ Bool16 ucAniGIF::BuildFrames(Bool16& FirstPass) {
         BuildFrameRange(Rec, 1, 1);
         // Frames 2..N go to the threads as soon as frame 1 is in the strip; the second pass
         // waits only for what is left of them.
-        if (workers > 1) FrameWork = StartFrameWork(Rec, workers, frameGifBytes);
+        if (workers > 1) FrameWork = StartFrameWork(Rec, workers);
 
         Rec.CurrentFrame = 1;
         int32_t widthPx = render::RoundHalfEven(Host.ScaleWidth());

@@ -1,7 +1,117 @@
-// Decoding threads over a shared job counter.
+// Decoding threads: one pool for the process, batches of jobs over a shared job counter.
 #include "decode/frame_decode_workers.h"
 
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
+
 namespace quillmere::decode {
+
+struct FrameDecodeWorkers::Batch {
+    Job Decode;
+    size_t JobCount = 0;
+    std::atomic<size_t> NextJob{0};
+    std::atomic<bool> Failed{false};
+    std::mutex Lock;
+    std::condition_variable Idle;
+    bool Cancelled = false;  // under Lock
+    size_t Running = 0;      // threads inside Run, under Lock
+
+    // Takes jobs until none is left or the batch is cancelled. False when the thread could not
+    // join because there was nothing left to do.
+    bool Run() {
+        {
+            const std::lock_guard<std::mutex> hold(Lock);
+            if (Cancelled || NextJob.load(std::memory_order_relaxed) >= JobCount) return false;
+            ++Running;
+        }
+        for (;;) {
+            {
+                const std::lock_guard<std::mutex> hold(Lock);
+                if (Cancelled) break;
+            }
+            const size_t job = NextJob.fetch_add(1, std::memory_order_relaxed);
+            if (job >= JobCount) break;
+            try {
+                Decode(job);
+            } catch (...) {
+                Failed = true;
+            }
+        }
+        const std::lock_guard<std::mutex> hold(Lock);
+        if (--Running == 0) Idle.notify_all();
+        return true;
+    }
+};
+
+namespace {
+
+// Threads that wait for batches; each batch is offered to as many threads as it asked for. The
+// pool is never shrunk, and its threads end with the process.
+class WorkerPool {
+public:
+    static WorkerPool& Shared() {
+        static WorkerPool pool;
+        return pool;
+    }
+
+    ~WorkerPool() {
+        {
+            const std::lock_guard<std::mutex> hold(Lock_);
+            Stopping_ = true;
+        }
+        Ready_.notify_all();
+        for (std::thread& thread : Threads_) thread.join();
+    }
+
+    // Offers the batch to `threads` pool threads, starting threads while the pool has fewer. A
+    // pool that cannot start a thread offers what it has; with none, the waiting thread alone
+    // runs the batch.
+    void Offer(const std::shared_ptr<FrameDecodeWorkers::Batch>& batch, size_t threads) {
+        {
+            const std::lock_guard<std::mutex> hold(Lock_);
+            try {
+                while (Threads_.size() < threads) Threads_.emplace_back([this] { Serve(); });
+            } catch (...) {
+                // Fewer threads than asked for: the batch still completes.
+            }
+            for (size_t k = 0; k < std::min(threads, Threads_.size()); ++k) Offers_.push_back(batch);
+        }
+        if (threads == 1) {
+            Ready_.notify_one();
+        } else {
+            Ready_.notify_all();
+        }
+    }
+
+private:
+    WorkerPool() = default;
+
+    void Serve() {
+        std::unique_lock<std::mutex> hold(Lock_);
+        for (;;) {
+            Ready_.wait(hold, [this] { return Stopping_ || !Offers_.empty(); });
+            if (Stopping_) return;
+            const std::shared_ptr<FrameDecodeWorkers::Batch> batch = std::move(Offers_.front());
+            Offers_.pop_front();
+            hold.unlock();
+            // What a thread keeps between decodes would stay held while it waits.
+            if (batch->Run()) platform::ReleaseDecodeBuffer();
+            hold.lock();
+        }
+    }
+
+    std::mutex Lock_;
+    std::condition_variable Ready_;
+    std::deque<std::shared_ptr<FrameDecodeWorkers::Batch>> Offers_;
+    std::vector<std::thread> Threads_;
+    bool Stopping_ = false;
+};
+
+}  // namespace
 
 int32_t MachineWorkerCount() {
     const unsigned cores = std::thread::hardware_concurrency();
@@ -9,14 +119,10 @@ int32_t MachineWorkerCount() {
 }
 
 FrameDecodeWorkers::FrameDecodeWorkers(size_t workers, size_t jobCount, Job decode)
-    : Decode_(std::move(decode)), JobCount_(jobCount) {
-    Threads_.reserve(workers);
-    try {
-        for (size_t w = 0; w < workers; ++w) Threads_.emplace_back([this, w] { Run(w); });
-    } catch (...) {
-        // The threads already started take every job; with none started, nothing runs.
-        if (Threads_.empty()) Failed_ = true;
-    }
+    : Batch_(std::make_shared<Batch>()) {
+    Batch_->Decode = std::move(decode);
+    Batch_->JobCount = jobCount;
+    if (workers > 0 && jobCount > 0) WorkerPool::Shared().Offer(Batch_, workers);
 }
 
 FrameDecodeWorkers::~FrameDecodeWorkers() {
@@ -24,25 +130,16 @@ FrameDecodeWorkers::~FrameDecodeWorkers() {
     Wait();
 }
 
-void FrameDecodeWorkers::Run(size_t worker) {
-    while (!Cancelled_.load(std::memory_order_relaxed)) {
-        const size_t job = NextJob_.fetch_add(1, std::memory_order_relaxed);
-        if (job >= JobCount_) return;
-        try {
-            Decode_(job, worker);
-        } catch (...) {
-            Failed_ = true;
-        }
-    }
-}
-
 bool FrameDecodeWorkers::Wait() {
-    for (std::thread& thread : Threads_) {
-        if (thread.joinable()) thread.join();
-    }
-    return !Failed_ && !Cancelled_;
+    Batch_->Run();
+    std::unique_lock<std::mutex> hold(Batch_->Lock);
+    Batch_->Idle.wait(hold, [this] { return Batch_->Running == 0; });
+    return !Batch_->Failed && !Batch_->Cancelled;
 }
 
-void FrameDecodeWorkers::Cancel() { Cancelled_ = true; }
+void FrameDecodeWorkers::Cancel() {
+    const std::lock_guard<std::mutex> hold(Batch_->Lock);
+    Batch_->Cancelled = true;
+}
 
 }  // namespace quillmere::decode

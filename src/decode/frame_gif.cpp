@@ -106,4 +106,14 @@ std::optional<int32_t> AssembleFrameGif(std::span<uint8_t> buffer, std::span<con
     return static_cast<int32_t>(pos + 1);
 }
 
+std::optional<FrameImageData> FrameImage(std::span<const uint8_t> gifBytes, const FrameGifSource& frame) {
+    const size_t stored = StoredBytes(gifBytes, frame.StartPos, frame.Length);
+    if (stored < kImageDescriptorBytes) return std::nullopt;
+    const std::span<const uint8_t> block = gifBytes.subspan(size_t(frame.StartPos) - 1, stored);
+    const uint8_t packed = block[kImageDescriptorBytes - 1];
+    const size_t tableBytes = frame.HasLocalTable ? 3 * size_t{ColorTableEntries(packed)} : 0;
+    if (stored < kImageDescriptorBytes + tableBytes) return std::nullopt;
+    return FrameImageData{block.subspan(kImageDescriptorBytes + tableBytes), (packed & kInterlaceFlag) != 0};
+}
+
 }  // namespace quillmere::decode

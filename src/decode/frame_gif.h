@@ -48,4 +48,19 @@ void WriteFrameGifHead(std::span<uint8_t> buffer, std::span<const uint8_t> gifBy
 std::optional<int32_t> AssembleFrameGif(std::span<uint8_t> buffer, std::span<const uint8_t> gifBytes,
                                         const FrameGifSource& frame);
 
+// The LZW data of one frame where it lies in the file: what the picture loader would decode from
+// the frame's one-image GIF, read in place instead of through a copy. Data runs from the LZW
+// minimum code size byte through the stored end of the image block.
+struct FrameImageData {
+    std::span<const uint8_t> Data;
+    bool Interlaced = false;
+};
+
+// The frame's image data, or nullopt where AssembleFrameGif would give no GIF: the stored bytes
+// lack the descriptor or its local table. Decoding Data into the frame's rectangle writes the
+// same indices as rendering the frame's one-image GIF into an 8-bit target with the index
+// palette: the loader's reading of the sub-blocks stops at the terminator or at the end of the
+// stored bytes either way.
+std::optional<FrameImageData> FrameImage(std::span<const uint8_t> gifBytes, const FrameGifSource& frame);
+
 }  // namespace quillmere::decode

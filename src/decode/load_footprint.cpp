@@ -48,6 +48,7 @@ LoadFootprint PlanFootprint(const ControlRecord& rec, const SurfacePlan& plan) {
     if (plan.Mask) footprint.Mask = Saturated(PaddedRowBytes(1, screenWidth), screenHeight);
     footprint.FrameGif = plan.FrameGifBufferBytes;
     footprint.Decode = Sum({plan.FrameGifBufferBytes, plan.DecodeBufferPixels, kDecodeSlackBytes});
+    footprint.ThreadDecode = Sum({plan.DecodeBufferPixels, kDecodeSlackBytes});
     // No frame is wider than the screen, and no surface has more than 24 bits per pixel.
     footprint.Mirror = 2 * PaddedRowBytes(24, screenWidth);
     footprint.RestoreSave = plan.Canvas ? plan.RestoreSaveBytes : 0;

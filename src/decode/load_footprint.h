@@ -35,6 +35,7 @@ struct LoadFootprint {
     uint64_t Mask = 0;
     uint64_t FrameGif = 0;     // the one-image GIF buffer (held between passes)
     uint64_t Decode = 0;       // the picture's copy of a frame GIF and the decoder's pixel buffer
+    uint64_t ThreadDecode = 0; // a decoding thread's pixel buffer: it reads the frame's data in place
     uint64_t Mirror = 0;       // the two rows an in-place flip holds aside
     uint64_t RestoreSave = 0;  // the disposal save areas, kept while a disposal-3 frame is shown
 

@@ -140,6 +140,12 @@ public:
 
     uint8_t* Data() const { return Data_; }
 
+    static void Release() {
+        Slot& slot = ThreadSlot();
+        slot.Bytes.reset();
+        slot.Size = 0;
+    }
+
 private:
     static constexpr size_t kKeptScratchBytes = size_t{16} << 20;
     struct Slot {
@@ -439,5 +445,7 @@ GifDecodeResult DecodeGifImageInPlace(std::span<const uint8_t> data, bool interl
     PlaceRowsInPlace(bits, width, height, strideBytes, interlaced);
     return {outcome.Error, outcome.Written};
 }
+
+void ReleaseDecodeBuffer() { Scratch::Release(); }
 
 }  // namespace quillmere::platform

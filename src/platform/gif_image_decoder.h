@@ -44,4 +44,8 @@ GifDecodeResult DecodeGifImageData(std::span<const uint8_t> data, bool interlace
 GifDecodeResult DecodeGifImageInPlace(std::span<const uint8_t> data, bool interlaced, uint8_t* bits,
                                       int32_t width, int32_t height, int32_t strideBytes);
 
+// Gives back the buffer that the calling thread keeps between decodes (so that decoding frame
+// after frame reuses warm memory), for a thread that goes idle.
+void ReleaseDecodeBuffer();
+
 }  // namespace quillmere::platform

@@ -1,7 +1,8 @@
-// Huge-page advice for the aligned interior of a buffer.
+// Huge-page advice and faulting-in for the aligned interior of a buffer.
 #include "platform/huge_pages.h"
 
 #include <sys/mman.h>
+#include <unistd.h>
 
 #include <cstdint>
 
@@ -15,6 +16,18 @@ void AdviseHugePages(void* data, size_t bytes) {
     const uintptr_t last = (begin + bytes) & ~(kHugePageBytes - 1);
     if (first >= last) return;
     madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+}
+
+void FaultIn(std::span<uint8_t> bytes) {
+#if defined(MADV_POPULATE_WRITE)
+    const uintptr_t page = uintptr_t(sysconf(_SC_PAGESIZE));
+    const auto begin = reinterpret_cast<uintptr_t>(bytes.data());
+    const uintptr_t first = (begin + page - 1) & ~(page - 1);
+    const uintptr_t last = (begin + bytes.size()) & ~(page - 1);
+    if (first < last) madvise(reinterpret_cast<void*>(first), last - first, MADV_POPULATE_WRITE);
+#else
+    (void)bytes;
+#endif
 }
 
 }  // namespace quillmere::platform

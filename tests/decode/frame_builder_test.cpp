@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <functional>
+#include <memory>
 #include <limits>
 #include <optional>
 #include <string>
@@ -12,6 +14,8 @@
 #include "decode/gif_parser.h"
 #include "decode/index_palette.h"
 #include "decode/scanline_bytes.h"
+#include "platform/gif_image_decoder.h"
+#include "platform/picture.h"
 #include "render/control_stage.h"
 #include "support/giflib_oracle.h"
 
@@ -174,6 +178,41 @@ TEST(FrameGif, BlockCutByTheEndOfTheFileIsClosedWithinItsRoom) {
         EXPECT_EQ(at, out.size() - 2);
         EXPECT_EQ(out.back(), 0x3B);
         EXPECT_LE(out.size() - blockAt - 1, stored + 1);
+    }
+}
+
+// What a frame's one-image GIF gives the picture loader, and the frame's data read in place, decode
+// to the same indices, however the file is cut inside the frame's data (the parser takes no image
+// cut before its code size): inside a sub-block, at a length byte or before the terminator.
+TEST(FrameGif, ImageReadInPlaceDecodesAsItsOneImageGif) {
+    std::vector<uint8_t> noise(30 * 20);
+    for (size_t i = 0; i < noise.size(); ++i) noise[i] = uint8_t((i * 5 + i / 7) % 8);
+    const RgbTable local{0x102030, 0x405060, 0x708090, 0xA0B0C0, 0x111111, 0x222222, 0x333333, 0x444444};
+    const std::vector<uint8_t> whole =
+        FixtureGif(30, 20, {{0, 0, 2, 2, Pixels({"12", "34"})}, {0, 0, 30, 20, noise, Gce(1), local, true}});
+    const ControlRecord full = Parsed(whole);
+    ASSERT_EQ(full.Frames.size(), 2u);
+    const size_t dataStart = size_t(full.DataBlocks[1].StartPos - 1) + 10 + local.size() * 3;
+    const auto decoded = [](const std::function<void(const platform::IndexTarget&)>& decode) {
+        std::vector<uint8_t> pixels(30 * 20, 0xEE);  // what the loader leaves stays visible
+        decode({pixels.data(), 30, 30, 20});
+        return pixels;
+    };
+    for (size_t cut = dataStart + 1; cut <= whole.size(); ++cut) {
+        SCOPED_TRACE("cut at " + std::to_string(cut));
+        const ControlRecord rec = Parsed(std::vector<uint8_t>(whole.begin(), whole.begin() + ptrdiff_t(cut)));
+        ASSERT_EQ(rec.Frames.size(), 2u);
+        int32_t length = 0;
+        const std::vector<uint8_t> frameGif = Assemble(rec, 1, length);
+        const std::unique_ptr<platform::Picture> picture = platform::PictureFromBytes(frameGif, length);
+        const std::optional<decode::FrameImageData> image = decode::FrameImage(rec.GifBytes, SourceOf(rec, 1));
+        ASSERT_EQ(image.has_value(), picture != nullptr);
+        if (!image) continue;
+        EXPECT_TRUE(image->Interlaced);
+        EXPECT_EQ(decoded([&](const platform::IndexTarget& target) {
+                      platform::DecodeGifImageData(image->Data, image->Interlaced, target);
+                  }),
+                  decoded([&](const platform::IndexTarget& target) { picture->RenderIndices(target); }));
     }
 }
 

@@ -72,10 +72,11 @@ private:
     // Assembled byte by byte, so the value does not depend on the machine's byte order.
     template <class T>
     std::optional<T> ReadLE() {
-        const auto bytes = Take(sizeof(T));
-        if (!bytes) return std::nullopt;
+        if (!Has(sizeof(T))) return std::nullopt;
+        const uint8_t* const bytes = Bytes_.data() + Pos_;
         T value = 0;
-        for (size_t i = sizeof(T); i-- > 0;) value = static_cast<T>((value << 8) | (*bytes)[i]);
+        for (size_t i = sizeof(T); i-- > 0;) value = static_cast<T>((value << 8) | bytes[i]);
+        Pos_ += sizeof(T);
         return value;
     }
 

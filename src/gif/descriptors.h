@@ -33,10 +33,29 @@ struct ImageDescriptor {
 
 // The screen descriptor at the reader's position (just after the six signature bytes), leaving
 // the reader at the global table; nullopt, with nothing read, when it is cut.
-std::optional<ScreenDescriptor> ReadScreenDescriptor(ByteReader& reader);
+inline std::optional<ScreenDescriptor> ReadScreenDescriptor(ByteReader& reader) {
+    if (!reader.Has(kHeaderBytes - kSignatureLength)) return std::nullopt;
+    ScreenDescriptor screen;
+    screen.Width = *reader.ReadU16LE();
+    screen.Height = *reader.ReadU16LE();
+    screen.Packed = *reader.ReadU8();
+    screen.BackgroundIndex = *reader.ReadU8();
+    screen.Aspect = *reader.ReadU8();
+    return screen;
+}
 
 // The image descriptor at the reader's position (just after the separator), leaving the reader
-// at the local table; nullopt, with nothing read, when it is cut.
-std::optional<ImageDescriptor> ReadImageDescriptor(ByteReader& reader);
+// at the local table; nullopt, with nothing read, when it is cut. Inline, as the parser reads one
+// per image.
+inline std::optional<ImageDescriptor> ReadImageDescriptor(ByteReader& reader) {
+    if (!reader.Has(kImageDescriptorBytes - 1)) return std::nullopt;
+    ImageDescriptor image;
+    image.Left = *reader.ReadU16LE();
+    image.Top = *reader.ReadU16LE();
+    image.Width = *reader.ReadU16LE();
+    image.Height = *reader.ReadU16LE();
+    image.Packed = *reader.ReadU8();
+    return image;
+}
 
 }  // namespace quillmere::gif

@@ -6,9 +6,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <span>
 #include <vector>
 
+#include "decode/frame_decode_workers.h"
 #include "platform/huge_pages.h"
 
 #if defined(__SSE2__)
@@ -57,7 +59,8 @@ inline void StreamingCopy(uint8_t* to, const uint8_t* from, size_t count) {
 // constructor throws std::bad_alloc when that room cannot be had.
 class CopyAhead {
 public:
-    CopyAhead(std::vector<uint8_t>& target, std::span<const uint8_t> source)
+    // A new buffer is faulted in ahead of the copy on up to faultWorkers threads.
+    CopyAhead(std::vector<uint8_t>& target, std::span<const uint8_t> source, size_t faultWorkers = 1)
         : Target(target), Source(source), InPlace(target.size() >= source.size()) {
         if (InPlace) {
             Target.resize(Source.size());
@@ -66,8 +69,10 @@ public:
         if (Target.capacity() < Source.size()) {
             std::vector<uint8_t>().swap(Target);
             Target.reserve(Source.size());
-            // The new room is not touched yet: the copy then faults in 2 MiB at a time.
+            // The new room is not touched yet: the copy then faults in 2 MiB at a time, and the
+            // threads fault it in ahead of the copy.
             platform::AdviseHugePages(Target.data(), Target.capacity());
+            Faulting = StartFaultingIn({Target.data(), Target.capacity()}, faultWorkers);
         }
         Target.clear();
     }
@@ -94,6 +99,7 @@ private:
     std::span<const uint8_t> Source;
     bool InPlace;
     size_t Done = 0;
+    std::unique_ptr<FrameDecodeWorkers> Faulting;
 };
 
 }  // namespace quillmere::decode

@@ -80,8 +80,6 @@ platform::BITMAPINFO BitmapInfo(int32_t widthPx, int32_t heightPx, uint16_t bitC
     return info;
 }
 
-constexpr size_t kStripStretchBytes = size_t{16} << 20;
-
 // The strip's memory.
 std::span<uint8_t> StripBytes(const ControlRecord& rec) {
     platform::BITMAPINFO info{};
@@ -152,9 +150,9 @@ void BuildFrameRange(ControlRecord& rec, int32_t first, int32_t last) {
 
 // Threads for frames 2..N: as many as the host asks for (one per core by default), no more than
 // there are frames to decode, and no more than the budget has room for beside what the load
-// holds, each with a frame GIF buffer and a picture's decode of its own. 1: the host's thread.
+// holds, each with a decoding buffer of its own. 1: the host's thread.
 size_t WorkerCount(const ControlRecord& rec, uint64_t accounted, uint64_t perWorker) {
-    const uint64_t asked = uint64_t(rec.DecodeWorkers > 0 ? rec.DecodeWorkers : decode::MachineWorkerCount());
+    const uint64_t asked = decode::AskedWorkerCount(rec.DecodeWorkers);
     const uint64_t jobs = rec.Frames.size() - 1;
     const uint64_t room = rec.MemoryBudget > accounted ? (rec.MemoryBudget - accounted) / std::max<uint64_t>(perWorker, 1) : 0;
     const uint64_t workers = std::min({asked, jobs, room});
@@ -171,11 +169,9 @@ platform::IndexTarget StripTarget(const ControlRecord& rec, int64_t column, cons
     return {top, -static_cast<ptrdiff_t>(stride), frame.Width, frame.Height};
 }
 
-// Starts frames 2..N on `workers` threads. The first jobs fault the strip in, a stretch each, so
-// that the frames after them (every one of which has a column in every row of the strip) write
-// into memory that is there, instead of all threads waiting on the same fresh pages. Each frame
-// job writes only its frame's strip columns and reads only GifBytes and what is prepared here,
-// which stay as they are until the work is finished or stopped.
+// Starts frames 2..N on `workers` threads. Each job writes only its frame's strip columns and
+// reads only GifBytes and what is prepared here, which stay as they are until the work is
+// finished or stopped.
 std::unique_ptr<decode::FrameDecodeWork> StartFrameWork(const ControlRecord& rec, size_t workers) {
     auto work = std::make_unique<decode::FrameDecodeWork>();
     const size_t frames = rec.Frames.size() - 1;
@@ -188,21 +184,12 @@ std::unique_ptr<decode::FrameDecodeWork> StartFrameWork(const ControlRecord& rec
         work->Targets.push_back(StripTarget(rec, column, frame));
         column += frame.Width;
     }
-    const std::span<uint8_t> strip = StripBytes(rec);
-    const size_t stretches = (strip.size() + kStripStretchBytes - 1) / kStripStretchBytes;
     decode::FrameDecodeWork* shared = work.get();
     const std::span<const uint8_t> gifBytes = rec.GifBytes;
-    work->Workers = std::make_unique<decode::FrameDecodeWorkers>(
-        workers, stretches + frames, [shared, gifBytes, strip, stretches](size_t job) {
-            if (job < stretches) {
-                const size_t first = job * kStripStretchBytes;
-                platform::FaultIn(strip.subspan(first, std::min(kStripStretchBytes, strip.size() - first)));
-                return;
-            }
-            const size_t frame = job - stretches;
-            const std::optional<decode::FrameImageData> image = decode::FrameImage(gifBytes, shared->Sources[frame]);
-            if (image) platform::DecodeGifImageData(image->Data, image->Interlaced, shared->Targets[frame]);
-        });
+    work->Workers = std::make_unique<decode::FrameDecodeWorkers>(workers, frames, [shared, gifBytes](size_t job) {
+        const std::optional<decode::FrameImageData> image = decode::FrameImage(gifBytes, shared->Sources[job]);
+        if (image) platform::DecodeGifImageData(image->Data, image->Interlaced, shared->Targets[job]);
+    });
     return work;
 }
 
@@ -322,7 +309,14 @@ Bool16 ucAniGIF::BuildFrames(Bool16& FirstPass) {
         Rec.FrameGifBuffer = std::vector<uint8_t>(frameGifBytes, 0);
         decode::WriteFrameGifHead(Rec.FrameGifBuffer, Rec.GifBytes);
 
-        BuildFrameRange(Rec, 1, 1);
+        {
+            // Every frame has a column band in every row of the strip: the threads fault it in
+            // while this thread decodes frame 1, so that frame 1 and the frames after it write
+            // into memory that is there.
+            const std::unique_ptr<decode::FrameDecodeWorkers> faulting =
+                workers > 1 ? decode::StartFaultingIn(StripBytes(Rec), workers) : nullptr;
+            BuildFrameRange(Rec, 1, 1);
+        }
         // Frames 2..N go to the threads as soon as frame 1 is in the strip; the second pass
         // waits only for what is left of them.
         if (workers > 1) FrameWork = StartFrameWork(Rec, workers);

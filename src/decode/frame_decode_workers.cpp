@@ -8,6 +8,8 @@
 #include <mutex>
 #include <thread>
 
+#include "platform/huge_pages.h"
+
 namespace quillmere::decode {
 
 struct FrameDecodeWorkers::Batch {
@@ -116,6 +118,23 @@ private:
 int32_t MachineWorkerCount() {
     const unsigned cores = std::thread::hardware_concurrency();
     return cores == 0 ? 1 : static_cast<int32_t>(cores);
+}
+
+size_t AskedWorkerCount(int32_t decodeWorkers) {
+    return size_t(decodeWorkers > 0 ? decodeWorkers : MachineWorkerCount());
+}
+
+size_t FaultStretchCount(size_t bytes) { return (bytes + kFaultStretchBytes - 1) / kFaultStretchBytes; }
+
+void FaultInStretch(std::span<uint8_t> bytes, size_t stretch) {
+    const size_t first = stretch * kFaultStretchBytes;
+    platform::FaultIn(bytes.subspan(first, std::min(kFaultStretchBytes, bytes.size() - first)));
+}
+
+std::unique_ptr<FrameDecodeWorkers> StartFaultingIn(std::span<uint8_t> bytes, size_t workers) {
+    if (workers < 2 || bytes.size() < 4 * kFaultStretchBytes) return nullptr;
+    return std::make_unique<FrameDecodeWorkers>(workers, FaultStretchCount(bytes.size()),
+                                                [bytes](size_t job) { FaultInStretch(bytes, job); });
 }
 
 FrameDecodeWorkers::FrameDecodeWorkers(size_t workers, size_t jobCount, Job decode)

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 #include <vector>
 
 #include "decode/frame_gif.h"
@@ -14,6 +15,20 @@ namespace quillmere::decode {
 
 // The number of decoding threads a load uses when the host sets none: one per core.
 int32_t MachineWorkerCount();
+
+// The threads a load asks for when the host has set decodeWorkers (0: none set).
+size_t AskedWorkerCount(int32_t decodeWorkers);
+
+// Fresh memory is faulted in a stretch of one huge page at a time, so that a writer that follows
+// the faulting from the start waits on little of it. What the bytes hold stays.
+constexpr size_t kFaultStretchBytes = size_t{2} << 20;
+size_t FaultStretchCount(size_t bytes);
+void FaultInStretch(std::span<uint8_t> bytes, size_t stretch);
+
+// Faults the pages of bytes in on `workers` threads, a stretch a job, while the calling thread
+// goes on; the work is waited for when the returned workers go (nothing to wait for with fewer
+// than two threads or a small buffer).
+std::unique_ptr<class FrameDecodeWorkers> StartFaultingIn(std::span<uint8_t> bytes, size_t workers);
 
 // Runs Decode(job) once for every job in [0, jobCount), jobs taken in ascending order, on up to
 // `workers` threads of a pool that the process keeps (started when first needed, so that a load

@@ -266,7 +266,7 @@ ParseOutcome ParseGifStream(ControlRecord& rec) {
 
 ParseOutcome ParseGifStream(ControlRecord& rec, std::span<const uint8_t> arriving) {
     assert(rec.Frames.empty() && rec.ColorTableStore.ColorTables.empty() && rec.BitMasksFilled);
-    CopyAhead copy(rec.GifBytes, arriving);
+    CopyAhead copy(rec.GifBytes, arriving, AskedWorkerCount(rec.DecodeWorkers));
     return StreamWalk(rec, arriving, copy).Run();
 }
 

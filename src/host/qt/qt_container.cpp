@@ -20,16 +20,7 @@ namespace {
 // A removed control still in use (a modal dialog of it is open) is looked at again this often.
 constexpr int kRetrySweepMs = 20;
 
-// The host's mouse button codes.
-int16_t ButtonOf(Qt::MouseButton button) {
-    switch (button) {
-        case Qt::LeftButton: return 1;
-        case Qt::RightButton: return 2;
-        case Qt::MiddleButton: return 4;
-        default: return 0;
-    }
-}
-
+// The host's mouse button codes, one bit a button; a button the host has no code for adds none.
 int16_t ButtonsOf(Qt::MouseButtons buttons) {
     int16_t codes = 0;
     if (buttons & Qt::LeftButton) codes |= 1;
@@ -221,7 +212,7 @@ bool QtContainer::MouseEvent(QEvent* event) {
             if (!site) return false;
             Captured_ = site;
             const Point p = at(*site);
-            site->Deliver([&](WindowlessControl& c) { c.MouseDown(ButtonOf(mouse->button()), shift, p.X, p.Y); });
+            site->Deliver([&](WindowlessControl& c) { c.MouseDown(ButtonsOf(mouse->button()), shift, p.X, p.Y); });
             return true;
         }
         case QEvent::MouseMove: {
@@ -238,7 +229,7 @@ bool QtContainer::MouseEvent(QEvent* event) {
             const bool lastButton = mouse->buttons() == Qt::NoButton;
             if (lastButton) Captured_ = nullptr;
             const Point p = at(*site);
-            site->Deliver([&](WindowlessControl& c) { c.MouseUp(ButtonOf(mouse->button()), shift, p.X, p.Y); });
+            site->Deliver([&](WindowlessControl& c) { c.MouseUp(ButtonsOf(mouse->button()), shift, p.X, p.Y); });
             // A click is a release over the control that took the button down.
             if (lastButton && Sites_.IsPlaced(site) && SiteAt(position.toPoint()) == site) {
                 site->Deliver([](WindowlessControl& c) { c.Click(); });

@@ -65,7 +65,19 @@ void ControlSite::RaiseEvent(ControlEvent& event) {
     EventRaised(event);
 }
 
-void ControlSite::Attach(std::unique_ptr<WindowlessControl> control) { Control_ = std::move(control); }
+void ControlSite::Attach(std::unique_ptr<WindowlessControl> control, PropertyBag* savedSettings) {
+    Control_ = std::move(control);
+    Deliver([](WindowlessControl& c) { c.Initialize(); });
+    if (savedSettings) Deliver([&](WindowlessControl& c) { c.ReadProperties(*savedSettings); });
+}
+
+void ControlSite::DeliverAsyncRead(bool complete, const AsyncProperty& download) {
+    if (complete) {
+        Deliver([&](WindowlessControl& c) { c.AsyncReadComplete(download); });
+    } else {
+        Deliver([&](WindowlessControl& c) { c.AsyncReadProgress(download); });
+    }
+}
 
 void ControlSite::Terminate() {
     if (!Control_ || Terminated_) return;

@@ -49,7 +49,9 @@ public:
     std::function<void(ControlEvent&)> OnEvent;
 
     // ---- The control placed here (owned by the site)
-    void Attach(std::unique_ptr<WindowlessControl> control);
+    // Takes the control, delivers Initialize and, with saved settings, ReadProperties: the start
+    // of every placed control's life, whatever the host.
+    void Attach(std::unique_ptr<WindowlessControl> control, PropertyBag* savedSettings = nullptr);
     WindowlessControl* Control() const { return Control_.get(); }
     bool Terminated() const { return Terminated_; }
     // True while a call into the control (or a handler run for it) is on the stack.
@@ -94,6 +96,9 @@ protected:
     virtual void PointerChanged() {}
     // The event as the handler left it.
     virtual void EventRaised(const ControlEvent& event) { (void)event; }
+
+    // Delivers a download's completion or its progress to the control.
+    void DeliverAsyncRead(bool complete, const AsyncProperty& download);
 
     // Lends the control a context over surface (origin and clip as the surface says) with the
     // site's pen selected (DrawStyle, ForeColor), delivers Paint and takes the context back.

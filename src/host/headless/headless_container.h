@@ -45,10 +45,8 @@ public:
         HeadlessSite& site = AddSite(leftPx, topPx, widthPx, heightPx);
         auto control = std::make_unique<Control>(site);
         Control& ref = *control;
-        site.Attach(std::move(control));
         site.NeedsPaint_ = true;
-        site.Deliver([](WindowlessControl& c) { c.Initialize(); });
-        if (savedSettings) site.Deliver([&](WindowlessControl& c) { c.ReadProperties(*savedSettings); });
+        site.Attach(std::move(control), savedSettings);
         return ref;
     }
     // The site of a placed control (also of one removed but not yet destroyed). Throws

@@ -106,12 +106,7 @@ void HeadlessSite::DeliverDownload(bool complete, ByteArray bytes, int32_t statu
     // A copy: the control may start another download from its handler, which grows Downloads.
     const std::string propertyName = Downloads.back().PropertyName;
     const auto byteCount = static_cast<int64_t>(bytes.size());
-    const AsyncProperty download{propertyName, std::move(bytes), byteCount, statusCode};
-    if (complete) {
-        Deliver([&](WindowlessControl& c) { c.AsyncReadComplete(download); });
-    } else {
-        Deliver([&](WindowlessControl& c) { c.AsyncReadProgress(download); });
-    }
+    DeliverAsyncRead(complete, AsyncProperty{propertyName, std::move(bytes), byteCount, statusCode});
 }
 
 void HeadlessSite::PaintNow() {

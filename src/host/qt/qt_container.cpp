@@ -77,9 +77,7 @@ void QtContainer::SetPicture(QImage picture) {
 QtSite& QtContainer::Place(const ControlFactory& make, const QRect& rectPx, PropertyBag* savedSettings) {
     QtSite& site = Sites_.Add(std::make_unique<QtSite>(*this, rectPx));
     Layers_.push_back(&site);
-    site.Attach(make(site));
-    site.Deliver([](WindowlessControl& c) { c.Initialize(); });
-    if (savedSettings) site.Deliver([&](WindowlessControl& c) { c.ReadProperties(*savedSettings); });
+    site.Attach(make(site), savedSettings);
     Update(site.Area());
     return site;
 }

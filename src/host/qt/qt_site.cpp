@@ -104,13 +104,7 @@ bool QtSite::AsyncRead(std::string_view target, int32_t asyncType, std::string_v
     CancelAsyncRead(propertyName);
     const std::string name(propertyName);
     auto deliver = [this](bool complete) {
-        return [this, complete](const AsyncProperty& download) {
-            if (complete) {
-                Deliver([&](WindowlessControl& c) { c.AsyncReadComplete(download); });
-            } else {
-                Deliver([&](WindowlessControl& c) { c.AsyncReadProgress(download); });
-            }
-        };
+        return [this, complete](const AsyncProperty& download) { DeliverAsyncRead(complete, download); };
     };
     auto download = std::make_unique<QtDownload>(Container_->Network(), target, name,
                                                  Container_->DownloadStallLimitMs(),

@@ -92,6 +92,20 @@ bool KnownKind(uint64_t kind) {
 
 }  // namespace
 
+SavedElement MakeElement(ElementKind kind, std::string name, int16_t index, uint16_t container,
+                         int32_t leftTwips, int32_t topTwips, int32_t widthTwips, int32_t heightTwips) {
+    SavedElement e;
+    e.Kind = kind;
+    e.Name = std::move(name);
+    e.Index = index;
+    e.Container = container;
+    e.LeftTwips = leftTwips;
+    e.TopTwips = topTwips;
+    e.WidthTwips = widthTwips;
+    e.HeightTwips = heightTwips;
+    return e;
+}
+
 bool HoldsElements(ElementKind kind) {
     return kind == ElementKind::Form || kind == ElementKind::Frame || kind == ElementKind::PictureBox;
 }

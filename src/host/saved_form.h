@@ -72,6 +72,11 @@ struct SavedElement {
     ByteArray Settings;                         // controls: a PropertyBag's Contents()
 };
 
+// An element of kind, named name(index), in element container at a rectangle in twips; every
+// other field at its default. What a program that makes saved data starts each element from.
+SavedElement MakeElement(ElementKind kind, std::string name, int16_t index, uint16_t container,
+                         int32_t leftTwips, int32_t topTwips, int32_t widthTwips, int32_t heightTwips);
+
 // Element 0 is the form; every other element names an earlier element that holds elements as
 // its container, so containers come before what they hold.
 struct SavedForm {

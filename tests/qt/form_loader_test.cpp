@@ -33,18 +33,11 @@ ByteArray BmpOf(QColor color, int size) {
     return ByteArray(bytes.begin(), bytes.end());
 }
 
+// An element at a rectangle in pixels.
 SavedElement Element(ElementKind kind, std::string name, int16_t index, uint16_t container, int leftPx,
                      int topPx, int widthPx, int heightPx) {
-    SavedElement e;
-    e.Kind = kind;
-    e.Name = std::move(name);
-    e.Index = index;
-    e.Container = container;
-    e.LeftTwips = leftPx * 15;
-    e.TopTwips = topPx * 15;
-    e.WidthTwips = widthPx * 15;
-    e.HeightTwips = heightPx * 15;
-    return e;
+    return MakeElement(kind, std::move(name), index, container, leftPx * 15, topPx * 15, widthPx * 15,
+                       heightPx * 15);
 }
 
 ByteArray GifSettings(int32_t loops, int32_t mirror, bool enabled) {

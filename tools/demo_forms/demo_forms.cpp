@@ -28,16 +28,8 @@ class FormBuilder {
 public:
     SavedElement& Add(ElementKind kind, std::string name, int16_t index, uint16_t container, int32_t left,
                       int32_t top, int32_t width, int32_t height) {
-        SavedElement e;
-        e.Kind = kind;
-        e.Name = std::move(name);
-        e.Index = index;
-        e.Container = container;
-        e.LeftTwips = left;
-        e.TopTwips = top;
-        e.WidthTwips = width;
-        e.HeightTwips = height;
-        Form_.Elements.push_back(std::move(e));
+        Form_.Elements.push_back(
+            host::MakeElement(kind, std::move(name), index, container, left, top, width, height));
         return Form_.Elements.back();
     }
     uint16_t Last() const { return static_cast<uint16_t>(Form_.Elements.size() - 1); }

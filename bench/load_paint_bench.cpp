@@ -379,9 +379,10 @@ void CountAndTimePaints(benchmark::State& state, Stage& stage) {
 }
 
 // The host's paint: its background fill under the control, then the control's paint of frame 2
-// (reached by a step, so that the animation stands still; the step composed it, and the paint
-// copies the canvas through its mask, or, for a frame that covers the screen opaquely, draws the
-// frame from the strip).
+// (reached by a step, so that the animation stands still; the step composed it, or for a frame
+// that covers the screen opaquely the first paint brought the canvas up to it, and the paint
+// copies the canvas, through its mask where there is one). The frame drawn from the strip while
+// the animation plays is measured in the timer ticks with their repaint.
 void PaintQuillmere(benchmark::State& state, const BenchFile& file) {
     Stage stage(file);
     stage.Control.SetDelayAnimation(0);

@@ -56,7 +56,11 @@ Bool16 ucAniGIF::RenderFrame(int32_t frameIndex, platform::HDC targetDC) {
         RecolorComposedFrame();
         const int32_t widthPx = render::RoundHalfEven(Host.ScaleWidth());
         const int32_t heightPx = render::RoundHalfEven(Host.ScaleHeight());
-        if (Rec.CanvasLagging && (stretch || frameIndex != Rec.ComposedFrame)) CatchUpCanvas();
+        // A stretch and another frame need the canvas; so does an animation that stands still,
+        // whose every later paint then copies the canvas, the cheapest way to draw it.
+        if (Rec.CanvasLagging && (stretch || frameIndex != Rec.ComposedFrame || Rec.Action != animate::kPlaying)) {
+            CatchUpCanvas();
+        }
         if (Rec.CanvasLagging) {
             // The frame covers the screen opaquely and is the whole image: one pass from the
             // strip gives what the canvas would, through the mask too, which is opaque all over.

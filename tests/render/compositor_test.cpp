@@ -53,7 +53,8 @@ TEST(Compositor, CanvasAndMaskFollowEachFramesDisposal) {
          true,
          {{{"1_1_", "_1_1"}, {"1.1.", ".1.1"}, {"otot", "toto"}},
           {{"12._", "_.21"}, {"12..", "..21"}, {"ooot", "tooo"}}}},
-        {"a frame that covers the screen opaquely is the image alone; later frames compose over it", 4, 2,
+        {"a frame that covers the screen opaquely is the image alone; later frames compose over it",
+         4, 2,
          {{0, 0, 2, 2, Pixels({"11", "11"}), Gce(1)},
           {0, 0, 4, 2, Pixels({"2222", "2222"}), Gce(1)},
           {1, 0, 2, 1, Pixels({"30"}), Gce(1, 0)},
@@ -61,9 +62,9 @@ TEST(Compositor, CanvasAndMaskFollowEachFramesDisposal) {
           {3, 1, 1, 1, Pixels({"5"}), Gce(1)}},
          true,
          {{{"11__", "11__"}, {"11..", "11.."}, {"oott", "oott"}},
-          {{"2222", "2222"}, {}, {}},
+          {{"2222", "2222"}, {"2222", "2222"}, {"oooo", "oooo"}},
           {{"2322", "2222"}, {"2322", "2222"}, {"oooo", "oooo"}},
-          {{"4444", "4444"}, {}, {}},
+          {{"4444", "4444"}, {"4444", "4444"}, {"oooo", "oooo"}},
           {{"____", "___5"}, {"....", "...5"}, {"tttt", "ttto"}},
           {{"11__", "11__"}, {"11..", "11.."}, {"oott", "oott"}}}},
         {"without a mask the canvas is copied opaquely", 4, 2,
@@ -85,8 +86,9 @@ TEST(Compositor, CanvasAndMaskFollowEachFramesDisposal) {
             if (!want.Screen.empty()) {
                 EXPECT_EQ(stage.Screen(c.WidthPx, c.HeightPx), want.Screen);
             }
-            // A frame that covers the screen opaquely is drawn from the strip; the canvas and
-            // mask catch up with it when a later frame is composed over it (checked there).
+            // A frame that covers the screen opaquely is drawn from the strip while the
+            // animation plays (here frame 1); the canvas and mask catch up with it when they are
+            // needed, as on the steps that follow.
             if (stage.Rec().CanvasLagging) continue;
             if (!want.Canvas.empty()) {
                 EXPECT_EQ(stage.Canvas(), want.Canvas);
@@ -219,6 +221,10 @@ TEST(Compositor, PaintShowsTheFrameOnShowHoweverManyPaintsCameBefore) {
         {"a covering frame painted, then disposed under the next frame", kCoverFrames, "SSPSP", "__5_"},
         {"back to the covering frame 1", kCoverFrames, "SSSSP", "1212"},
         {"a covering frame 1 painted before the deferred decode", kCoverFrames, "PTTP", "1312", 1},
+        {"a covering frame painted while playing", kCoverFrames, "RTTP", "4444"},
+        {"a covering frame painted while playing, then the next frame", kCoverFrames, "RTTPTP", "__5_"},
+        {"a covering frame mirrored while playing", kCoverFrames, "RMP", "2121"},
+        {"a covering frame mirrored and painted while playing, then the next frame", kCoverFrames, "RMPTP", "2131"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.Name) + ": " + std::string(c.Script));

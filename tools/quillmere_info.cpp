@@ -147,13 +147,12 @@ int main(int argc, char** argv) {
     std::optional<uint64_t> budget;
     if (const auto value = line.Args.Value(tools::kMaxMemoryOption.Name)) {
         budget = tools::ParseMemoryBudget(*value);
-        if (!budget) return tools::UsageError(kTool, "bad value for --max-memory: " + std::string(*value));
+        if (!budget) return tools::UsageError(kTool, tools::BadValue(tools::kMaxMemoryOption.Name, *value));
     }
 
     const tools::Input input = tools::ReadInput(line.Args.Operand());
     if (!input.Problem.empty()) {
-        std::fprintf(stderr, "%s: %s: %s\n", kTool.Program.data(), input.Name.c_str(), input.Problem.c_str());
-        return kExitUnreadable;
+        return tools::Failure(kTool, kExitUnreadable, input.Name + ": " + input.Problem);
     }
 
     quillmere::host::headless::RenderSettings settings;

@@ -117,7 +117,7 @@ std::optional<std::string> ReadOptions(const quillmere::tools::Arguments& args, 
     const auto read = [&](std::string_view name, auto take) {
         const auto value = args.Value(name);
         if (!value || problem || take(*value)) return;
-        problem = "bad value for " + std::string(name) + ": " + std::string(*value);
+        problem = quillmere::tools::BadValue(name, *value);
     };
     read("--background", [&](std::string_view value) {
         const auto colour = ParseColour(value);
@@ -193,11 +193,6 @@ bool WriteFramesJson(const fs::path& path, const std::vector<CapturedFrame>& fra
     return bool(out.flush());
 }
 
-int Fail(int status, const std::string& message) {
-    std::fprintf(stderr, "quillmere-render: %s\n", message.c_str());
-    return status;
-}
-
 // A failed write, with the system's reason when it gave one (errno cleared before the write).
 std::string WriteProblem(const fs::path& path) {
     return "cannot write " + path.string() + (errno != 0 ? ": " + std::string(std::strerror(errno)) : "");
@@ -228,17 +223,21 @@ int main(int argc, char** argv) {
     }
     for (const auto* folder : {&pngFolder, &gifFolder}) {
         if (!*folder) continue;
-        if (const auto problem = (*folder)->CheckTarget()) return Fail(kExitUnreadable, *problem);
+        if (const auto problem = (*folder)->CheckTarget()) {
+            return tools::Failure(kTool, kExitUnreadable, *problem);
+        }
     }
 
     const tools::Input input = tools::ReadInput(line.Args.Operand());
-    if (!input.Problem.empty()) return Fail(kExitUnreadable, input.Name + ": " + input.Problem);
+    if (!input.Problem.empty()) {
+        return tools::Failure(kTool, kExitUnreadable, input.Name + ": " + input.Problem);
+    }
 
     // The verdict on the file is the one every tool gives, from the load whose frames are then
     // shown; what drawing them adds must fit in what the load leaves of the budget.
     const RenderSettings& settings = options.Settings;
     tools::GifLoad load(input.Bytes, settings);
-    if (!load.Loaded()) return Fail(kExitNotShown, input.Name + ": " + load.Refusal());
+    if (!load.Loaded()) return tools::Failure(kTool, kExitNotShown, input.Name + ": " + load.Refusal());
     quillmere::host::headless::LoadedAnimation<quillmere::ucAniGIF>& animation = load.Animation();
     const uint64_t loadBytes = load.Control().MemoryAccounted();
     const uint64_t budget =
@@ -248,16 +247,17 @@ int main(int argc, char** argv) {
     const std::string drawnSize =
         std::to_string(drawn.WidthPx) + " x " + std::to_string(drawn.HeightPx) + " px";
     if (loadBytes > budget || drawBytes > budget - loadBytes) {
-        return Fail(kExitUnreadable, input.Name + ": drawing it at " + drawnSize + " takes " +
-                                         Mebibytes(drawBytes) + " beside the " + Mebibytes(loadBytes) +
-                                         " of the load, over the memory budget of " + Mebibytes(budget) +
-                                         " (give a smaller --size or a larger --max-memory)");
+        return tools::Failure(kTool, kExitUnreadable,
+                              input.Name + ": drawing it at " + drawnSize + " takes " + Mebibytes(drawBytes) +
+                                  " beside the " + Mebibytes(loadBytes) +
+                                  " of the load, over the memory budget of " + Mebibytes(budget) +
+                                  " (give a smaller --size or a larger --max-memory)");
     }
 
     for (auto* folder : {&pngFolder, &gifFolder}) {
         if (!*folder) continue;
         if (const auto problem = (*folder)->Create()) {
-            return Fail(kExitUnreadable, "cannot make a folder: " + *problem);
+            return tools::Failure(kTool, kExitUnreadable, "cannot make a folder: " + *problem);
         }
     }
 
@@ -307,23 +307,26 @@ int main(int argc, char** argv) {
     const RecordOutcome outcome = animation.RecordOnePass(sink, recolour);
 
     if (outcome == RecordOutcome::TooLarge) {
-        return Fail(kExitUnreadable, input.Name + ": a " + drawnSize +
-                                         " drawing is larger than any surface (give a smaller --size)");
+        return tools::Failure(
+            kTool, kExitUnreadable,
+            input.Name + ": a " + drawnSize + " drawing is larger than any surface (give a smaller --size)");
     }
-    if (outcome == RecordOutcome::SinkStopped) return Fail(sinkStatus, sinkError);
+    if (outcome == RecordOutcome::SinkStopped) return tools::Failure(kTool, sinkStatus, sinkError);
     if (outcome != RecordOutcome::Recorded) {
-        return Fail(kExitNotShown, input.Name + ": " + std::string(to_string(outcome)));
+        return tools::Failure(kTool, kExitNotShown, input.Name + ": " + std::string(to_string(outcome)));
     }
     if (pngFolder) {
         const auto hold = cleanup.Hold();
         const fs::path path = pngFolder->Path() / "frames.json";
         errno = 0;
-        if (!WriteFramesJson(path, written)) return Fail(kExitUnreadable, WriteProblem(path));
+        if (!WriteFramesJson(path, written)) {
+            return tools::Failure(kTool, kExitUnreadable, WriteProblem(path));
+        }
     }
     for (auto* folder : {&pngFolder, &gifFolder}) {
         if (!*folder) continue;
         if (const auto problem = (*folder)->Publish()) {
-            return Fail(kExitUnreadable, "cannot move the frames into place: " + *problem);
+            return tools::Failure(kTool, kExitUnreadable, "cannot move the frames into place: " + *problem);
         }
     }
     return 0;

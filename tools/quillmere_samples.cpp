@@ -36,8 +36,8 @@ int main(int argc, char** argv) {
     std::error_code error;
     std::filesystem::create_directories(dir, error);
     if (error) {
-        std::fprintf(stderr, "quillmere-samples: cannot make %s: %s\n", dir.c_str(), error.message().c_str());
-        return kExitUnwritable;
+        return quillmere::tools::Failure(kTool, kExitUnwritable,
+                                         "cannot make " + dir.string() + ": " + error.message());
     }
     for (const quillmere::samples::SampleFile& sample : quillmere::samples::SampleFiles()) {
         const std::vector<uint8_t> bytes = sample.Make();
@@ -46,9 +46,8 @@ int main(int argc, char** argv) {
         out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
         out.close();
         if (!out) {
-            std::fprintf(stderr, "quillmere-samples: cannot write %s: %s\n", path.c_str(),
-                         std::strerror(errno));
-            return kExitUnwritable;
+            return quillmere::tools::Failure(kTool, kExitUnwritable,
+                                             "cannot write " + path.string() + ": " + std::strerror(errno));
         }
         std::printf("%s  %zu bytes\n", path.c_str(), bytes.size());
     }

@@ -63,6 +63,16 @@ int UsageError(const ToolSpec& tool, std::string_view problem) {
     return tool.UsageStatus;
 }
 
+std::string BadValue(std::string_view option, std::string_view value) {
+    return "bad value for " + std::string(option) + ": " + std::string(value);
+}
+
+int Failure(const ToolSpec& tool, int status, std::string_view problem) {
+    std::fprintf(stderr, "%.*s: %.*s\n", static_cast<int>(tool.Program.size()), tool.Program.data(),
+                 static_cast<int>(problem.size()), problem.data());
+    return status;
+}
+
 CommandLine CommandLine::Read(const ToolSpec& tool, int argc, char** argv) {
     CommandLine line;
     Arguments& args = line.Args;

@@ -50,9 +50,14 @@ struct CommandLine {
     Arguments Args;
 };
 
-// Reports a problem found in an option's value ("bad value for --mirror: 4") the way the command
-// line's own problems are reported, and gives the tool's usage status.
+// Reports a problem found in an option's value (BadValue) the way the command line's own
+// problems are reported, and gives the tool's usage status.
 int UsageError(const ToolSpec& tool, std::string_view problem);
+// "bad value for --mirror: 4".
+std::string BadValue(std::string_view option, std::string_view value);
+
+// Reports what ended the run ("quillmere-info: a.gif: Is a directory") and gives status.
+int Failure(const ToolSpec& tool, int status, std::string_view problem);
 
 // The full usage text, ending with a newline.
 std::string UsageText(const ToolSpec& tool);

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Set-up, build and test of Quillmere.
-# Usage: ./quillmere.sh demo [OPTIONS] | test | build | bench | fuzz [MINUTES] | screenshot | cpu | setup
+# Usage: ./quillmere.sh demo [OPTIONS] | test | build | bench | fuzz [MINUTES] | screenshot | cpu [SECONDS] | setup
 set -euo pipefail
 cd "$(dirname "$0")"
 ROOT=$(pwd)
@@ -33,6 +33,9 @@ build() {
   cmake -S "$ROOT" -B "$dir" -G Ninja "$@" >/dev/null
   cmake --build "$dir" -j "$JOBS"
 }
+
+# The release build in build/, warnings as errors: what the tests, the demo and the benchmarks run.
+build_release() { build "$ROOT/build" -DQM_WERROR=ON "$@"; }
 
 build_san() {
   build "$SAN_DIR" -DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
@@ -95,6 +98,14 @@ run_suites() {
                       /\[  SKIPPED \]/ && nocorpus { print test; nocorpus = 0 }' "$output" | sort -u)
   echo "-- $label tests: $PASSED passed, $FAILED failed, $SKIPPED skipped"
   return "$rc"
+}
+
+# add_suites LABEL: adds the counts of the last run_suites to test_all's totals and LABEL with
+# them to its summary, leaving the summary's line open.
+add_suites() {
+  passed=$((passed + PASSED)) failed=$((failed + FAILED)) skipped=$((skipped + SKIPPED))
+  corpus_skips+="$CORPUS_SKIPS"$'\n'
+  summary+="$1 $PASSED passed, $FAILED failed, $SKIPPED skipped"
 }
 
 # ---- Fuzzing
@@ -211,12 +222,11 @@ test_all() {
   corpus_present || corpus_warning
 
   echo "== [1/5] Release build (build/, warnings as errors)"
-  if build "$ROOT/build" -DQM_WERROR=ON | drop_progress; then
+  if build_release | drop_progress; then
     echo "== [2/5] Release tests"
     run_suites release "$ROOT/build" || true
-    passed=$((passed + PASSED)) failed=$((failed + FAILED)) skipped=$((skipped + SKIPPED))
-    corpus_skips+="$CORPUS_SKIPS"$'\n'
-    summary+="release build:     $PASSED passed, $FAILED failed, $SKIPPED skipped"$'\n'
+    add_suites "release build:    "
+    summary+=$'\n'
   else
     failed=$((failed + 1))
     summary+="release build:     FAILED to build"$'\n'
@@ -226,11 +236,10 @@ test_all() {
   if build_san | drop_progress; then
     local san_rc=0
     run_suites sanitizer "$SAN_DIR" ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 || san_rc=$?
-    passed=$((passed + PASSED)) failed=$((failed + FAILED)) skipped=$((skipped + SKIPPED))
-    corpus_skips+="$CORPUS_SKIPS"$'\n'
+    add_suites "sanitizer build:  "
+    summary+="; "
     local findings
     findings=$(grep -cE 'ERROR: (Address|Leak)Sanitizer|runtime error:' "$SAN_DIR/test-output.xml" || true)
-    summary+="sanitizer build:   $PASSED passed, $FAILED failed, $SKIPPED skipped; "
     if [ "$findings" -gt 0 ]; then summary+="ASan/UBSan: $findings reports"$'\n'
     elif [ "$san_rc" -ne 0 ]; then summary+="no ASan/UBSan report"$'\n'
     else summary+="ASan+UBSan clean"$'\n'; fi
@@ -281,24 +290,24 @@ case "${1:-}" in
   setup)
     setup ;;
   build)
-    setup; build "$ROOT/build" -DQM_WERROR=ON ;;
+    setup; build_release ;;
   demo)
-    setup; build "$ROOT/build" -DQM_WERROR=ON | drop_progress
+    setup; build_release | drop_progress
     shift; exec "$ROOT/build/quillmere-demo" "$@" ;;
   screenshot)
-    setup; build "$ROOT/build" -DQM_WERROR=ON | drop_progress
+    setup; build_release | drop_progress
     mkdir -p "$ROOT/docs"
     run_under_xvfb "$ROOT/build/quillmere-demo" --screenshot "$ROOT/docs/screenshot.png" --after 3000
     echo "wrote docs/screenshot.png" ;;
   cpu)
-    setup; build "$ROOT/build" -DQM_WERROR=ON | drop_progress
+    setup; build_release | drop_progress
     run_under_xvfb "$ROOT/build/quillmere-demo" --open-form2 --cpu-report "${2:-10}" ;;
   test)
     setup; test_all ;;
   fuzz)
     setup; build_san; make_seeds; campaign "${2:-30}" ;;
   bench)
-    setup; build "$ROOT/build" -DQM_WERROR=ON -DCMAKE_BUILD_TYPE=Release
+    setup; build_release -DCMAKE_BUILD_TYPE=Release
     for b in "$ROOT"/build/bench/*_bench; do "$b"; done ;;
   *)
     echo "usage: $0 demo [OPTIONS] | test | build | bench | fuzz [MINUTES] | screenshot | cpu [SECONDS] | setup" >&2; exit 2 ;;

@@ -1,7 +1,6 @@
 // Tests the remote load of the main window against a loopback HTTP server of the test's own:
 // each way a download can end, with the failure message where it applies, and the rest of the
 // window undisturbed.
-#include <QBuffer>
 #include <QtTest>
 #include <gtest/gtest.h>
 
@@ -19,26 +18,15 @@ using host::qt::testing::FrameColor;
 using host::qt::testing::HalfTransparentAnimation;
 using host::qt::testing::LoopbackServer;
 using host::qt::testing::PixelOf;
+using host::qt::testing::QBytes;
+using host::qt::testing::SolidImageFile;
 using host::qt::testing::WaitFor;
 
 namespace {
 
 enum class Serve { Gif, Png, NotFound, Refused, Stall, HeaderThenGarbage, CancelledGif };
 
-QByteArray GifBytes() {
-    const std::vector<uint8_t> gif = HalfTransparentAnimation(40, 30, 3, 5);
-    return QByteArray(reinterpret_cast<const char*>(gif.data()), qsizetype(gif.size()));
-}
-
-QByteArray PngBytes() {
-    QImage image(40, 30, QImage::Format_RGB32);
-    image.fill(Qt::green);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-}
+QByteArray GifBytes() { return QBytes(HalfTransparentAnimation(40, 30, 3, 5)); }
 
 struct Outcome {
     const char* Name;
@@ -68,7 +56,7 @@ TEST_P(RemoteLoadTest, EndsAsTheFailureTableSays) {
 
     LoopbackServer server;
     switch (how) {
-        case Serve::Png: server.Answer(200, PngBytes()); break;
+        case Serve::Png: server.Answer(200, SolidImageFile(Qt::green, QSize(40, 30), "PNG")); break;
         case Serve::NotFound: server.Answer(404, "<html>gone</html>"); break;
         case Serve::Stall: server.Stall(); break;
         case Serve::HeaderThenGarbage: server.Answer(200, GifBytes().left(13) + QByteArray(200, '\x5A')); break;

@@ -1,7 +1,6 @@
 // Tests a form built from saved-form data: every element where and as it was saved, each
 // control restored through ReadProperties, painting over frames, picture boxes and image
 // boxes, and control arrays whose one handler per event receives the index.
-#include <QBuffer>
 #include <QtTest>
 #include <gtest/gtest.h>
 
@@ -24,12 +23,7 @@ ControlClasses Classes() {
 }
 
 ByteArray BmpOf(QColor color, int size) {
-    QImage image(size, size, QImage::Format_RGB32);
-    image.fill(color);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "BMP");
+    const QByteArray bytes = SolidImageFile(color, QSize(size, size), "BMP");
     return ByteArray(bytes.begin(), bytes.end());
 }
 

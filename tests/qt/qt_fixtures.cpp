@@ -1,6 +1,7 @@
 // The Qt host tests' fixtures.
 #include "qt_fixtures.h"
 
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QThread>
@@ -63,6 +64,20 @@ std::vector<uint8_t> HalfTransparentAnimation(uint16_t widthPx, uint16_t heightP
         gif.Control({1, delayCs, uint8_t(0)}).Image(image);
     }
     return gif.Trailer().Bytes();
+}
+
+QByteArray SolidImageFile(QColor colour, QSize size, const char* format) {
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(colour);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, format);
+    return bytes;
+}
+
+QByteArray QBytes(const std::vector<uint8_t>& bytes) {
+    return QByteArray(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size()));
 }
 
 uint32_t PixelOf(const QImage& image, int x, int y) { return image.pixel(x, y) & 0xFFFFFF; }

@@ -1,6 +1,6 @@
 // Small fixtures of the Qt host tests: a control that paints one colour, an animated GIF with a
-// transparent colour, pixel reads of a grabbed widget, waiting on the event loop, and a loopback
-// HTTP server.
+// transparent colour, image files and byte arrays, pixel reads of a grabbed widget, waiting on
+// the event loop, and a loopback HTTP server.
 #pragma once
 
 #include <QByteArray>
@@ -67,6 +67,11 @@ std::vector<uint8_t> HalfTransparentAnimation(uint16_t widthPx, uint16_t heightP
                                               uint16_t delayCs);
 // Colour of frame n (1-based) of that animation, 0xRRGGBB.
 uint32_t FrameColor(int frameNumber);
+
+// An image file in format ("BMP", "PNG"), one colour throughout.
+QByteArray SolidImageFile(QColor colour, QSize size, const char* format);
+// The bytes in a Qt byte array, as a server sends them.
+QByteArray QBytes(const std::vector<uint8_t>& bytes);
 
 // The widget as shown, 0xRRGGBB at (x, y).
 uint32_t PixelOf(const QImage& image, int x, int y);

@@ -139,8 +139,7 @@ TEST(QtSiteServicesTest, RemoteLoadPlaysWhileOtherAnimationsKeepPlaying) {
         if (playing.CurrentFrame() != last) ++frameChanges, last = playing.CurrentFrame();
         return frameChanges >= 3;
     }));
-    const std::vector<uint8_t> gif = HalfTransparentAnimation(24, 16, 2, 2);
-    server.Answer(200, QByteArray(reinterpret_cast<const char*>(gif.data()), qsizetype(gif.size())));
+    server.Answer(200, QBytes(HalfTransparentAnimation(24, 16, 2, 2)));
     server.ReleaseStalled();
     ASSERT_TRUE(WaitFor([&] { return remote.FrameCount() == 2; }));
     ASSERT_EQ(remoteEvents.front(), EventId::RemoteLoadComplete);
@@ -231,8 +230,7 @@ TEST(QtSiteServicesTest, DestroyingAFormWithDownloadsAndTimersRunningReachesNoCo
     ASSERT_TRUE(*destroyed);
     ASSERT_FALSE(loop.OwnsWindow(window));
     ASSERT_EQ(loop.ArmedTimerCount(), size_t(0));
-    const std::vector<uint8_t> bytes = HalfTransparentAnimation(8, 8, 2, 1);
-    server.Answer(200, QByteArray(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size())));
+    server.Answer(200, QBytes(HalfTransparentAnimation(8, 8, 2, 1)));
     server.ReleaseStalled();
     QTest::qWait(100);  // under the sanitizers a late report would be a use after free
 }

@@ -23,13 +23,12 @@ namespace {
 
 using namespace gif;
 
-// Block layouts (offsets from the block's first byte):
-//   header             +0 "GIF89a"  +6 width(2) +8 height(2) +10 packed +11 background +12 aspect
+// The extensions the walk reads (offsets from the block's first byte; the header and the image
+// descriptor are laid out in gif/gif_format.h):
 //   graphic control    +0 0x21 +1 0xF9 +2 size(4) +3 packed +4 delay(2) +6 transparent +7 0
 //   application        +0 0x21 +1 0xFF +2 size(11) +3 identifier(11) then sub-blocks;
 //                      NETSCAPE2.0 loops: sub-block 3, 1, count(2), 0
-//   image              +0 0x2C +1 left(2) +3 top(2) +5 width(2) +7 height(2) +9 packed
-//                      [local table] LZW minimum code size, data sub-blocks, 0
+// An image is its descriptor, [local table], LZW minimum code size, data sub-blocks, 0.
 constexpr uint64_t kGceTerminatorOffset = 7;
 constexpr size_t kInitialDataBlocks = 10;
 constexpr size_t kDataBlockGrowth = 5;

@@ -1,5 +1,6 @@
-// The one bounds-checked reader through which every outside byte is read: GIF streams, saved
-// property bags and saved forms.
+// The one bounds-checked reader of outside bytes: GIF streams and their descriptors, saved
+// property bags and saved forms. (Only an image's LZW data is gathered apart, by the decoder's
+// own window over its sub-blocks, which the decoder's speed depends on.)
 #pragma once
 
 #include <algorithm>

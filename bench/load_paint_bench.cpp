@@ -486,6 +486,7 @@ void RegisterAll(RotatedRounds& rounds) {
         rounds.AddGroup(group,
                         {withWorkers("quillmere-threads:1", LoadQuillmere, id, 1),
                          withWorkers(many, LoadQuillmere, id, cores),
+                         withWorkers("quillmere-threads:default", LoadQuillmere, id, 0),
                          On("giflib+compositing", LoadGiflib, id), On("stb_image", LoadStb, id)},
                         RoundOptions{5, large ? 2 : 0, large ? ms : us});
         rounds.AddRatio("load " + f + ": giflib+compositing / quillmere, threads 1", group,
@@ -494,6 +495,9 @@ void RegisterAll(RotatedRounds& rounds) {
                         group, "giflib+compositing", many, Goal{large ? 12.0 : 0, true});
         rounds.AddRatio("load " + f + ": stb_image / quillmere, threads " + std::to_string(cores), group,
                         "stb_image", many);
+        rounds.AddRatio("load " + f + ": giflib+compositing / quillmere, default threads (one per core, "
+                            "fewer for a small file; at most " + std::to_string(cores) + ")",
+                        group, "giflib+compositing", "quillmere-threads:default");
     }
     for (int id = kSprites; id < kFileCount; ++id) {
         const std::string f = File(id).Name;

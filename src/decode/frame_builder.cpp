@@ -148,11 +148,18 @@ void BuildFrameRange(ControlRecord& rec, int32_t first, int32_t last) {
     }
 }
 
-// Threads for frames 2..N: as many as the host asks for (one per core by default), no more than
-// there are frames to decode, and no more than the budget has room for beside what the load
-// holds, each with a decoding buffer of its own. 1: the host's thread.
+// Threads for frames 2..N: as many as the host asks for (by default one per core, but none that
+// would get less than a few milliseconds of decoding, which a thread's start-up would eat), no
+// more than there are frames to decode, and no more than the budget has room for beside what the
+// load holds, each with a decoding buffer of its own. 1: the host's thread.
 size_t WorkerCount(const ControlRecord& rec, uint64_t accounted, uint64_t perWorker) {
-    const uint64_t asked = decode::AskedWorkerCount(rec.DecodeWorkers);
+    constexpr uint64_t kPixelsPerThread = uint64_t{1} << 20;
+    uint64_t asked = decode::AskedWorkerCount(rec.DecodeWorkers);
+    if (rec.DecodeWorkers == 0) {
+        uint64_t pixels = 0;
+        for (size_t k = 1; k < rec.Frames.size(); ++k) pixels += uint64_t(rec.Frames[k].Width) * uint64_t(rec.Frames[k].Height);
+        asked = std::min(asked, pixels / kPixelsPerThread);
+    }
     const uint64_t jobs = rec.Frames.size() - 1;
     const uint64_t room = rec.MemoryBudget > accounted ? (rec.MemoryBudget - accounted) / std::max<uint64_t>(perWorker, 1) : 0;
     const uint64_t workers = std::min({asked, jobs, room});

@@ -116,8 +116,12 @@ private:
 }  // namespace
 
 int32_t MachineWorkerCount() {
-    const unsigned cores = std::thread::hardware_concurrency();
-    return cores == 0 ? 1 : static_cast<int32_t>(cores);
+    // Asked once: the system answers by reading a file.
+    static const int32_t count = [] {
+        const unsigned cores = std::thread::hardware_concurrency();
+        return cores == 0 ? 1 : static_cast<int32_t>(cores);
+    }();
+    return count;
 }
 
 size_t AskedWorkerCount(int32_t decodeWorkers) {

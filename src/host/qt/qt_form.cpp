@@ -1,6 +1,7 @@
 // Forms: window state, scale mode, start position, resize events and the named elements.
 #include "host/qt/qt_form.h"
 
+#include <QCloseEvent>
 #include <QEvent>
 #include <QFont>
 #include <QResizeEvent>
@@ -129,6 +130,11 @@ void Form::changeEvent(QEvent* event) {
         // Restored: whatever the controls drew meanwhile shows at once.
         if (!isMinimized()) update();
     }
+}
+
+void Form::closeEvent(QCloseEvent* event) {
+    QWidget::closeEvent(event);
+    if (event->isAccepted() && OnClosed) OnClosed();
 }
 
 }  // namespace quillmere::host::qt

@@ -52,6 +52,9 @@ public:
 
     // ---- Events
     std::function<void()> OnResize;
+    // The window was closed (by its close button, the window system or close()), inside the
+    // close and before it hides. A handler may schedule the form's destruction, not do it.
+    std::function<void()> OnClosed;
     // A click on a button or a change of a check box of that name; index as registered.
     void OnClick(std::string_view name, std::function<void(int16_t index)> handler);
     // An event of the windowless controls of that name.
@@ -82,6 +85,7 @@ public:
 protected:
     void resizeEvent(QResizeEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     void RunResize();

@@ -7,6 +7,7 @@
 
 #include "control/ucAniGIF.h"
 #include "demo/demo_form.h"
+#include "demo/forms.h"
 #include "demo/saved_form_data.h"
 #include "host/qt/qt_message_box.h"
 #include "palette/palette_transforms.h"
@@ -51,8 +52,8 @@ int32_t CommandOf(int16_t index) {
 
 }  // namespace
 
-Form1::Form1(host::qt::QtTimerLoop& loop, RemoteUrls urls)
-    : Loop_(loop), Urls_(std::move(urls)), Window_(LoadDemoForm(Form1Data(), loop)) {
+Form1::Form1(host::qt::QtTimerLoop& loop, RemoteUrls urls, Forms& forms)
+    : Forms_(forms), Urls_(std::move(urls)), Window_(LoadDemoForm(Form1Data(), loop)) {
     if (!Window_) std::abort();  // the build made the data; it always loads
     Form& w = *Window_;
     w.OnResize = [this] { Resize(); };
@@ -77,9 +78,7 @@ Form1::Form1(host::qt::QtTimerLoop& loop, RemoteUrls urls)
     Load();
 }
 
-// The bouncing window goes first: it borrows nothing from this one, but closing the
-// application ends both.
-Form1::~Form1() { Form2_.reset(); }
+Form1::~Form1() = default;
 
 void Form1::Show() { Window_->Show(); }
 
@@ -150,14 +149,7 @@ void Form1::Command2Click() {
 }
 
 void Form1::Command3Click() {
-    if (Form2_) {
-        Form2_->Window().Show();
-        Form2_->Window().activateWindow();
-        return;
-    }
-    Form2_ = std::make_unique<Form2>(Loop_, Window_->Find<host::qt::PictureBox>("Picture1")->Picture());
-    // Closing the window unloads it; a later Command3 loads it again.
-    Form2_->OnClosed = [this] { Form2_.release()->deleteLater(); };
+    Forms_.ShowBouncing(Window_->Find<host::qt::PictureBox>("Picture1")->Picture());
 }
 
 void Form1::FrameChanged(int16_t index, const host::FrameChangedArgs& args) {

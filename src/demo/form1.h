@@ -6,7 +6,6 @@
 
 #include <memory>
 
-#include "demo/form2.h"
 #include "demo/remote_urls.h"
 #include "host/qt/qt_form.h"
 
@@ -16,10 +15,13 @@ class ucAniGIF;
 
 namespace quillmere::demo {
 
+class Forms;
+
 class Form1 final : public QObject {
 public:
-    // Loads the window from its saved data and runs its Load; Show() shows it.
-    Form1(host::qt::QtTimerLoop& loop, RemoteUrls urls);
+    // Loads the window from its saved data and runs its Load; Show() shows it. Command3 opens the
+    // bouncing window among forms.
+    Form1(host::qt::QtTimerLoop& loop, RemoteUrls urls, Forms& forms);
     ~Form1() override;
 
     void Show();
@@ -27,8 +29,6 @@ public:
     // ucAniGIF(index) of the array, or ucAniGIF1 / ucAniGIF2 with host::kNoIndex.
     ucAniGIF* Gif(std::string_view name, int16_t index = host::kNoIndex) const;
     ucAniGIF* ArrayGif(int16_t index) const { return Gif("ucAniGIF", index); }
-    // The bouncing window while it is open; null before Command3 and after it was closed.
-    Form2* Bouncing() const { return Form2_.get(); }
     const RemoteUrls& Urls() const { return Urls_; }
 
     // ---- Event handlers, as the window dispatches them
@@ -50,10 +50,9 @@ private:
     template <class Fn>
     void ForEachArrayGif(Fn&& fn);
 
-    host::qt::QtTimerLoop& Loop_;
+    Forms& Forms_;
     RemoteUrls Urls_;
     std::unique_ptr<host::qt::Form> Window_;
-    std::unique_ptr<Form2> Form2_;
 };
 
 }  // namespace quillmere::demo

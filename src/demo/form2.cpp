@@ -2,8 +2,6 @@
 // the restart when the loops end.
 #include "demo/form2.h"
 
-#include <QEvent>
-
 #include <cstdlib>
 
 #include "control/ucAniGIF.h"
@@ -32,7 +30,6 @@ Form2::Form2(host::qt::QtTimerLoop& loop, const QImage& picture) : Window_(LoadD
     });
     Window_->OnControlEvent("ucAniGIF1", host::EventId::LoopsEnded,
                             [this](int16_t, host::ControlEvent&) { LoopsEnded(); });
-    Window_->installEventFilter(this);
     Load(picture);
 }
 
@@ -76,10 +73,5 @@ void Form2::FrameChanged(const host::FrameChangedArgs& args) {
 }
 
 void Form2::LoopsEnded() { Gif_->SetAction(kRestart); }
-
-bool Form2::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == Window_.get() && event->type() == QEvent::Close && OnClosed) OnClosed();
-    return false;
-}
 
 }  // namespace quillmere::demo

@@ -5,7 +5,6 @@
 #include <QImage>
 #include <QObject>
 
-#include <functional>
 #include <memory>
 
 #include "host/qt/qt_form.h"
@@ -27,16 +26,11 @@ public:
     ucAniGIF& Gif() { return *Gif_; }
     host::qt::QtSite& GifSite() { return *GifSite_; }
     int32_t BounceStep() const { return BounceStep_; }
-    // Runs when the window is closed, inside the close; the owner may schedule its deletion.
-    std::function<void()> OnClosed;
 
     // ---- Event handlers
     void Resize();
     void FrameChanged(const host::FrameChangedArgs& args);
     void LoopsEnded();
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void Load(const QImage& picture);

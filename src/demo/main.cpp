@@ -1,5 +1,6 @@
-// The demo application: opens Form1. Options point the remote load elsewhere, take a screenshot
-// of the window, or report the CPU time the animations use.
+// The demo application: opens Form1 and ends when its last form is closed. Options point the
+// remote load elsewhere, take a screenshot of the window, or report the CPU time the animations
+// use.
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QElapsedTimer>
@@ -11,7 +12,7 @@
 
 #include <cstdio>
 
-#include "demo/form1.h"
+#include "demo/forms.h"
 #include "host/qt/qt_timer_loop.h"
 
 namespace {
@@ -85,9 +86,12 @@ int main(int argc, char** argv) {
     }
 
     quillmere::host::qt::QtTimerLoop loop;
-    quillmere::demo::Form1 form1(loop, urls);
-    form1.Show();
-    if (parser.isSet(openForm2)) form1.Command3Click();
+    quillmere::demo::Forms forms(loop, urls);
+    // The forms end the application, not the windows Qt counts: a closed form is unloaded.
+    QApplication::setQuitOnLastWindowClosed(false);
+    forms.OnLastClosed = [] { QApplication::quit(); };
+    forms.Main()->Show();
+    if (parser.isSet(openForm2)) forms.Main()->Command3Click();
 
     if (parser.isSet(screenshot)) {
         const QStringList times = parser.value(after).split(',');
@@ -98,9 +102,13 @@ int main(int argc, char** argv) {
                 file += QString("-%1.png").arg(i + 1);
             }
             const bool last = i + 1 == times.size();
-            QTimer::singleShot(times[i].toInt(), [&form1, file, last] {
-                const bool saved = ScreenshotOf(form1.Window()).save(file, "PNG");
-                if (!saved) std::fprintf(stderr, "quillmere-demo: cannot write %s\n", qPrintable(file));
+            QTimer::singleShot(times[i].toInt(), [&forms, file, last] {
+                quillmere::demo::Form1* main = forms.Main();  // null once the window was closed
+                const bool saved = main && ScreenshotOf(main->Window()).save(file, "PNG");
+                if (!saved) {
+                    std::fprintf(stderr, "quillmere-demo: cannot write %s%s\n", qPrintable(file),
+                                 main ? "" : ": the main window was closed");
+                }
                 if (!saved || last) QApplication::exit(saved ? 0 : 1);
             });
         }

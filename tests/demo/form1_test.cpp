@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "control/ucAniGIF.h"
-#include "demo/form1.h"
+#include "demo/forms.h"
 #include "demo_fixtures.h"
 #include "host/int32_array.h"
 #include "qt_fixtures.h"
@@ -22,7 +22,8 @@ protected:
     void TearDown() override;
 
     std::unique_ptr<host::qt::QtTimerLoop> Loop_;
-    std::unique_ptr<Form1> Form_;
+    std::unique_ptr<Forms> Forms_;
+    Form1* Form_ = nullptr;
 };
 
 namespace {
@@ -45,13 +46,14 @@ bool IsGrey(QRgb p) { return qRed(p) == qGreen(p) && qGreen(p) == qBlue(p); }
 
 void Form1Test::SetUp() {
     Loop_ = std::make_unique<host::qt::QtTimerLoop>();
-    Form_ = std::make_unique<Form1>(*Loop_, RemoteUrls{});
+    Forms_ = std::make_unique<Forms>(*Loop_, RemoteUrls{});
+    Form_ = Forms_->Main();
     Form_->Show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&Form_->Window()));
 }
 
 void Form1Test::TearDown() {
-    Form_.reset();
+    Forms_.reset();
     Loop_.reset();
 }
 

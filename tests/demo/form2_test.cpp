@@ -1,11 +1,13 @@
 // Tests the bouncing window: its set-up at load, the move on timer-driven frames only, the
 // bounces on a narrowed window and on one narrower than the animation, minimise and restore,
-// and closing it (or the whole application) while everything plays and a download is pending.
+// closing it (or the whole application) while everything plays and a download is pending, and
+// closing the main window while it stays open.
+#include <QPointer>
 #include <QtTest>
 #include <gtest/gtest.h>
 
 #include "control/ucAniGIF.h"
-#include "demo/form1.h"
+#include "demo/forms.h"
 #include "demo_fixtures.h"
 #include "qt_fixtures.h"
 
@@ -29,23 +31,25 @@ protected:
     void Record();
     std::vector<Step> Steps_;
     std::unique_ptr<host::qt::QtTimerLoop> Loop_;
-    std::unique_ptr<Form1> Main_;
+    std::unique_ptr<Forms> Forms_;
+    Form1* Main_ = nullptr;
     Form2* Form_ = nullptr;
 };
 
 void Form2Test::SetUp() {
     Loop_ = std::make_unique<host::qt::QtTimerLoop>();
-    Main_ = std::make_unique<Form1>(*Loop_, RemoteUrls{});
+    Forms_ = std::make_unique<Forms>(*Loop_, RemoteUrls{});
+    Main_ = Forms_->Main();
     Main_->Show();
     QTest::mouseClick(Main_->Window().Find<QPushButton>("Command3"), Qt::LeftButton);
-    Form_ = Main_->Bouncing();
+    Form_ = Forms_->Bouncing();
     ASSERT_TRUE(Form_);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&Form_->Window()));
     Steps_.clear();
 }
 
 void Form2Test::TearDown() {
-    Main_.reset();
+    Forms_.reset();
     Loop_.reset();
 }
 
@@ -157,8 +161,9 @@ TEST_F(Form2Test, ClosingWhilePlayingAndDownloadingReachesNoDestroyedControl) {
     server.Stall();
     RemoteUrls urls;
     urls.Load = server.Url("/slow.gif").toStdString();
-    Main_.reset();
-    Main_ = std::make_unique<Form1>(*Loop_, urls);
+    Forms_.reset();
+    Forms_ = std::make_unique<Forms>(*Loop_, urls);
+    Main_ = Forms_->Main();
     Main_->Show();
     BoxAnswerer yes(QMessageBox::Yes);
     QTest::mouseClick(Main_->Window().Find<QPushButton>("Command2"), Qt::LeftButton);
@@ -166,22 +171,57 @@ TEST_F(Form2Test, ClosingWhilePlayingAndDownloadingReachesNoDestroyedControl) {
     const size_t mainTimers = Loop_->ArmedTimerCount();
     for (int round = 0; round < 2; ++round) {
         QTest::mouseClick(Main_->Window().Find<QPushButton>("Command3"), Qt::LeftButton);
-        ASSERT_TRUE(Main_->Bouncing());
-        ASSERT_EQ(Main_->Bouncing()->BounceStep(), 8);  // loaded anew
+        ASSERT_TRUE(Forms_->Bouncing());
+        ASSERT_EQ(Forms_->Bouncing()->BounceStep(), 8);  // loaded anew
         ASSERT_EQ(Loop_->ArmedTimerCount(), mainTimers + 1);
         QTest::qWait(120);
-        Main_->Bouncing()->Window().close();  // while it plays and the download waits
+        Forms_->Bouncing()->Window().close();  // while it plays and the download waits
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        ASSERT_TRUE(!Main_->Bouncing());
+        ASSERT_TRUE(!Forms_->Bouncing());
         ASSERT_EQ(Loop_->ArmedTimerCount(), mainTimers);  // its timer went with it
         QTest::qWait(120);
     }
     QTest::mouseClick(Main_->Window().Find<QPushButton>("Command3"), Qt::LeftButton);
     ASSERT_TRUE(Main_->Window().Find<host::qt::QtSite>("ucAniGIF", 3)->DownloadRunning("remoteGIF"));
-    Main_.reset();  // the whole application, Form2 open and the download pending
+    Forms_.reset();  // the whole application, Form2 open and the download pending
     server.ReleaseStalled();
     QTest::qWait(200);
     ASSERT_EQ(yes.Shown.size(), size_t(1));  // the confirmation only: no failure reached anyone
+}
+
+TEST_F(Form2Test, ClosingTheMainWindowUnloadsItAndTheBouncingOnePlaysOn) {
+    LoopbackServer server;
+    server.Stall();
+    RemoteUrls urls;
+    urls.Load = server.Url("/slow.gif").toStdString();
+    Forms_.reset();
+    Forms_ = std::make_unique<Forms>(*Loop_, urls);
+    bool lastClosed = false;
+    Forms_->OnLastClosed = [&] { lastClosed = true; };
+    Main_ = Forms_->Main();
+    Main_->Show();
+    BoxAnswerer yes(QMessageBox::Yes);
+    QTest::mouseClick(Main_->Window().Find<QPushButton>("Command2"), Qt::LeftButton);
+    QTest::mouseClick(Main_->Window().Find<QPushButton>("Command3"), Qt::LeftButton);
+    Form_ = Forms_->Bouncing();
+    ASSERT_TRUE(WaitFor([&] { return server.Requests() == 1; }));
+    const QPointer<QPushButton> command1 = Main_->Window().Find<QPushButton>("Command1", 0);
+
+    Main_->Window().close();  // while its animations play and its download waits
+    ASSERT_TRUE(!Forms_->Main());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_TRUE(command1.isNull());  // its window went, and with it every handler wired to it
+    ASSERT_EQ(Loop_->ArmedTimerCount(), size_t(1));  // the bouncing animation's timer alone
+    Record();
+    ASSERT_TRUE(WaitFor([&] { return Steps_.size() >= 2; }));
+    ASSERT_EQ(Steps_[1].Left - Steps_[0].Left, 8.0f);
+    server.ReleaseStalled();
+    QTest::qWait(150);  // under the sanitizers a late report would be a use after free
+    ASSERT_EQ(yes.Shown.size(), size_t(1));
+    ASSERT_FALSE(lastClosed);
+
+    Form_->Window().close();
+    ASSERT_TRUE(lastClosed);
 }
 
 }  // namespace quillmere::demo::testing

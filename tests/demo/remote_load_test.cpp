@@ -7,7 +7,7 @@
 #include <set>
 
 #include "control/ucAniGIF.h"
-#include "demo/form1.h"
+#include "demo/forms.h"
 #include "demo_fixtures.h"
 #include "qt_fixtures.h"
 
@@ -67,7 +67,8 @@ TEST_P(RemoteLoadTest, EndsAsTheFailureTableSays) {
                                       : server.Url("/remote.gif").toStdString();
 
     host::qt::QtTimerLoop loop;
-    Form1 form(loop, urls);
+    Forms forms(loop, urls);
+    Form1& form = *forms.Main();
     host::qt::Form& w = form.Window();
     w.Find<host::qt::PictureBox>("Picture1")->Container().SetDownloadStallLimitMs(300);
     bool validated = false;

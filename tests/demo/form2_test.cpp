@@ -29,6 +29,9 @@ protected:
     };
     // Records every timer-driven frame after the window's own handler has run.
     void Record();
+    // Starts the application again with its remote load on server, and starts that download
+    // (its confirmation answered by the test).
+    void StartDownloadingFrom(const LoopbackServer& server);
     std::vector<Step> Steps_;
     std::unique_ptr<host::qt::QtTimerLoop> Loop_;
     std::unique_ptr<Forms> Forms_;
@@ -51,6 +54,16 @@ void Form2Test::SetUp() {
 void Form2Test::TearDown() {
     Forms_.reset();
     Loop_.reset();
+}
+
+void Form2Test::StartDownloadingFrom(const LoopbackServer& server) {
+    RemoteUrls urls;
+    urls.Load = server.Url("/slow.gif").toStdString();
+    Forms_.reset();
+    Forms_ = std::make_unique<Forms>(*Loop_, urls);
+    Main_ = Forms_->Main();
+    Main_->Show();
+    QTest::mouseClick(Main_->Window().Find<QPushButton>("Command2"), Qt::LeftButton);
 }
 
 void Form2Test::Record() {
@@ -159,14 +172,8 @@ TEST_F(Form2Test, MinimisePausesAndRestoreResumes) {
 TEST_F(Form2Test, ClosingWhilePlayingAndDownloadingReachesNoDestroyedControl) {
     LoopbackServer server;
     server.Stall();
-    RemoteUrls urls;
-    urls.Load = server.Url("/slow.gif").toStdString();
-    Forms_.reset();
-    Forms_ = std::make_unique<Forms>(*Loop_, urls);
-    Main_ = Forms_->Main();
-    Main_->Show();
     BoxAnswerer yes(QMessageBox::Yes);
-    QTest::mouseClick(Main_->Window().Find<QPushButton>("Command2"), Qt::LeftButton);
+    StartDownloadingFrom(server);
     ASSERT_TRUE(WaitFor([&] { return server.Requests() == 1; }));
     const size_t mainTimers = Loop_->ArmedTimerCount();
     for (int round = 0; round < 2; ++round) {
@@ -192,16 +199,10 @@ TEST_F(Form2Test, ClosingWhilePlayingAndDownloadingReachesNoDestroyedControl) {
 TEST_F(Form2Test, ClosingTheMainWindowUnloadsItAndTheBouncingOnePlaysOn) {
     LoopbackServer server;
     server.Stall();
-    RemoteUrls urls;
-    urls.Load = server.Url("/slow.gif").toStdString();
-    Forms_.reset();
-    Forms_ = std::make_unique<Forms>(*Loop_, urls);
+    BoxAnswerer yes(QMessageBox::Yes);
+    StartDownloadingFrom(server);
     bool lastClosed = false;
     Forms_->OnLastClosed = [&] { lastClosed = true; };
-    Main_ = Forms_->Main();
-    Main_->Show();
-    BoxAnswerer yes(QMessageBox::Yes);
-    QTest::mouseClick(Main_->Window().Find<QPushButton>("Command2"), Qt::LeftButton);
     QTest::mouseClick(Main_->Window().Find<QPushButton>("Command3"), Qt::LeftButton);
     Form_ = Forms_->Bouncing();
     ASSERT_TRUE(WaitFor([&] { return server.Requests() == 1; }));

@@ -63,28 +63,28 @@ FormLoadResult LoadForm(const SavedForm& saved, QtTimerLoop& loop, const Control
         if (e.Container >= number || !containers[e.Container]) return fail("bad container of " + e.Name);
         QWidget* parentWidget = widgets[e.Container];
         QtContainer& container = *containers[e.Container];
+        // A frame or a picture box: the widget and the container of the elements it holds.
+        const auto holder = [&](auto& widget) {
+            if (e.BackColor) widget.Container().SetBackColor(e.BackColor);
+            Place(widget, e);
+            widgets[number] = &widget;
+            containers[number] = &widget.Container();
+            form->Register(e.Name, e.Index, &widget);
+        };
         switch (e.Kind) {
             case ElementKind::Form:
                 return fail("a second form: " + e.Name);
             case ElementKind::Frame: {
                 auto* frame = new Frame(loop, parentWidget);
                 frame->setTitle(Utf8(e.Caption));
-                if (e.BackColor) frame->Container().SetBackColor(e.BackColor);
-                Place(*frame, e);
-                widgets[number] = frame;
-                containers[number] = &frame->Container();
-                form->Register(e.Name, e.Index, frame);
+                holder(*frame);
                 break;
             }
             case ElementKind::PictureBox: {
                 auto* box = new PictureBox(loop, parentWidget);
                 box->Container().SetUnit(UnitOf(e.ScaleMode));
-                if (e.BackColor) box->Container().SetBackColor(e.BackColor);
                 box->Container().SetPicture(ImageOf(e.Picture));
-                Place(*box, e);
-                widgets[number] = box;
-                containers[number] = &box->Container();
-                form->Register(e.Name, e.Index, box);
+                holder(*box);
                 break;
             }
             case ElementKind::CommandButton: {

@@ -108,6 +108,13 @@ add_suites() {
   summary+="$1 $PASSED passed, $FAILED failed, $SKIPPED skipped"
 }
 
+# stage_failed LINE: counts a stage of test_all that failed or could not run as one failure, and
+# adds LINE to its summary.
+stage_failed() {
+  failed=$((failed + 1))
+  summary+="$1"$'\n'
+}
+
 # ---- Fuzzing
 
 fuzz_targets() {
@@ -228,8 +235,7 @@ test_all() {
     add_suites "release build:    "
     summary+=$'\n'
   else
-    failed=$((failed + 1))
-    summary+="release build:     FAILED to build"$'\n'
+    stage_failed "release build:     FAILED to build"
   fi
 
   echo "== [3/5] AddressSanitizer + UndefinedBehaviorSanitizer build (build-san/) and tests"
@@ -251,12 +257,10 @@ test_all() {
       passed=$((passed + FUZZ_OK)) failed=$((failed + FUZZ_FAILED))
       summary+="$FUZZ_LINES"
     else
-      failed=$((failed + 1))
-      summary+="fuzz: the seed maker failed; no fuzzing"$'\n'
+      stage_failed "fuzz: the seed maker failed; no fuzzing"
     fi
   else
-    failed=$((failed + 1))
-    summary+="sanitizer build:   FAILED to build; no fuzzing"$'\n'
+    stage_failed "sanitizer build:   FAILED to build; no fuzzing"
   fi
 
   echo "== [5/5] ThreadSanitizer build (build-tsan/): the load and deferred-decode tests, with decoding threads"
@@ -267,12 +271,10 @@ test_all() {
       passed=$((passed + 1))
       summary+="thread sanitizer:  load and deferred-decode tests clean"$'\n'
     else
-      failed=$((failed + 1))
-      summary+="thread sanitizer:  FAILED (see above)"$'\n'
+      stage_failed "thread sanitizer:  FAILED (see above)"
     fi
   else
-    failed=$((failed + 1))
-    summary+="thread sanitizer:  FAILED to build"$'\n'
+    stage_failed "thread sanitizer:  FAILED to build"
   fi
 
   echo "== Summary (fuzz targets count one test each)"

@@ -151,7 +151,7 @@ void BuildFrameRange(ControlRecord& rec, int32_t first, int32_t last) {
 // Threads for frames 2..N: as many as the host asks for (by default one per core, but none that
 // would get less than a few milliseconds of decoding, which a thread's start-up would eat), no
 // more than there are frames to decode, and no more than the budget has room for beside what the
-// load holds, each with a decoding buffer of its own. 1: the host's thread.
+// load holds, each beside the host's with a decoding buffer of its own. 1: the host's thread.
 size_t WorkerCount(const ControlRecord& rec, uint64_t accounted, uint64_t perWorker) {
     constexpr uint64_t kPixelsPerThread = uint64_t{1} << 20;
     uint64_t asked = decode::AskedWorkerCount(rec.DecodeWorkers);
@@ -162,7 +162,7 @@ size_t WorkerCount(const ControlRecord& rec, uint64_t accounted, uint64_t perWor
     }
     const uint64_t jobs = rec.Frames.size() - 1;
     const uint64_t room = rec.MemoryBudget > accounted ? (rec.MemoryBudget - accounted) / std::max<uint64_t>(perWorker, 1) : 0;
-    const uint64_t workers = std::min({asked, jobs, room});
+    const uint64_t workers = std::min({asked, jobs, room + 1});
     return workers < 2 ? 1 : size_t(workers);
 }
 
@@ -306,7 +306,7 @@ Bool16 ucAniGIF::BuildFrames(Bool16& FirstPass) {
         }
         const uint64_t perWorker = footprint.ThreadDecode;
         const size_t workers = fullStrip ? WorkerCount(Rec, accounted, perWorker) : 1;
-        Rec.MemoryAccounted = accounted + (workers > 1 ? workers * perWorker : 0);
+        Rec.MemoryAccounted = accounted + (workers - 1) * perWorker;
 
         if (canvas && !CreateCanvas(Bool16::From(needMask))) return host::kFalse16;
         if (!CreateStrip(Rec, static_cast<int32_t>(stripWidth), stripHeight)) return host::kFalse16;

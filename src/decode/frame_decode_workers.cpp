@@ -145,7 +145,8 @@ FrameDecodeWorkers::FrameDecodeWorkers(size_t workers, size_t jobCount, Job deco
     : Batch_(std::make_shared<Batch>()) {
     Batch_->Decode = std::move(decode);
     Batch_->JobCount = jobCount;
-    if (workers > 0 && jobCount > 0) WorkerPool::Shared().Offer(Batch_, workers);
+    // The thread that waits is the last of them.
+    if (workers > 1 && jobCount > 0) WorkerPool::Shared().Offer(Batch_, workers - 1);
 }
 
 FrameDecodeWorkers::~FrameDecodeWorkers() {

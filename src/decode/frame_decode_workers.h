@@ -30,9 +30,10 @@ void FaultInStretch(std::span<uint8_t> bytes, size_t stretch);
 // than two threads or a small buffer).
 std::unique_ptr<class FrameDecodeWorkers> StartFaultingIn(std::span<uint8_t> bytes, size_t workers);
 
-// Runs Decode(job) once for every job in [0, jobCount), jobs taken in ascending order, on up to
-// `workers` threads of a pool that the process keeps (started when first needed, so that a load
-// pays no thread start), and on the thread that calls Wait, which takes jobs too. Each job must
+// Runs Decode(job) once for every job in [0, jobCount), jobs taken in ascending order, on
+// `workers` threads: up to workers - 1 of a pool that the process keeps (started when first
+// needed, so that a load pays no thread start), which begin at once, and the thread that calls
+// Wait, which takes jobs too; until then it keeps a core for its own work. Each job must
 // touch only memory that no other thread touches while the work runs, and must call nothing of
 // the host. The owner calls Wait before it reads what the jobs wrote; destruction cancels and
 // waits.

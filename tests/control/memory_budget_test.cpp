@@ -97,8 +97,9 @@ TEST(MemoryBudget, AFullHdAnimationOfAHundredFramesLoadsUnderTheDefault) {
     EXPECT_EQ(h.Gif.LastLoadResult(), LoadResult::OverMemoryBudget);
 }
 
-// Each decoding thread holds a frame GIF buffer and a decode of its own, counted in the budget;
-// a budget without room for them leaves the decode to the host's thread, and the load stands.
+// Each decoding thread beside the host's holds a decoding buffer of its own, counted in the
+// budget; a budget without room for them leaves the decode to the host's thread, and the load
+// stands.
 TEST(MemoryBudget, DecodingThreadsUseOnlyTheRoomTheBudgetSpares) {
     const std::vector<uint8_t> bytes = CanvasGif();
     ControlHarness h;

@@ -58,9 +58,9 @@ Bool16 ucAniGIF::RenderFrame(int32_t frameIndex, platform::HDC targetDC) {
         const int32_t heightPx = render::RoundHalfEven(Host.ScaleHeight());
         // A stretch and another frame need the canvas; so does an animation that stands still,
         // whose every later paint then copies the canvas, the cheapest way to draw it.
-        if (Rec.CanvasLagging && (stretch || frameIndex != Rec.ComposedFrame || Rec.Action != animate::kPlaying)) {
-            CatchUpCanvas();
-        }
+        const bool canvasNeeded =
+            stretch || frameIndex != Rec.ComposedFrame || Rec.Action != animate::kPlaying;
+        if (Rec.CanvasLagging && canvasNeeded) CatchUpCanvas();
         if (Rec.CanvasLagging) {
             // The frame covers the screen opaquely and is the whole image: one pass from the
             // strip gives what the canvas would, through the mask too, which is opaque all over.

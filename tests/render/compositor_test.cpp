@@ -224,7 +224,8 @@ TEST(Compositor, PaintShowsTheFrameOnShowHoweverManyPaintsCameBefore) {
         {"a covering frame painted while playing", kCoverFrames, "RTTP", "4444"},
         {"a covering frame painted while playing, then the next frame", kCoverFrames, "RTTPTP", "__5_"},
         {"a covering frame mirrored while playing", kCoverFrames, "RMP", "2121"},
-        {"a covering frame mirrored and painted while playing, then the next frame", kCoverFrames, "RMPTP", "2131"},
+        {"a covering frame mirrored and painted while playing, then the next frame", kCoverFrames, "RMPTP",
+         "2131"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.Name) + ": " + std::string(c.Script));

@@ -9,12 +9,6 @@
 #include "host/color_translation.h"
 
 namespace quillmere::host {
-namespace {
-
-constexpr int16_t kCustomMousePointer = 99;
-constexpr int16_t kLastStandardMousePointer = 15;
-
-}  // namespace
 
 int32_t TwipsToWholePixels(float twips) {
     const double px = std::round(double(twips) / kTwipsPerPixel);
@@ -48,7 +42,7 @@ bool ControlSite::SetMouseIcon(PictureRef icon) {
 
 bool ControlSite::SetMousePointer(int16_t pointer) {
     const bool known =
-        (pointer >= 0 && pointer <= kLastStandardMousePointer) || pointer == kCustomMousePointer;
+        (pointer >= 0 && pointer <= vbLastStandardPointer) || pointer == vbCustom;
     if (!known) return false;
     MousePointer_ = pointer;
     PointerChanged();

@@ -41,6 +41,11 @@ constexpr int32_t vbAsyncStatusCodeError = 0;
 constexpr int32_t vbAsyncStatusCodeDownloadingData = 5;
 constexpr int32_t vbAsyncStatusCodeEndDownloadData = 6;
 
+// Mouse pointer codes: 0 the container's own pointer, 1 to 15 the standard shapes, 99 the
+// control's MouseIcon.
+constexpr int16_t vbLastStandardPointer = 15;
+constexpr int16_t vbCustom = 99;
+
 // Hit-test answer for "the point belongs to the control".
 constexpr int32_t vbHitResultHit = 3;
 

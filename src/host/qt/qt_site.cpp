@@ -13,8 +13,6 @@
 namespace quillmere::host::qt {
 namespace {
 
-constexpr int16_t kCustomMousePointer = 99;
-
 QRect ToQRect(const platform::RECT& r) { return QRect(r.left, r.top, r.right - r.left, r.bottom - r.top); }
 
 // The host's pointer codes 1 to 15 as Qt cursors; 0 is the container's own cursor.
@@ -177,7 +175,7 @@ void QtSite::PointerChanged() {
 }
 
 std::optional<QCursor> QtSite::Cursor() const {
-    if (MousePointer() == kCustomMousePointer) {
+    if (MousePointer() == vbCustom) {
         if (!MouseIcon()) return std::nullopt;
         const QImage image = ImageOf(*MouseIcon());
         if (image.isNull()) return std::nullopt;

@@ -166,15 +166,21 @@ size_t WorkerCount(const ControlRecord& rec, uint64_t accounted, uint64_t perWor
     return workers < 2 ? 1 : size_t(workers);
 }
 
-// Frame number's strip columns as a decoding target: display row 0 first, the strip being
-// bottom-up.
-platform::IndexTarget StripTarget(const ControlRecord& rec, int64_t column, const FrameRecord& frame) {
-    platform::BITMAPINFO info{};
-    platform::GetDIBits(rec.FramesDC, rec.FramesBitmap, 0, 0, nullptr, &info, platform::DIB_RGB_COLORS);
-    const int64_t stride = int64_t(decode::PaddedRowBytes(8, uint64_t(info.bmiHeader.biWidth)));
-    uint8_t* top = rec.FramesBits + (int64_t(info.bmiHeader.biHeight) - 1) * stride + column;
-    return {top, -static_cast<ptrdiff_t>(stride), frame.Width, frame.Height};
-}
+// The strip's columns as decoding targets: display row 0 first, the strip being bottom-up.
+struct StripColumns {
+    uint8_t* TopRow = nullptr;
+    int64_t StrideBytes = 0;
+
+    explicit StripColumns(const ControlRecord& rec) {
+        platform::BITMAPINFO info{};
+        platform::GetDIBits(rec.FramesDC, rec.FramesBitmap, 0, 0, nullptr, &info, platform::DIB_RGB_COLORS);
+        StrideBytes = int64_t(decode::PaddedRowBytes(8, uint64_t(info.bmiHeader.biWidth)));
+        TopRow = rec.FramesBits + (int64_t(info.bmiHeader.biHeight) - 1) * StrideBytes;
+    }
+    platform::IndexTarget At(int64_t column, const FrameRecord& frame) const {
+        return {TopRow + column, -static_cast<ptrdiff_t>(StrideBytes), frame.Width, frame.Height};
+    }
+};
 
 // Starts frames 2..N on `workers` threads. Each job writes only its frame's strip columns and
 // reads only GifBytes and what is prepared here, which stay as they are until the work is
@@ -184,11 +190,12 @@ std::unique_ptr<decode::FrameDecodeWork> StartFrameWork(const ControlRecord& rec
     const size_t frames = rec.Frames.size() - 1;
     work->Sources.reserve(frames);
     work->Targets.reserve(frames);
+    const StripColumns strip(rec);
     int64_t column = rec.Frames[0].DataPos + rec.Frames[0].Width;
     for (size_t k = 1; k <= frames; ++k) {
         const FrameRecord& frame = rec.Frames[k];
         work->Sources.push_back(SourceOf(frame, rec.DataBlocks[k]));
-        work->Targets.push_back(StripTarget(rec, column, frame));
+        work->Targets.push_back(strip.At(column, frame));
         column += frame.Width;
     }
     decode::FrameDecodeWork* shared = work.get();

@@ -136,7 +136,7 @@ void FaultInStretch(std::span<uint8_t> bytes, size_t stretch) {
 }
 
 std::unique_ptr<FrameDecodeWorkers> StartFaultingIn(std::span<uint8_t> bytes, size_t workers) {
-    if (workers < 2 || bytes.size() < 4 * kFaultStretchBytes) return nullptr;
+    if (workers < 2 || bytes.size() < kFaultInParallelBytes) return nullptr;
     return std::make_unique<FrameDecodeWorkers>(workers, FaultStretchCount(bytes.size()),
                                                 [bytes](size_t job) { FaultInStretch(bytes, job); });
 }

@@ -26,8 +26,10 @@ size_t FaultStretchCount(size_t bytes);
 void FaultInStretch(std::span<uint8_t> bytes, size_t stretch);
 
 // Faults the pages of bytes in on `workers` threads, a stretch a job, while the calling thread
-// goes on; the work is waited for when the returned workers go (nothing to wait for with fewer
-// than two threads or a small buffer).
+// goes on; the work is waited for when the returned workers go. Nothing to wait for with fewer
+// than two threads or a buffer below kFaultInParallelBytes, whose few huge pages the first
+// writer faults in sooner than threads that must first wake up.
+constexpr size_t kFaultInParallelBytes = size_t{32} << 20;
 std::unique_ptr<class FrameDecodeWorkers> StartFaultingIn(std::span<uint8_t> bytes, size_t workers);
 
 // Runs Decode(job) once for every job in [0, jobCount), jobs taken in ascending order, on

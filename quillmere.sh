@@ -265,7 +265,7 @@ test_all() {
 
   echo "== [5/5] ThreadSanitizer build (build-tsan/): the load and deferred-decode tests, with decoding threads"
   if build_tsan | drop_progress; then
-    if TSAN_OPTIONS=halt_on_error=1 "$TSAN_DIR/qm_decode_tests" --gtest_brief=1 --gtest_filter='FrameBuilder*' &&
+    if TSAN_OPTIONS=halt_on_error=1 "$TSAN_DIR/qm_decode_tests" --gtest_brief=1 --gtest_filter='FrameBuilder*:FrameDecodeWorkers*' &&
        TSAN_OPTIONS=halt_on_error=1 "$TSAN_DIR/qm_control_tests" --gtest_brief=1 \
          --gtest_filter='LoadPipeline*:MemoryBudget*:RemoteLoading*'; then
       passed=$((passed + 1))

@@ -33,7 +33,8 @@ int ByteAt(const std::vector<uint8_t>& bytes, int64_t pos) {
 
 // The frame builder reads each frame from its blocks: the image separator at StartPos, and at
 // DataPos either that separator or the graphic control extension before it.
-bool PointsAtItsBlocks(const std::vector<uint8_t>& bytes, const FrameRecord& f, const quillmere::DataBlock& block) {
+bool PointsAtItsBlocks(const std::vector<uint8_t>& bytes, const FrameRecord& f,
+                       const quillmere::DataBlock& block) {
     if (ByteAt(bytes, block.StartPos) != gif::kImageSeparator ||
         size_t(block.Length) < gif::kImageDescriptorBytes + 1) {
         return false;

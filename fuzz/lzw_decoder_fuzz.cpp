@@ -106,9 +106,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // Decoding in the rows' own memory gives the same result, with every pixel the stream did not
     // deliver and every padding byte 0, which the zero-filled run shows too.
     std::vector<uint8_t> inPlace(zeros.Rows.size(), 0x5A);
-    const platform::GifDecodeResult inPlaceResult = platform::DecodeGifImageInPlace(
-        lzw, interlaced, inPlace.data(), width, height, int32_t(stride));
-    if (inPlaceResult.Error != zeros.Result.Error || inPlaceResult.PixelsWritten != zeros.Result.PixelsWritten) {
+    const platform::GifDecodeResult inPlaceResult =
+        platform::DecodeGifImageInPlace(lzw, interlaced, inPlace.data(), width, height, int32_t(stride));
+    if (inPlaceResult.Error != zeros.Result.Error ||
+        inPlaceResult.PixelsWritten != zeros.Result.PixelsWritten) {
         std::abort();
     }
     for (int32_t y = 0; y < height; ++y) {

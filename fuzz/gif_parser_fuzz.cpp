@@ -1,6 +1,7 @@
 // Walks arbitrary bytes with the GIF stream parser, both over stored bytes and over bytes copied
 // in as they are walked, and checks that the two walks agree and that the frame table is sound:
-// in range, the screen the extent of the images, and every frame pointing at its own blocks.
+// in range, the screen the extent of the images, and every frame pointing at its own blocks; and
+// that a small memory budget only ever refuses a file whole.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -18,6 +19,10 @@ namespace decode = quillmere::decode;
 namespace gif = quillmere::gif;
 using quillmere::ControlRecord;
 using quillmere::FrameRecord;
+
+// Below what a file of the longest inputs holds, so that the budget refuses some files before
+// their first block and others as their tables grow.
+constexpr uint64_t kTightBudget = 32 << 10;
 
 bool SameFrame(const FrameRecord& a, const FrameRecord& b) {
     return a.Left == b.Left && a.Top == b.Top && a.Width == b.Width && a.Height == b.Height &&
@@ -94,6 +99,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             stored.DataBlocks[i].Length != arriving.DataBlocks[i].Length) {
             std::abort();
         }
+    }
+
+    // A budget refuses a file whole or changes nothing: under a small one the walk over arriving
+    // bytes ends over the budget, having accepted nothing, or exactly as before.
+    ControlRecord tight;
+    tight.MemoryBudget = kTightBudget;
+    decode::FillBitMasks(tight);
+    const decode::ParseOutcome c = decode::ParseGifStream(tight, bytes);
+    if (tight.GifBytes != stored.GifBytes) std::abort();
+    if (c.End == decode::ParseEnd::OverBudget) {
+        if (c.FrameCount != 0) std::abort();
+    } else if (c.FrameCount != a.FrameCount || c.End != a.End || c.EndPos != a.EndPos ||
+               tight.Frames.size() != stored.Frames.size()) {
+        std::abort();
     }
     return 0;
 }

@@ -4,8 +4,9 @@
 // pixels.
 //
 // Input: +0 flags (bit 0 interlaced, bit 1 top-down rows, bits 2-3 spare columns right of the
-// image), +1 u16 width - 1, +3 u16 height - 1 (each 1..1024, the height cut so that the image
-// holds at most 2^18 pixels, which keeps the runs fast), +5 the data from the minimum code size
+// image), +1 u16 width - 1, +3 u16 height - 1 (each up to 65535, a GIF's largest side, the height
+// cut so that the image holds at most 2^18 pixels, which keeps the runs fast: rows as wide and
+// images as tall as a GIF has, though not both at once), +5 the data from the minimum code size
 // byte on.
 #include <algorithm>
 #include <cstddef>
@@ -22,7 +23,7 @@ namespace {
 namespace platform = quillmere::platform;
 
 constexpr size_t kHeadBytes = 5;
-constexpr int32_t kMaxSide = 1024;
+constexpr int32_t kMaxSide = 65535;
 constexpr int32_t kMaxPixels = 1 << 18;
 
 int32_t Side(const uint8_t* le) { return 1 + ((le[0] | (le[1] << 8)) % kMaxSide); }
@@ -77,7 +78,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const bool topDown = data[0] & 2;
     const int32_t spare = (data[0] >> 2) & 3;
     const int32_t width = Side(data + 1);
-    const int32_t height = std::min(Side(data + 3), kMaxPixels / width);
+    const int32_t height = std::min(Side(data + 3), std::max(kMaxPixels / width, 1));
     const std::span<const uint8_t> lzw(data + kHeadBytes, size - kHeadBytes);
 
     // Two runs over rows filled differently: a byte the decoder wrote is the same in both, a byte

@@ -40,9 +40,13 @@ void OnFree(const volatile void* pointer) {
 }
 
 // One loop and one container serve every input, as one form serves many loads.
-headless::HeadlessContainer& Container() {
+headless::VirtualClockLoop& Loop() {
     static headless::VirtualClockLoop loop;
-    static headless::HeadlessContainer container(loop, 160, 120);
+    return loop;
+}
+
+headless::HeadlessContainer& Container() {
+    static headless::HeadlessContainer container(Loop(), 160, 120);
     return container;
 }
 
@@ -77,9 +81,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             if (i < kPaintedSteps || i == frames - 1) site.PaintNow();
         }
         gif.SetAction(1);
-        container.Loop().Advance(120);
+        Loop().Advance(120);
     }
     container.Remove(gif);
+    // The loop logs every timer armed, for tests to read; over a fuzzer's many loads the log
+    // would grow without end, and its growth land in some load's peak.
+    Loop().ClearArmLog();
     // A refused load may have held up to the budget before it was refused.
     const uint64_t allowed = accounted != 0 ? accounted : kFuzzMemoryBudget;
     if (PeakBytes.load() - before > int64_t(allowed + allowed / 10) + kUnaccountedBytes) std::abort();

@@ -12,6 +12,7 @@
 
 #include "platform/gdi.h"
 #include "platform/picture.h"
+#include "export/hashed_table_encoder.h"
 #include "support/gif_builder.h"
 #include "support/giflib_oracle.h"
 
@@ -170,6 +171,105 @@ TEST(LzwEncoderTest, ClearsAtTwelveBitsWhenTheTableIsFull) {
         EXPECT_EQ(i - previousClear - 1, 4096u - 258u + 1u) << "codes between clears";
     }
     EXPECT_GT(interiorClears, 1);
+}
+
+// A stored key of 0 (pixel 0 after prefix 0) counts as occupied where a probe starts but ends a
+// probe that reaches it later, as an empty slot does: the probing key then takes its slot and
+// 0 0 is no longer found. Key 0 lands in slot 0, which no other probe reaches, unless pixel 16
+// then pixel 1 took slot 0 first; key 0 then lands in slot 5002, the second slot of 5 156 and
+// 21 157 (first slot 2501).
+TEST(LzwEncoderTest, AProbeThatReachesKeyZeroTakesItsSlot) {
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> pixels;
+        std::vector<uint32_t> codes;
+    };
+    const Case cases[] = {
+        {"key 0 in slot 0 is found again",
+         {0, 0, 5, 156, 21, 157, 0, 0},
+         {256, 0, 0, 5, 156, 21, 157, 258, 257}},
+        {"key 0 in slot 5002 is overwritten, 0 0 written anew",
+         {16, 1, 0, 0, 5, 156, 21, 157, 0, 0},
+         {256, 16, 1, 0, 0, 5, 156, 21, 157, 0, 0, 257}},
+        {"without the probe through slot 5002, key 0 there is found",
+         {16, 1, 0, 0, 5, 156, 0, 0},
+         {256, 16, 1, 0, 0, 5, 156, 260, 257}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<uint32_t> codes;
+        for (const Code& code : ReadCodes(Unblock(Encode(c.pixels)), 8)) codes.push_back(code.Value);
+        EXPECT_EQ(codes, c.codes);
+    }
+}
+
+// Pixels with the share of index 0 given in percent, the rest uniform over 1 << bits indices.
+std::vector<uint8_t> ZeroRichPixels(size_t count, uint32_t seed, uint32_t zeroPercent, int bits = 8) {
+    std::vector<uint8_t> pixels = RandomPixels(count, seed, bits);
+    std::mt19937 rng(seed + 1);
+    for (uint8_t& p : pixels) {
+        if (rng() % 100 < zeroPercent) p = 0;
+    }
+    return pixels;
+}
+
+// The encoder's dictionary against the plain hashed table, code for code, over images that fill
+// the table and clear it many times, store and overwrite key 0 over and over, and use every code
+// width and minimum code size.
+TEST(LzwEncoderTest, WritesTheCodesOfTheHashedTable) {
+    struct Case {
+        std::string name;
+        std::vector<uint8_t> pixels;
+        uint8_t minCodeSize;
+        bool overwritesKeyZero;  // the case must exercise the stored key 0 ending probes
+    };
+    std::vector<Case> cases;
+    cases.push_back({"one pixel", {7}, 8, false});
+    cases.push_back({"noise, 1920x1080", RandomPixels(1920 * 1080, 31), 8, true});
+    for (const uint32_t percent : {2u, 10u, 33u, 60u, 90u}) {
+        cases.push_back({"noise with " + std::to_string(percent) + "% zeros",
+                         ZeroRichPixels(400000, percent, percent), 8, percent <= 33});
+    }
+    for (uint8_t bits = 2; bits <= 7; ++bits) {
+        cases.push_back({"noise at min code size " + std::to_string(bits),
+                         RandomPixels(300000, 40 + bits, bits), bits, bits >= 3});
+        cases.push_back({"zero-rich noise at min code size " + std::to_string(bits),
+                         ZeroRichPixels(300000, 50 + bits, 30, bits), bits, false});
+    }
+    cases.push_back({"all zero", std::vector<uint8_t>(300000, 0), 8, false});
+    {
+        const uint8_t few[] = {0, 1, 16, 5, 156, 21, 157, 2, 32};
+        std::vector<uint8_t> pixels(400000);
+        std::mt19937 pick(9);
+        for (uint8_t& p : pixels) p = few[pick() % std::size(few)];
+        cases.push_back({"few indices", pixels, 8, true});
+    }
+    std::vector<uint8_t> runs(640 * 480);
+    for (size_t i = 0; i < runs.size(); ++i) runs[i] = static_cast<uint8_t>((i / 37) % 7 * 31);
+    cases.push_back({"runs of 37 with zeros", runs, 8, false});
+    std::vector<uint8_t> everyIndex(256 * 64);
+    for (size_t i = 0; i < everyIndex.size(); ++i) everyIndex[i] = static_cast<uint8_t>(i * 7 + i / 256);
+    cases.push_back({"every index, 64 times", everyIndex, 8, false});
+    std::vector<uint8_t> bands(1920 * 1080);
+    for (size_t i = 0; i < bands.size(); ++i) bands[i] = static_cast<uint8_t>(i % 1920 / 8 + i / 1920 / 100);
+    cases.push_back({"bands, 1920x1080", bands, 8, false});
+    // Dithered gradients: two-pixel strings recur, as in a photograph's frame.
+    std::vector<uint8_t> dither(1920 * 1080);
+    std::mt19937 rng(77);
+    for (size_t i = 0; i < dither.size(); ++i) {
+        const size_t x = i % 1920, y = i / 1920;
+        dither[i] = static_cast<uint8_t>((x / 240 * 32 + y / 135 * 4 + rng() % 3) & 0xFF);
+    }
+    cases.push_back({"dithered gradient, 1920x1080", dither, 8, false});
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const testing::HashedTableResult expected = testing::EncodeWithHashedTable(c.pixels, c.minCodeSize);
+        EXPECT_TRUE(Unblock(Encode(c.pixels, c.minCodeSize)) == expected.Data);
+        if (c.overwritesKeyZero) {
+            EXPECT_GT(expected.KeyZeroOverwrites, 0u);
+        }
+    }
 }
 
 // 64-bit FNV-1a of the whole output buffer, its zero tail included.

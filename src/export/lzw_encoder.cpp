@@ -108,45 +108,59 @@ private:
     size_t Fill_ = 0;    // whole bytes staged, below a full stage between puts
 };
 
-// The code of every string stored since the last clear, by key (pixel * 4096 + prefix), in a
-// linearly probed table at most a quarter full, so that nearly every search ends at the first
-// slot. A slot holds (key + 1) * 4096 + code, 0 when empty. Stored keys stay below
-// 255 * 4096 + 4095, since their prefix is below the code being assigned, so a slot fits 32 bits.
-// (Code 4096 is stored too, in a slot that a clear empties at once.)
+// The code of every string stored since the last clear, in a linearly probed table of codes at
+// most an eighth full, so that nearly every search ends at the first slot, and the key of every
+// code (pixel * 4096 + prefix), which tells the string's slot from a collision. The key is read
+// only to decide whether to probe on, which nearly always goes the same way, so the search's
+// result waits on one two-byte load.
 class StringCodes {
 public:
-    // The slot that holds the string, or the empty slot where the search for it ends, and its
-    // value. The pixel's share of the first slot does not wait for the prefix, and the prefix's
-    // share takes two steps, as the prefix comes from the previous search.
-    uint32_t Find(uint32_t pixel, uint32_t prefix, uint32_t& held) const {
-        const uint32_t tag = (pixel << 12 | prefix) + 1;
-        static_assert(4095 << 2 < kSlotCount);
-        uint32_t slot = ((pixel * 0x9E3779B1u) >> (32 - kSlotBits)) ^ prefix ^ (prefix << 2);
-        held = Slots_[slot];
+    static constexpr uint32_t kNone = 0;  // an empty slot
+
+    StringCodes() {
+        KeyOfCode_[kNone] = 0;
+        KeyOfCode_[kForgotten] = ~0u;
+    }
+
+    // The slot that holds the string's code, or the empty slot where the search for it ends,
+    // and the code there. The pixel's share of the first slot does not wait for the prefix, and
+    // the prefix's share takes two steps, as the prefix comes from the previous search.
+    uint32_t Find(uint32_t pixel, uint32_t prefix, uint32_t& code) const {
+        const uint32_t key = pixel << 12 | prefix;
+        static_assert(4095 << 3 < kSlotCount);
+        uint32_t slot = ((pixel * 0x9E3779B1u) >> (32 - kSlotBits)) ^ prefix ^ (prefix << 3);
+        code = Slots_[slot];
         // Empty or holding the string: one test, so that only a collision takes a branch.
-        while (std::min(held, (held >> 12) ^ tag) != 0) [[unlikely]] {
+        while (std::min(code, KeyOfCode_[code] ^ key) != 0) [[unlikely]] {
             slot = (slot + 1) & (kSlotCount - 1);
-            held = Slots_[slot];
+            code = Slots_[slot];
         }
         return slot;
     }
-    static uint32_t Entry(uint32_t key, uint32_t code) { return (key + 1) << 12 | code; }
-    static uint32_t CodeOf(uint32_t held) { return held & 0xFFF; }
-    void Put(uint32_t slot, uint32_t held) { Slots_[slot] = held; }
 
-    // Forgets a stored string: its slot stays taken, by a value that matches no key, so that
+    // The key of a code before it is stored; a code that is not in the table may have its key
+    // set over and over.
+    void SetKey(int32_t code, uint32_t key) { KeyOfCode_[size_t(code)] = key; }
+    // The keys of count codes from first on, in code order.
+    std::span<const uint32_t> Keys(int32_t first, int32_t count) const {
+        return std::span(KeyOfCode_).subspan(size_t(first), size_t(count));
+    }
+    void Put(uint32_t slot, uint32_t code) { Slots_[slot] = static_cast<uint16_t>(code); }
+
+    // Forgets a stored string: its slot stays taken, by a code whose key matches none, so that
     // the searches that passed it still do.
     void Forget(uint32_t pixel, uint32_t prefix) {
-        uint32_t held = 0;
-        Slots_[Find(pixel, prefix, held)] = kForgotten;
+        uint32_t code = kNone;
+        Slots_[Find(pixel, prefix, code)] = kForgotten;
     }
-    void Clear() { Slots_.fill(0); }
+    void Clear() { Slots_.fill(kNone); }
 
 private:
-    static constexpr uint32_t kSlotBits = 14;
+    static constexpr uint32_t kSlotBits = 15;
     static constexpr uint32_t kSlotCount = 1u << kSlotBits;
-    static constexpr uint32_t kForgotten = 1;
-    std::array<uint32_t, kSlotCount> Slots_{};
+    static constexpr uint16_t kForgotten = 1;  // a root code, which is never stored
+    std::array<uint16_t, kSlotCount> Slots_{};
+    std::array<uint32_t, kCodeLimit + 1> KeyOfCode_;  // up to code 4096, stored just before a clear
 };
 
 // Where each string would sit in the 5003-slot hashed table (first slot (pixel * 16) XOR
@@ -238,8 +252,7 @@ size_t EncodeImageData(const PixelRows& pixels, std::vector<uint8_t>& output, si
 
     StringCodes codes;
     HashedSlots slots;
-    // By code, since the clear: the key of its string, and the code written as it was assigned.
-    std::array<uint32_t, kCodeLimit + 1> keyOfCode;
+    // By code, since the clear: the code written as it was assigned.
     std::array<uint16_t, kCodeLimit + 1> writtenBefore;
 
     if (output.size() < position) output.resize(position, 0);
@@ -270,26 +283,24 @@ size_t EncodeImageData(const PixelRows& pixels, std::vector<uint8_t>& output, si
         for (const uint8_t* next = r == 0 ? row + 1 : row; next < end; ++next) {
             const uint32_t c = *next;
             assert(c < uint32_t(clearCode));
-            const uint32_t key = c << 12 | prefix;
-            uint32_t held = 0;
-            const uint32_t slot = codes.Find(c, prefix, held);
+            uint32_t code = StringCodes::kNone;
+            const uint32_t slot = codes.Find(c, prefix, code);
 
             // Whether found or not goes without a branch, which would miss about as often as it
             // is taken: a found string extends the prefix; one not found has the prefix written,
             // takes the next code and is stored in its empty slot. Either way the slot gets its
-            // value. The empty asm hides how the search ended, so that the compiler does not
+            // code. The empty asm hides how the search ended, so that the compiler does not
             // split the loop on it.
-            asm("" : "+r"(held));
-            const uint32_t notFound = held == 0 ? ~0u : 0u;
+            asm("" : "+r"(code));
+            const uint32_t notFound = code == StringCodes::kNone ? ~0u : 0u;
             writtenBefore[size_t(nextCode)] = static_cast<uint16_t>(prefix);
-            keyOfCode[size_t(nextCode)] = key;
-            if ((held | ((c << 4 ^ prefix) & slots.FirstSlotMask())) == 0) [[unlikely]] {
-                const std::span<const uint32_t> stored(keyOfCode.data() + firstStored,
-                                                       size_t(nextCode - firstStored));
+            codes.SetKey(nextCode, c << 12 | prefix);
+            if ((code | ((c << 4 ^ prefix) & slots.FirstSlotMask())) == 0) [[unlikely]] {
+                const auto stored = codes.Keys(firstStored, nextCode - firstStored);
                 if (slots.Store(int32_t(c), int32_t(prefix), stored)) codes.Forget(0, 0);
             }
-            codes.Put(slot, held | (StringCodes::Entry(key, uint32_t(nextCode)) & notFound));
-            prefix = held != 0 ? StringCodes::CodeOf(held) : c;
+            codes.Put(slot, code | (uint32_t(nextCode) & notFound));
+            prefix = code != StringCodes::kNone ? code : c;
             nextCode += int32_t(notFound & 1);
 
             if (nextCode > kCodeLimit) [[unlikely]] {

@@ -78,6 +78,12 @@ int32_t ucAniGIF::LoadGIF(std::span<const uint8_t> arriving) {
     int32_t n = 0;
     Rec.LoadOutcome = control::LoadResult::NoBytes;
     if (!Rec.GifBytes.empty() || !arriving.empty()) {
+        // However the load ends, GifBytes holds the whole file by then: the arriving bytes are
+        // the caller's only until it returns.
+        const struct CopyEnd {
+            ucAniGIF& Gif;
+            ~CopyEnd() { Gif.FinishFileCopy(); }
+        } copyEnd{*this};
         decode::FillBitMasks(Rec);
         try {
             n = arriving.empty() ? ParseGIF() : ParseGIF(arriving);
@@ -163,6 +169,12 @@ void ucAniGIF::ResetGIF() {
     Rec.TimerProc = nullptr;
     ReleaseThunk();
 }
+
+std::span<const uint8_t> ucAniGIF::FileBytes() const {
+    return FileCopy ? FileCopy->Bytes() : std::span<const uint8_t>(Rec.GifBytes);
+}
+
+void ucAniGIF::FinishFileCopy() { FileCopy.reset(); }
 
 void ucAniGIF::CopyToGifBytes(std::span<const uint8_t> source, size_t startIndex) {
     const size_t available = startIndex < source.size() ? source.size() - startIndex : 0;

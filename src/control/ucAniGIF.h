@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "control/control_record.h"
+#include "decode/copy_ahead.h"
 #include "decode/frame_decode_workers.h"
 #include "host/host_services.h"
 #include "host/int32_array.h"
@@ -131,6 +132,9 @@ private:
     // Frames 2..N decoding on worker threads between the builder's passes. Declared last, so
     // that its threads are stopped before anything they read goes.
     std::unique_ptr<decode::FrameDecodeWork> FrameWork;
+    // The copy of a load's arriving bytes into GifBytes while it runs on its own thread, from
+    // the parse until frame 1 is built; never beyond the load, whose caller holds the bytes.
+    std::unique_ptr<decode::CopyAhead> FileCopy;
 
     // 1-based accessors over the 0-based storage.
     FrameRecord& Frame(int32_t frameNumber) { return Rec.Frames[size_t(frameNumber - 1)]; }
@@ -153,6 +157,10 @@ private:
     int32_t LoadGIF(std::span<const uint8_t> arriving);
     void ResetGIF();
     void CopyToGifBytes(std::span<const uint8_t> source, size_t startIndex);
+    // The file a load reads: the arriving bytes while their copy is still running, else GifBytes.
+    std::span<const uint8_t> FileBytes() const;
+    // Waits for the copy of the arriving bytes; GifBytes holds all of them after it.
+    void FinishFileCopy();
 
     // ---- GIF stream parser (decode/gif_parser.cpp)
     int32_t ParseGIF();

@@ -52,34 +52,53 @@ inline void StreamingCopy(uint8_t* to, const uint8_t* from, size_t count) {
     std::memcpy(to, from, count);
 }
 
-// Makes target a copy of source, in order, as Through is called with growing counts. A target
-// that holds at least as many bytes already (a reload while the last file is still held) is
+// Files from this size up are copied on the pool's threads while the caller reads the source
+// itself: below it, sizing the copy apart, reading the file a second time and waking the threads
+// cost more than the overlap saves (animations of a few megabytes lost tenths of a millisecond).
+constexpr size_t kCopyInBackgroundBytes = size_t{32} << 20;
+
+// Makes target a copy of source, in order, as Through is called with growing counts; or, given
+// at least two threads and a source of kCopyInBackgroundBytes or more, on the pool's threads from
+// construction on, a stretch a thread, while the caller reads the source itself. A target that
+// holds at least as many bytes already (a reload while the last file is still held) is
 // overwritten in place; any other is emptied and given room for all of them, a buffer too small
 // being given back first so that the old and the new one are never held together. The
 // constructor throws std::bad_alloc when that room cannot be had.
 class CopyAhead {
 public:
-    // A new buffer is faulted in ahead of the copy on up to faultWorkers threads.
-    CopyAhead(std::vector<uint8_t>& target, std::span<const uint8_t> source, size_t faultWorkers = 1)
+    // A new buffer is faulted in ahead of the copy on up to workers threads.
+    CopyAhead(std::vector<uint8_t>& target, std::span<const uint8_t> source, size_t workers = 1)
         : Target(target), Source(source), InPlace(target.size() >= source.size()) {
+        const bool fresh = !InPlace && Target.capacity() < Source.size();
         if (InPlace) {
             Target.resize(Source.size());
-            return;
+        } else {
+            if (fresh) {
+                std::vector<uint8_t>().swap(Target);
+                Target.reserve(Source.size());
+                // The new room is not touched yet: the copy then faults in 2 MiB at a time, and
+                // the threads fault it in ahead of the copy.
+                platform::AdviseHugePages(Target.data(), Target.capacity());
+            }
+            Target.clear();
         }
-        if (Target.capacity() < Source.size()) {
-            std::vector<uint8_t>().swap(Target);
-            Target.reserve(Source.size());
-            // The new room is not touched yet: the copy then faults in 2 MiB at a time, and the
-            // threads fault it in ahead of the copy.
-            platform::AdviseHugePages(Target.data(), Target.capacity());
-            Faulting = StartFaultingIn({Target.data(), Target.capacity()}, faultWorkers);
+        // Offered before the faulting, so that a thread takes it first.
+        if (workers >= 2 && Source.size() >= kCopyInBackgroundBytes) {
+            Background = std::make_unique<FrameDecodeWorkers>(
+                2, 1, [this, workers](size_t) { StartStretches(workers); });
         }
-        Target.clear();
+        if (fresh) Faulting = StartFaultingIn({Target.data(), Target.capacity()}, workers);
     }
+    ~CopyAhead() { Finish(); }
     CopyAhead(const CopyAhead&) = delete;
     CopyAhead& operator=(const CopyAhead&) = delete;
 
+    // Whether the copy runs on the pool's threads: then the target is not to be touched, nor
+    // Through called, before Finish.
+    bool InBackground() const { return Background != nullptr; }
+
     size_t Copied() const { return Done; }
+    std::span<const uint8_t> Bytes() const { return Source; }
 
     // Copies the bytes before index count (at most the source's size) that are not copied yet.
     void Through(size_t count) {
@@ -94,12 +113,38 @@ public:
         Done = count;
     }
 
+    // Waits for a copy on the pool's threads to end, taking on what no thread has taken yet.
+    void Finish() {
+        if (!Background || Done == Source.size()) return;
+        const bool sized = Background->Wait();
+        if (!sized || !Stretches || !Stretches->Wait()) {
+            // A thread that failed leaves the copy to this one.
+            Target.assign(Source.begin(), Source.end());
+        }
+        Done = Source.size();
+    }
+
 private:
     std::vector<uint8_t>& Target;
     std::span<const uint8_t> Source;
     bool InPlace;
     size_t Done = 0;
     std::unique_ptr<FrameDecodeWorkers> Faulting;
+    std::unique_ptr<FrameDecodeWorkers> Background;
+    std::unique_ptr<FrameDecodeWorkers> Stretches;
+
+    // On a pool thread: gives the target its size, then copies a stretch a job on workers
+    // threads. The size comes first so that the stretches are written inside the vector; the
+    // bytes it writes to are the ones the faulting has just brought in.
+    void StartStretches(size_t workers) {
+        Target.resize(Source.size());
+        Stretches =
+            std::make_unique<FrameDecodeWorkers>(workers, FaultStretchCount(Source.size()), [this](size_t k) {
+                const size_t first = k * kFaultStretchBytes;
+                StreamingCopy(Target.data() + first, Source.data() + first,
+                              std::min(kFaultStretchBytes, Source.size() - first));
+            });
+    }
 };
 
 }  // namespace quillmere::decode

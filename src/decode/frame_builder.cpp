@@ -45,7 +45,7 @@ decode::FrameGifSource SourceOf(const FrameRecord& frame, const DataBlock& block
             frame.ColorTableIndex != 0};
 }
 
-FrameSurvey SurveyFrames(const ControlRecord& rec) {
+FrameSurvey SurveyFrames(const ControlRecord& rec, std::span<const uint8_t> file) {
     FrameSurvey survey;
     for (size_t i = 0; i < rec.Frames.size(); ++i) {
         const FrameRecord& frame = rec.Frames[i];
@@ -55,7 +55,7 @@ FrameSurvey SurveyFrames(const ControlRecord& rec) {
         survey.MaxFramePixels = std::max(survey.MaxFramePixels, uint64_t(frame.Width) * height);
         survey.AnyTransparent = survey.AnyTransparent || frame.HasTransparency != 0;
         survey.MaxBlockRoom =
-            std::max(survey.MaxBlockRoom, decode::FrameBlockRoom(rec.GifBytes, SourceOf(frame, rec.DataBlocks[i])));
+            std::max(survey.MaxBlockRoom, decode::FrameBlockRoom(file, SourceOf(frame, rec.DataBlocks[i])));
         const Disposal disposal = decode::DisposalOf(frame);
         if (disposal != Disposal::RestoreBackground) survey.AllRestoreBackground = false;
         if (disposal == Disposal::RestoreBackground || disposal == Disposal::RestorePrevious) {
@@ -122,10 +122,11 @@ int32_t StripColumn(const ControlRecord& rec, int32_t frameNumber) {
     return previous.DataPos + previous.Width;
 }
 
-// Decodes one frame into its strip columns through the picture loader, on the host's thread. A
-// frame the loader rejects keeps what its columns held.
-void RenderFrameAt(ControlRecord& rec, const decode::FrameGifSource& source, const FrameRecord& frame) {
-    const std::optional<int32_t> length = decode::AssembleFrameGif(rec.FrameGifBuffer, rec.GifBytes, source);
+// Decodes one frame of the file into its strip columns through the picture loader, on the host's
+// thread. A frame the loader rejects keeps what its columns held.
+void RenderFrameAt(ControlRecord& rec, std::span<const uint8_t> file, const decode::FrameGifSource& source,
+                   const FrameRecord& frame) {
+    const std::optional<int32_t> length = decode::AssembleFrameGif(rec.FrameGifBuffer, file, source);
     if (!length) return;
     const std::unique_ptr<platform::Picture> picture =
         platform::PictureFromBytes(rec.FrameGifBuffer, *length);
@@ -136,15 +137,15 @@ void RenderFrameAt(ControlRecord& rec, const decode::FrameGifSource& source, con
                     widthHimetric, -heightHimetric, nullptr);
 }
 
-// Decodes frames first..last (1-based) into their strip columns, in order.
-void BuildFrameRange(ControlRecord& rec, int32_t first, int32_t last) {
+// Decodes frames first..last (1-based) of the file into their strip columns, in order.
+void BuildFrameRange(ControlRecord& rec, std::span<const uint8_t> file, int32_t first, int32_t last) {
     rec.ColorTableStore.ActiveTable = -1;
     for (int32_t frameNumber = first; frameNumber <= last; ++frameNumber) {
         FrameRecord& frame = rec.Frames[size_t(frameNumber - 1)];
         // Until then DataPos is the file position that the source is read from.
         const decode::FrameGifSource source = SourceOf(frame, rec.DataBlocks[size_t(frameNumber - 1)]);
         frame.DataPos = StripColumn(rec, frameNumber);
-        RenderFrameAt(rec, source, frame);
+        RenderFrameAt(rec, file, source, frame);
     }
 }
 
@@ -216,7 +217,7 @@ void FinishFrameWork(ControlRecord& rec, decode::FrameDecodeWork& work) {
         const int32_t frameNumber = int32_t(k) + 2;
         FrameRecord& frame = rec.Frames[size_t(frameNumber - 1)];
         frame.DataPos = StripColumn(rec, frameNumber);
-        if (!complete) RenderFrameAt(rec, work.Sources[k], frame);
+        if (!complete) RenderFrameAt(rec, rec.GifBytes, work.Sources[k], frame);
     }
 }
 
@@ -265,14 +266,16 @@ Bool16 ucAniGIF::BuildFrames(Bool16& FirstPass) {
                 FinishFrameWork(Rec, *FrameWork);
                 FrameWork.reset();
             } else {
-                BuildFrameRange(Rec, 2, frameCount);
+                BuildFrameRange(Rec, Rec.GifBytes, 2, frameCount);
             }
             complete();
             return host::kTrue16;
         }
 
         if (frameCount < 1 || Rec.DataBlocks.size() < size_t(frameCount)) return host::kFalse16;
-        const FrameSurvey survey = SurveyFrames(Rec);
+        // Until frame 1 is built the file may still be on its way into GifBytes.
+        const std::span<const uint8_t> file = FileBytes();
+        const FrameSurvey survey = SurveyFrames(Rec, file);
         const FrameRecord& first = Frame(1);
 
         bool fullStrip = true;
@@ -305,7 +308,7 @@ Bool16 ucAniGIF::BuildFrames(Bool16& FirstPass) {
         // through the decoder's buffer one at a time.
         plan.DecodeBufferPixels = fullStrip ? survey.MaxFramePixels : 0;
         plan.RestoreSaveBytes = needMask ? survey.RestoreBothSave : survey.RestoreCanvasSave;
-        const decode::LoadFootprint footprint = decode::PlanFootprint(Rec, plan);
+        const decode::LoadFootprint footprint = decode::PlanFootprint(Rec, file.size(), plan);
         const uint64_t accounted = footprint.Total();
         if (accounted > Rec.MemoryBudget) {
             Rec.LoadOutcome = control::LoadResult::OverMemoryBudget;
@@ -321,7 +324,7 @@ Bool16 ucAniGIF::BuildFrames(Bool16& FirstPass) {
         if (survey.AnyTransparent || needMask) Rec.MaskColorTable.assign(kMaskTableEntries, 0);
         // A fresh buffer, so that none of an earlier, larger one stays held.
         Rec.FrameGifBuffer = std::vector<uint8_t>(frameGifBytes, 0);
-        decode::WriteFrameGifHead(Rec.FrameGifBuffer, Rec.GifBytes);
+        decode::WriteFrameGifHead(Rec.FrameGifBuffer, file);
 
         {
             // Every frame has a column band in every row of the strip: the threads fault it in
@@ -329,8 +332,9 @@ Bool16 ucAniGIF::BuildFrames(Bool16& FirstPass) {
             // into memory that is there.
             const std::unique_ptr<decode::FrameDecodeWorkers> faulting =
                 workers > 1 ? decode::StartFaultingIn(StripBytes(Rec), workers) : nullptr;
-            BuildFrameRange(Rec, 1, 1);
+            BuildFrameRange(Rec, file, 1, 1);
         }
+        FinishFileCopy();
         // Frames 2..N go to the threads as soon as frame 1 is in the strip; the second pass
         // waits only for what is left of them.
         if (workers > 1) FrameWork = StartFrameWork(Rec, workers);

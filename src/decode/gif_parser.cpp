@@ -45,8 +45,12 @@ class StreamWalk {
 public:
     explicit StreamWalk(ControlRecord& rec)
         : Rec(rec), Reader(rec.GifBytes), Ahead(rec.GifBytes), FileBytes(rec.GifBytes.size()) {}
+    // A copy on its own thread is left to run: the walk reads the arriving bytes themselves.
     StreamWalk(ControlRecord& rec, std::span<const uint8_t> arriving, CopyAhead& copy)
-        : Rec(rec), Reader(arriving), Ahead(arriving, copy), FileBytes(arriving.size()) {}
+        : Rec(rec),
+          Reader(arriving),
+          Ahead(copy.InBackground() ? ReadAhead(arriving) : ReadAhead(arriving, copy)),
+          FileBytes(arriving.size()) {}
 
     ParseOutcome Run() {
         ParseOutcome outcome = Walk();
@@ -264,8 +268,12 @@ ParseOutcome ParseGifStream(ControlRecord& rec) {
 }
 
 ParseOutcome ParseGifStream(ControlRecord& rec, std::span<const uint8_t> arriving) {
-    assert(rec.Frames.empty() && rec.ColorTableStore.ColorTables.empty() && rec.BitMasksFilled);
     CopyAhead copy(rec.GifBytes, arriving, AskedWorkerCount(rec.DecodeWorkers));
+    return ParseGifStream(rec, arriving, copy);
+}
+
+ParseOutcome ParseGifStream(ControlRecord& rec, std::span<const uint8_t> arriving, CopyAhead& copy) {
+    assert(rec.Frames.empty() && rec.ColorTableStore.ColorTables.empty() && rec.BitMasksFilled);
     return StreamWalk(rec, arriving, copy).Run();
 }
 
@@ -293,7 +301,12 @@ int32_t Counted(ControlRecord& rec, const decode::ParseOutcome& outcome) {
 int32_t ucAniGIF::ParseGIF() { return Counted(Rec, decode::ParseGifStream(Rec)); }
 
 int32_t ucAniGIF::ParseGIF(std::span<const uint8_t> arriving) {
-    return Counted(Rec, decode::ParseGifStream(Rec, arriving));
+    FileCopy = std::make_unique<decode::CopyAhead>(Rec.GifBytes, arriving,
+                                                   decode::AskedWorkerCount(Rec.DecodeWorkers));
+    const int32_t n = Counted(Rec, decode::ParseGifStream(Rec, arriving, *FileCopy));
+    // A copy made by the walk is done; one on its own thread goes on while frame 1 is built.
+    if (!FileCopy->InBackground()) FileCopy.reset();
+    return n;
 }
 
 }  // namespace quillmere

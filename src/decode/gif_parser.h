@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "control/control_record.h"
+#include "decode/copy_ahead.h"
 
 namespace quillmere::decode {
 
@@ -42,9 +43,15 @@ ParseOutcome ParseGifStream(ControlRecord& rec);
 
 // The same walk over bytes that are still on their way into rec.GifBytes, whatever it holds: it
 // reads arriving and copies it into rec.GifBytes as it goes, so that the copy and the walk make
-// one pass through memory. rec.GifBytes ends equal to arriving however the walk ends. arriving
+// one pass through memory, or, for a large file and threads to spare, has the pool copy it
+// beside the walk. rec.GifBytes ends equal to arriving however the walk ends. arriving
 // must not lie in rec.GifBytes' own storage. Throws std::bad_alloc when rec.GifBytes cannot be
 // given room for the bytes.
 ParseOutcome ParseGifStream(ControlRecord& rec, std::span<const uint8_t> arriving);
+
+// The same walk with a copy of arriving into rec.GifBytes that the caller made and keeps: a copy
+// on its own thread may still run when the walk returns, and rec.GifBytes equals arriving only
+// after copy.Finish().
+ParseOutcome ParseGifStream(ControlRecord& rec, std::span<const uint8_t> arriving, CopyAhead& copy);
 
 }  // namespace quillmere::decode

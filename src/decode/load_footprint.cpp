@@ -37,11 +37,11 @@ uint64_t LoadFootprint::Total() const {
     return Sum({File, Tables, Strip, Canvas, Mask, FrameGif, RestoreSave, std::max(Decode, Mirror)});
 }
 
-LoadFootprint PlanFootprint(const ControlRecord& rec, const SurfacePlan& plan) {
+LoadFootprint PlanFootprint(const ControlRecord& rec, uint64_t fileBytes, const SurfacePlan& plan) {
     const uint64_t screenWidth = uint64_t(std::max(rec.ScreenWidth, 0));
     const uint64_t screenHeight = uint64_t(std::max(rec.ScreenHeight, 0));
     LoadFootprint footprint;
-    footprint.File = rec.GifBytes.size();
+    footprint.File = fileBytes;
     footprint.Tables = TableBytes(rec.Frames.size(), rec.ColorTableStore.ColorTables.size());
     footprint.Strip = Saturated(PaddedRowBytes(8, plan.StripWidthPx), plan.StripHeightPx);
     if (plan.Canvas) footprint.Canvas = Saturated(PaddedRowBytes(24, screenWidth), screenHeight);

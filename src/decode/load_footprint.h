@@ -44,6 +44,7 @@ struct LoadFootprint {
     uint64_t Total() const;
 };
 
-LoadFootprint PlanFootprint(const ControlRecord& rec, const SurfacePlan& plan);
+// For a file of fileBytes, parsed into rec.
+LoadFootprint PlanFootprint(const ControlRecord& rec, uint64_t fileBytes, const SurfacePlan& plan);
 
 }  // namespace quillmere::decode

@@ -101,6 +101,17 @@ TEST(LoadPipeline, FailureLeavesTheEmptyState) {
                                                     0x02, 0x02, 0x44, 0x01, 0x00})
                                               .Trailer()
                                               .Bytes();
+    // Large enough that their copies run on threads while the walk goes on.
+    const std::string padding(decode::kCopyInBackgroundBytes, 'c');
+    const std::vector<uint8_t> largeCutBeforeImage =
+        GifBuilder(7, 5).GlobalTable({0, 0xFFFFFF}).Loop(9).Comment(padding).Bytes();
+    const std::vector<uint8_t> largeSecondWithoutTable = GifBuilder(8, 6)
+                                                             .Loop(4)
+                                                             .Image({0, 0, 2, 2, std::vector<uint8_t>(4, 1), {0, 0xFF}})
+                                                             .Comment(padding)
+                                                             .Image({0, 0, 8, 6, std::vector<uint8_t>(48, 1)})
+                                                             .Trailer()
+                                                             .Bytes();
     const TempFile emptyFile({}, "empty.gif");
     const TempFile pngFile(kPngHead, "image.png");
     const TempFile noImagesFile(noImages, "no-images.gif");
@@ -119,6 +130,10 @@ TEST(LoadPipeline, FailureLeavesTheEmptyState) {
         {"a second image without a colour table",
          [&](ucAniGIF& g) { return g.LoadAnimatedGIF_Array(secondWithoutTable); }},
         {"an image too large to build", [&](ucAniGIF& g) { return g.LoadAnimatedGIF_Array(tooLarge); }},
+        {"a large file cut before its first image",
+         [&](ucAniGIF& g) { return g.LoadAnimatedGIF_Array(largeCutBeforeImage); }},
+        {"a large file whose second image has no colour table",
+         [&](ucAniGIF& g) { return g.LoadAnimatedGIF_Array(largeSecondWithoutTable); }},
         {"missing file", [](ucAniGIF& g) { return g.LoadAnimatedGIF_File("/nonexistent/dir/none.gif"); }},
         {"empty file", [&](ucAniGIF& g) { return g.LoadAnimatedGIF_File(emptyFile.Name()); }},
         {"PNG file", [&](ucAniGIF& g) { return g.LoadAnimatedGIF_File(pngFile.Name()); }},

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <numeric>
 #include <string>
 #include <vector>
@@ -75,6 +76,50 @@ TEST(CopyAhead, StepsMakeAnExactCopy) {
             EXPECT_EQ(target.data(), storage) << "overwritten where it was";
         }
     }
+}
+
+// A file large enough to be copied on threads lands whole, whether the copy is waited for or
+// left to the copy's end, into any target, in place where it was long enough or had room.
+TEST(CopyAhead, OnThreadsMakesAnExactCopy) {
+    const std::vector<uint8_t> source = Counting(kCopyInBackgroundBytes + 4099, 7);
+    const struct {
+        const char* Name;
+        std::function<std::vector<uint8_t>()> Target;
+        bool KeepsStorage;
+    } cases[] = {
+        {"empty target", [] { return std::vector<uint8_t>(); }, false},
+        {"longer target", [&] { return std::vector<uint8_t>(source.size() + 300, 0xEE); }, true},
+        {"target as long", [&] { return std::vector<uint8_t>(source.size(), 0xEE); }, true},
+        {"shorter target", [&] { return std::vector<uint8_t>(source.size() / 3, 0xEE); }, false},
+        {"roomy short target", [&] {
+             std::vector<uint8_t> roomy(5, 0xEE);
+             roomy.reserve(source.size() + 1);
+             return roomy;
+         }, true},
+    };
+    for (const auto& c : cases) {
+        for (const bool finish : {true, false}) {
+            SCOPED_TRACE(std::string(c.Name) + (finish ? ", waited for" : ", left to the copy's end"));
+            std::vector<uint8_t> target = c.Target();
+            const uint8_t* const storage = target.data();
+            {
+                CopyAhead copy(target, source, 4);
+                ASSERT_TRUE(copy.InBackground());
+                EXPECT_EQ(copy.Bytes().data(), source.data());
+                if (finish) {
+                    copy.Finish();
+                    EXPECT_TRUE(target == source);
+                }
+            }
+            EXPECT_TRUE(target == source);
+            if (c.KeepsStorage) {
+                EXPECT_EQ(target.data(), storage) << "written where it was";
+            }
+        }
+    }
+    std::vector<uint8_t> alone;
+    const CopyAhead copy(alone, source, 1);
+    EXPECT_FALSE(copy.InBackground()) << "one thread copies as the reader goes";
 }
 
 }  // namespace

@@ -395,12 +395,22 @@ TEST(FrameBuilderThreads, GiveTheHostThreadsStripTimersAndEvents) {
                         local ? RgbTable{0x102030, 0x405060, 0x708090, 0xA0B0C0, 0x111111, 0x222222, 0x333333, 0x444444} : RgbTable{},
                         k % 2 == 1});
     }
+    // A file large enough that its copy runs on threads while frame 1 is built from the bytes
+    // the load was given.
+    GifBuilder large(30, 5);
+    large.GlobalTable(kPalette).Control(Gce(1)).Image({0, 0, 30, 5, many[23].Indices});
+    large.Comment(std::string(decode::kCopyInBackgroundBytes, 'c'));
+    for (size_t k = 0; k < 6; ++k) {
+        large.Control(Gce(uint8_t(1 + k % 3))).Image({0, 0, many[k].Width, 5, many[k].Indices}).Comment("x");
+    }
+    const std::vector<uint8_t> copiedOnThreads = large.Trailer().Bytes();
     const struct {
         const char* name;
         std::vector<uint8_t> gif;
     } cases[] = {
         {"24 frames: sizes, disposals, interlace, local tables, transparency", FixtureGif(30, 5, many)},
         {"a file cut inside its last frame", cut},
+        {"a file copied on threads", copiedOnThreads},
     };
     for (const auto& c : cases) {
         for (const int32_t delayAnimation : {0, 1, 2}) {

@@ -360,7 +360,7 @@ TEST(GifParser, TruncationAtEveryByte) {
 
 // Bytes parsed on their way into GifBytes: the walk records exactly what a walk over GifBytes
 // records, and GifBytes ends a copy of them (the bytes after a trailer or a rejection included),
-// whatever the buffer held before.
+// whatever the buffer held before, and whether the copy follows the walk or runs on threads.
 TEST(GifParser, ArrivingBytesAreCopiedAsTheyAreWalked) {
     // Images whose data spans many of the stretches the copy advances by, and bytes after the end.
     auto noise = [](uint32_t seed) {
@@ -388,10 +388,21 @@ TEST(GifParser, ArrivingBytesAreCopiedAsTheyAreWalked) {
                                            .Raw({0x2C, 1, 2, 3})
                                            .Bytes();
     ASSERT_GT(large.size(), size_t{3} << 16);
+    // A file that is copied on threads while the walk reads the arriving bytes.
+    const std::vector<uint8_t> threaded = GifBuilder(256, 256)
+                                              .GlobalTable(grey)
+                                              .Image({0, 0, 256, 256, noise(10)})
+                                              .Comment(std::string(decode::kCopyInBackgroundBytes, 'c'))
+                                              .Image({0, 0, 256, 256, noise(11)})
+                                              .Trailer()
+                                              .Bytes();
     std::vector<std::pair<std::string, std::vector<uint8_t>>> files = {
         {"large file with bytes after the trailer", large},
         {"large file cut inside its second image",
          std::vector<uint8_t>(large.begin(), large.begin() + static_cast<ptrdiff_t>(large.size() / 2))},
+        {"file copied on threads", threaded},
+        {"file copied on threads, cut inside an image",
+         std::vector<uint8_t>(threaded.begin(), threaded.end() - 5000)},
     };
     for (const Case& c : BlockWalkCases()) files.emplace_back(c.Name, c.Bytes);
 
@@ -416,6 +427,7 @@ TEST(GifParser, ArrivingBytesAreCopiedAsTheyAreWalked) {
             SCOPED_TRACE(name + ", GifBytes held " + before.Name);
             Parsed p;
             p.Rec.GifBytes = before.Buffer(bytes.size());
+            p.Rec.DecodeWorkers = 4;
             decode::FillBitMasks(p.Rec);
             p.Outcome = ParseGifStream(p.Rec, bytes);
 

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "export/lzw_encoder.h"
+#include "support/gif_builder.h"
 #include "support/noise_image.h"
 
 namespace quillmere::bench {
@@ -57,22 +58,6 @@ std::vector<uint8_t> Disc(int32_t size, double phase) {
         }
     }
     return indices;
-}
-
-// The rows of a frame in the order an interlaced image stores them: every 8th from 0, every 8th
-// from 4, every 4th from 2, then every 2nd from 1.
-std::vector<uint8_t> InterlacedRows(const MadeFrame& frame) {
-    std::vector<uint8_t> rows;
-    rows.reserve(frame.Indices.size());
-    constexpr int32_t kStart[4] = {0, 4, 2, 1};
-    constexpr int32_t kStep[4] = {8, 8, 4, 2};
-    for (int pass = 0; pass < 4; ++pass) {
-        for (int32_t y = kStart[pass]; y < frame.Height; y += kStep[pass]) {
-            const auto row = frame.Indices.begin() + ptrdiff_t(y) * frame.Width;
-            rows.insert(rows.end(), row, row + frame.Width);
-        }
-    }
-    return rows;
 }
 
 // Frames that pan slowly across one noisy scene, each width x height, disposal 1.
@@ -128,7 +113,9 @@ std::vector<uint8_t> EncodeGif(const MadeAnimation& animation) {
         PutU16(out, frame.Height);
         out.push_back(frame.Interlaced ? 0x40 : 0);  // no local table
         out.push_back(lzw::kMinCodeSize);
-        const std::vector<uint8_t> interlaced = frame.Interlaced ? InterlacedRows(frame) : std::vector<uint8_t>{};
+        const std::vector<uint8_t> interlaced =
+            frame.Interlaced ? testing::InterlacedOrder(frame.Indices, frame.Width, frame.Height)
+                             : std::vector<uint8_t>{};
         out.resize(lzw::EncodeImageData(frame.Interlaced ? interlaced : frame.Indices, out, out.size(),
                                         lzw::kMinCodeSize));
         out.push_back(0);  // block terminator

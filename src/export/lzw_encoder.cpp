@@ -11,7 +11,7 @@ namespace quillmere::lzw {
 namespace {
 
 constexpr int32_t kCodeLimit = 4096;  // assigning this code forces a clear
-[[maybe_unused]] constexpr int32_t kMaxCodeWidth = 12;  // checked by an assert only
+constexpr int32_t kMaxCodeWidth = 12;
 constexpr size_t kFullBlockBytes = 254;  // data bytes per full sub-block (length byte 254)
 constexpr size_t kStageBlocks = 16;
 constexpr size_t kStageBytes = kStageBlocks * kFullBlockBytes;

@@ -40,22 +40,6 @@ void PutSubBlocks(std::vector<uint8_t>& out, std::string_view data) {
     out.push_back(0);
 }
 
-// Rows in the order an interlaced image stores them: every 8th from 0, every 8th from 4, every
-// 4th from 2, every 2nd from 1.
-std::vector<uint8_t> InterlacedOrder(const GifImage& image) {
-    std::vector<uint8_t> stored;
-    stored.reserve(image.Indices.size());
-    constexpr int kStart[4] = {0, 4, 2, 1};
-    constexpr int kStep[4] = {8, 8, 4, 2};
-    for (int pass = 0; pass < 4; ++pass) {
-        for (int y = kStart[pass]; y < image.Height; y += kStep[pass]) {
-            const auto row = image.Indices.begin() + static_cast<ptrdiff_t>(y) * image.Width;
-            stored.insert(stored.end(), row, row + image.Width);
-        }
-    }
-    return stored;
-}
-
 uint8_t SmallestMinCodeSize(const GifImage& image, const RgbTable& global) {
     const RgbTable& table = image.LocalTable.empty() ? global : image.LocalTable;
     uint8_t bits = table.empty() ? 1 : static_cast<uint8_t>(TableSizeBits(table.size()) + 1);
@@ -66,6 +50,20 @@ uint8_t SmallestMinCodeSize(const GifImage& image, const RgbTable& global) {
 }
 
 }  // namespace
+
+std::vector<uint8_t> InterlacedOrder(std::span<const uint8_t> indices, int32_t width, int32_t height) {
+    std::vector<uint8_t> stored;
+    stored.reserve(indices.size());
+    constexpr int32_t kStart[4] = {0, 4, 2, 1};
+    constexpr int32_t kStep[4] = {8, 8, 4, 2};
+    for (int pass = 0; pass < 4; ++pass) {
+        for (int32_t y = kStart[pass]; y < height; y += kStep[pass]) {
+            const auto row = indices.begin() + static_cast<ptrdiff_t>(y) * width;
+            stored.insert(stored.end(), row, row + width);
+        }
+    }
+    return stored;
+}
 
 GifBuilder::GifBuilder(uint16_t screenWidth, uint16_t screenHeight, std::string_view signature)
     : ScreenWidth_(screenWidth), ScreenHeight_(screenHeight), Signature_(signature) {}
@@ -145,7 +143,8 @@ GifBuilder& GifBuilder::Image(const GifImage& image) {
     } else {
         const bool reorder =
             image.Interlaced && image.Indices.size() == size_t{image.Width} * image.Height;
-        const std::vector<uint8_t> stored = reorder ? InterlacedOrder(image) : image.Indices;
+        const std::vector<uint8_t> stored =
+            reorder ? InterlacedOrder(image.Indices, image.Width, image.Height) : image.Indices;
         std::vector<uint8_t> data;
         const size_t end = lzw::EncodeImageData(stored, data, 0, minCodeSize);
         Bytes_.insert(Bytes_.end(), data.begin(), data.begin() + static_cast<ptrdiff_t>(end));

@@ -31,6 +31,10 @@ struct GraphicControl {
     std::optional<uint8_t> TransparentIndex;
 };
 
+// Rows of a width x height image (display order) in the order an interlaced image stores them:
+// every 8th from 0, every 8th from 4, every 4th from 2, every 2nd from 1.
+std::vector<uint8_t> InterlacedOrder(std::span<const uint8_t> indices, int32_t width, int32_t height);
+
 class GifBuilder {
 public:
     GifBuilder(uint16_t screenWidth, uint16_t screenHeight, std::string_view signature = "GIF89a");

@@ -29,8 +29,11 @@ ColorTable* ucAniGIF::ChosenTable(int32_t FrameIndex) {
 }
 
 bool ucAniGIF::PauseForPaletteCall(bool& paused) {
+    paused = false;
+    // A decode of frames 2..N still owed runs first: its completion decides whether the
+    // animation plays (Action reads 1 while it is owed), and its events may change anything.
+    if (!CompleteDeferredDecode() || Rec.CurrentFrame == 0) return false;
     paused = Rec.Action == animate::kPlaying;
-    // The pause first completes a deferred decode still owed, whose events may change anything.
     if (paused) SetAction(animate::kActionPause);
     return !Terminated && Rec.CurrentFrame != 0;
 }

@@ -231,17 +231,63 @@ TEST(PaletteCalls, PauseAndResumePlayback) {
     }
 }
 
-// The pause completes a decode of frames 2..N that is still owed, so it is never lost.
-TEST(PaletteCalls, CompleteAPendingDeferredDecode) {
-    ControlHarness control;
-    control.Gif.SetDelayAnimation(1);
-    ASSERT_TRUE(control.Gif.LoadAnimatedGIF_Array(MixedTablesGif()));
-    Int32Array entries;
-    ASSERT_TRUE(control.Gif.GetPalette(0, entries));
-    EXPECT_EQ(control.Gif.Action(), 1);
-    for (int32_t frame = 2; frame <= 3; ++frame) {
-        control.Loop.Advance(100);
-        EXPECT_EQ(control.Gif.CurrentFrame(), frame);
+// Inside the window between a load and the 20 ms tick that decodes frames 2..N, Action reads 1
+// while nothing plays yet. The palette calls complete that decode first and then look whether
+// the animation plays: DelayAnimation 1 then plays, 2 and 3 stay stopped on frame 1 and say so
+// once. The cache calls do not pause and leave the decode to its tick. Either way the decode
+// runs once and every frame animates when played.
+TEST(PaletteCalls, InsideTheDeferredDecodeWindow) {
+    struct Call {
+        std::string name;
+        std::function<bool(ucAniGIF&)> call;
+        bool decodesAtOnce;
+    };
+    const std::vector<int32_t> four = {1, 2, 3, 4};
+    const Call calls[] = {
+        {"GetPalette", [](ucAniGIF& g) { Int32Array a; return bool(g.GetPalette(0, a)); }, true},
+        {"SetPalette", [&](ucAniGIF& g) { auto a = Int32Array::FromValues(four); return bool(g.SetPalette(0, a)); },
+         true},
+        {"CacheColorTables", [](ucAniGIF& g) { return bool(g.CacheColorTables()); }, false},
+        {"CacheColorTables and RestoreColorTables",
+         [](ucAniGIF& g) {
+             Bool16 keep = host::kFalse16;
+             return g.CacheColorTables() && g.RestoreColorTables(keep);
+         },
+         false},
+    };
+    for (const int32_t delayAnimation : {1, 2, 3}) {
+        for (const Call& c : calls) {
+            SCOPED_TRACE("DelayAnimation " + std::to_string(delayAnimation) + ", " + c.name);
+            const bool starts = delayAnimation == 1;
+            ControlHarness control;
+            control.Gif.SetDelayAnimation(delayAnimation);
+            ASSERT_TRUE(control.Gif.LoadAnimatedGIF_Array(MixedTablesGif()));  // 100 ms per frame
+            ASSERT_EQ(control.Gif.Action(), 1);  // the decode is owed
+            control.ClearRecords();
+            EXPECT_TRUE(c.call(control.Gif));
+
+            EXPECT_EQ(control.Gif.Action(), c.decodesAtOnce && !starts ? 0 : 1);
+            control.Loop.Advance(20);  // the decode's tick, when it is still armed
+            EXPECT_EQ(control.Gif.Action(), starts ? 1 : 0);
+            EXPECT_EQ(control.Gif.CurrentFrame(), 1);
+            if (starts) {
+                EXPECT_TRUE(control.Site.Events.empty()) << "playback starts without an event";
+            } else {
+                ASSERT_EQ(control.Site.Events.size(), 1u);
+                const auto& args = std::get<host::FrameChangedArgs>(control.Site.Events[0].Args);
+                EXPECT_EQ(args.FrameIndex, 1);
+                EXPECT_EQ(args.viaTimer, host::kFalse16);
+                control.Loop.Advance(1000);
+                EXPECT_EQ(control.Gif.CurrentFrame(), 1) << "stopped on frame 1";
+                EXPECT_EQ(control.Site.Events.size(), 1u);
+                control.Gif.SetAction(1);
+            }
+            for (const int32_t frame : {2, 3}) {
+                control.Loop.Advance(100);
+                EXPECT_EQ(control.Gif.CurrentFrame(), frame);
+            }
+            EXPECT_EQ(control.Gif.Mirrored(), 0) << "every frame was decoded and given its orientation";
+        }
     }
 }
 

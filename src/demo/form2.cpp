@@ -64,7 +64,10 @@ void Form2::FrameChanged(const host::FrameChangedArgs& args) {
         BounceStep_ = -BounceStep_;
         Gif_->SetAction(kPlay);
     } else if (left < 0) {
-        // Left stays where it is: up to one step beyond the edge for one frame.
+        // Up to one step beyond the edge it stays there for one frame. Further out (a window
+        // narrower than the creature put it there) it comes back to one step beyond, so that the
+        // next frame moves it towards the right edge and not back past the left one for ever.
+        if (left < -float(kBounceStepPx)) GifSite_->SetLeft(-float(kBounceStepPx));
         Gif_->SetAction(kStop);
         Gif_->SetMirrored(kMirrorNone);
         BounceStep_ = -BounceStep_;

@@ -1,7 +1,7 @@
 // Tests the bouncing window: its set-up at load, the move on timer-driven frames only, the
-// bounces on a narrowed window and on one narrower than the animation, minimise and restore,
-// closing it (or the whole application) while everything plays and a download is pending, and
-// closing the main window while it stays open.
+// bounces on a narrowed window and on one narrower than the animation (and on both edges once
+// it is widened again), minimise and restore, closing it (or the whole application) while
+// everything plays and a download is pending, and closing the main window while it stays open.
 #include <QPointer>
 #include <QtTest>
 #include <gtest/gtest.h>
@@ -136,23 +136,46 @@ TEST_F(Form2Test, BouncesOffTheRightEdgeOfANarrowedWindow) {
     ASSERT_EQ(Steps_[turnedAt].Left, turned.Left + 8);
 }
 
-TEST_F(Form2Test, BouncesEveryFrameInAWindowNarrowerThanTheAnimation) {
+TEST_F(Form2Test, BouncesEveryFrameInAWindowNarrowerThanTheAnimationAndBothEdgesOnceWidened) {
     host::qt::Form& w = Form_->Window();
     Record();
     w.resize(40, w.height());
     const float clientWidth = w.ScaleWidth();
     const float width = Form_->GifSite().Width();
     ASSERT_TRUE(WaitFor([&] { return Steps_.size() >= 6; }));
-    // First the right-edge rule puts it at a negative left touching the right edge; from there
-    // it never again passes the right edge but is left of 0 on every frame, so each frame
-    // turns it round by the left-edge rule.
-    ASSERT_EQ(Steps_[0].Left, clientWidth - width);
-    ASSERT_EQ(Steps_[0].Mirrored, 1);
-    for (size_t i = 1; i < Steps_.size(); ++i) {
-        ASSERT_EQ(Steps_[i].BounceStep, -Steps_[i - 1].BounceStep);
-        ASSERT_EQ(Steps_[i].Mirrored, 0);
-        ASSERT_TRUE(Steps_[i].Left >= clientWidth - width - 8 && Steps_[i].Left <= clientWidth - width);
+    // The two rules take turns: the right-edge rule puts it at a negative left touching the
+    // right edge, the next step left of that brings the left-edge rule, which puts it one step
+    // beyond the left edge, and the step right from there passes the right edge again.
+    for (size_t i = 0; i < Steps_.size(); ++i) {
+        SCOPED_TRACE(i);
+        const bool rightRule = i % 2 == 0;
+        ASSERT_EQ(Steps_[i].Left, rightRule ? clientWidth - width : -8.0f);
+        ASSERT_EQ(Steps_[i].BounceStep, rightRule ? -8 : 8);
+        ASSERT_EQ(Steps_[i].Mirrored, rightRule ? 1 : 0);
     }
+
+    // Wide enough again: from the left edge it goes right 8 pixels a frame, bounces off the
+    // right edge, and comes back to the left one.
+    w.resize(int(width) + 40, w.height());
+    const float wideClientWidth = w.ScaleWidth();
+    ASSERT_GT(wideClientWidth, width);
+    const size_t widenedAt = Steps_.size();
+    const auto bouncesAfter = [&](size_t from, int32_t step) {
+        for (size_t i = from; i < Steps_.size(); ++i) {
+            if (Steps_[i].BounceStep == step) return i;
+        }
+        return size_t(0);
+    };
+    ASSERT_TRUE(WaitFor([&] { return bouncesAfter(widenedAt + 2, -8) != 0; }));
+    const size_t right = bouncesAfter(widenedAt + 2, -8);
+    ASSERT_EQ(Steps_[right].Left, wideClientWidth - width);
+    ASSERT_EQ(Steps_[right].Mirrored, 1);
+    for (size_t i = widenedAt + 2; i < right; ++i) ASSERT_EQ(Steps_[i].Left, Steps_[i - 1].Left + 8);
+    ASSERT_TRUE(WaitFor([&] { return bouncesAfter(right + 1, 8) != 0; }));
+    const size_t left = bouncesAfter(right + 1, 8);
+    ASSERT_TRUE(Steps_[left].Left < 0 && Steps_[left].Left >= -8);
+    ASSERT_EQ(Steps_[left].Mirrored, 0);
+    for (size_t i = right + 1; i < left; ++i) ASSERT_EQ(Steps_[i].Left, Steps_[i - 1].Left - 8);
 }
 
 TEST_F(Form2Test, MinimisePausesAndRestoreResumes) {

@@ -5,7 +5,7 @@
 #include <span>
 
 #include "control/ucAniGIF.h"
-#include "gif/byte_reader.h"
+#include "bytes/byte_reader.h"
 #include "gif/descriptors.h"
 #include "gif/gif_format.h"
 #include "render/stretch_geometry.h"
@@ -45,7 +45,7 @@ void ucAniGIF::AsyncReadComplete(const host::AsyncProperty& download) {
     // The header is read from the download itself: GifBytes, which a deferred decode of the
     // image on show may still need, stays untouched until the new image is really loaded.
     const std::span<const uint8_t> data = std::span(download.Value).first(size_t(count));
-    gif::ByteReader reader(data);
+    bytes::ByteReader reader(data);
     const auto screen = reader.Skip(gif::kSignatureLength) ? gif::ReadScreenDescriptor(reader) : std::nullopt;
     if (!gif::IsGifSignature(data) || !screen) {
         RaiseRemoteLoadFailure();

@@ -10,8 +10,8 @@
 #include "decode/disposal.h"
 #include "decode/load_footprint.h"
 #include "decode/read_ahead.h"
-#include "gif/ascii_case.h"
-#include "gif/byte_reader.h"
+#include "bytes/ascii_case.h"
+#include "bytes/byte_reader.h"
 #include "gif/color_table.h"
 #include "gif/descriptors.h"
 #include "gif/gif_format.h"
@@ -61,7 +61,7 @@ public:
 
 private:
     ControlRecord& Rec;
-    ByteReader Reader;
+    bytes::ByteReader Reader;
     ReadAhead Ahead;
     uint64_t FileBytes;
     int32_t FrameCounter = 0;
@@ -150,7 +150,7 @@ private:
         const auto length = Reader.ReadU8();
         if (!length) return false;
         Reader.ReadZeroFilled(*length, Rec.ScratchBytes);
-        if (EqualsIgnoringAsciiCase(AsText(Rec.ScratchBytes), kLoopApplication)) {
+        if (bytes::EqualsIgnoringAsciiCase(bytes::AsText(Rec.ScratchBytes), kLoopApplication)) {
             const auto subBlockSize = Reader.ReadU8();
             if (!subBlockSize) return false;
             if (*subBlockSize == kLoopBlockSize) {

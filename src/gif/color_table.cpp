@@ -3,7 +3,7 @@
 
 namespace quillmere::gif {
 
-bool ReadColorTable(ByteReader& reader, std::span<uint32_t> out) {
+bool ReadColorTable(bytes::ByteReader& reader, std::span<uint32_t> out) {
     const auto rgb = reader.Take(uint64_t{out.size()} * 3);
     if (!rgb) return false;
     for (size_t i = 0; i < out.size(); ++i) {

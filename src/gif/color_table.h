@@ -5,12 +5,12 @@
 #include <cstdint>
 #include <span>
 
-#include "gif/byte_reader.h"
+#include "bytes/byte_reader.h"
 
 namespace quillmere::gif {
 
 // Reads out.size() RGB triples at the reader's position into out. False, with nothing read, when
 // fewer are stored.
-bool ReadColorTable(ByteReader& reader, std::span<uint32_t> out);
+bool ReadColorTable(bytes::ByteReader& reader, std::span<uint32_t> out);
 
 }  // namespace quillmere::gif

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "gif/byte_reader.h"
+#include "bytes/byte_reader.h"
 #include "gif/gif_format.h"
 
 namespace quillmere::gif {
@@ -33,7 +33,7 @@ struct ImageDescriptor {
 
 // The screen descriptor at the reader's position (just after the six signature bytes), leaving
 // the reader at the global table; nullopt, with nothing read, when it is cut.
-inline std::optional<ScreenDescriptor> ReadScreenDescriptor(ByteReader& reader) {
+inline std::optional<ScreenDescriptor> ReadScreenDescriptor(bytes::ByteReader& reader) {
     if (!reader.Has(kHeaderBytes - kSignatureLength)) return std::nullopt;
     ScreenDescriptor screen;
     screen.Width = *reader.ReadU16LE();
@@ -47,7 +47,7 @@ inline std::optional<ScreenDescriptor> ReadScreenDescriptor(ByteReader& reader) 
 // The image descriptor at the reader's position (just after the separator), leaving the reader
 // at the local table; nullopt, with nothing read, when it is cut. Inline, as the parser reads one
 // per image.
-inline std::optional<ImageDescriptor> ReadImageDescriptor(ByteReader& reader) {
+inline std::optional<ImageDescriptor> ReadImageDescriptor(bytes::ByteReader& reader) {
     if (!reader.Has(kImageDescriptorBytes - 1)) return std::nullopt;
     ImageDescriptor image;
     image.Left = *reader.ReadU16LE();

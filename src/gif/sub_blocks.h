@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <span>
 
-#include "gif/byte_reader.h"
+#include "bytes/byte_reader.h"
 
 namespace quillmere::gif {
 
@@ -44,13 +44,13 @@ inline SubBlockChain WalkSubBlocks(std::span<const uint8_t> bytes, uint64_t star
 // Steps the reader over the chain at its position and the terminator; a chain cut short leaves
 // the position beyond the end. False when the chain is cut short.
 template <class BeforeLength>
-bool SkipSubBlocks(ByteReader& reader, BeforeLength&& beforeLength) {
+bool SkipSubBlocks(bytes::ByteReader& reader, BeforeLength&& beforeLength) {
     const SubBlockChain chain = WalkSubBlocks(reader.Bytes(), reader.Position(), beforeLength);
     reader.SetPosition(chain.TerminatorOffset + 1);
     return chain.Complete(reader.Bytes());
 }
 
-inline bool SkipSubBlocks(ByteReader& reader) {
+inline bool SkipSubBlocks(bytes::ByteReader& reader) {
     return SkipSubBlocks(reader, [](uint64_t) {});
 }
 

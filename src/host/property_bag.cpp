@@ -6,8 +6,8 @@
 #include <limits>
 #include <unordered_set>
 
-#include "gif/ascii_case.h"
-#include "gif/byte_reader.h"
+#include "bytes/ascii_case.h"
+#include "bytes/byte_reader.h"
 #include "host/wire_bytes.h"
 #include "platform/picture.h"
 
@@ -45,11 +45,11 @@ Overloaded(Fs...) -> Overloaded<Fs...>;
 
 std::string FoldedKey(std::string_view key) {
     std::string folded(key);
-    std::transform(folded.begin(), folded.end(), folded.begin(), gif::AsciiLower);
+    std::transform(folded.begin(), folded.end(), folded.begin(), bytes::AsciiLower);
     return folded;
 }
 
-bool KeysMatch(std::string_view a, std::string_view b) { return gif::EqualsIgnoringAsciiCase(a, b); }
+bool KeysMatch(std::string_view a, std::string_view b) { return bytes::EqualsIgnoringAsciiCase(a, b); }
 
 // The numeric reading of a value, for comparisons across the integer kinds (a stored int16 50
 // equals an int32 default 50, and a Bool16 true equals -1).
@@ -130,7 +130,7 @@ void WritePayload(WireWriter& out, const PropertyValue& value) {
 // ---- Reading: every read is checked against the bytes that remain.
 
 std::optional<PropertyValue> ReadPayload(ValueTag tag, std::span<const uint8_t> payload) {
-    gif::ByteReader in(payload);
+    bytes::ByteReader in(payload);
     switch (tag) {
         case ValueTag::Empty:
             if (!payload.empty()) return std::nullopt;
@@ -281,7 +281,7 @@ ByteArray PropertyBag::Contents() const {
 }
 
 std::optional<PropertyBag> PropertyBag::FromContents(std::span<const uint8_t> contents) {
-    gif::ByteReader in(contents);
+    bytes::ByteReader in(contents);
     if (contents.size() < kBagHeadBytes || !in.Match(kBagMagic) || in.ReadU32LE() != kVersion) {
         return std::nullopt;
     }

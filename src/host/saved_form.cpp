@@ -3,7 +3,7 @@
 
 #include <set>
 
-#include "gif/byte_reader.h"
+#include "bytes/byte_reader.h"
 #include "host/wire_bytes.h"
 
 namespace quillmere::host {
@@ -188,7 +188,7 @@ std::vector<uint8_t> WriteSavedForm(const SavedForm& form) {
 
 SavedFormReadResult ReadSavedForm(std::span<const uint8_t> data) {
     auto fail = [](SavedFormError error) { return SavedFormReadResult{std::nullopt, error}; };
-    gif::ByteReader in(data);
+    bytes::ByteReader in(data);
     if (data.size() < 10) return fail(SavedFormError::Truncated);
     if (!in.Match(kMagic) || in.ReadU16LE() != kVersion) return fail(SavedFormError::BadSignature);
     const uint64_t count = *in.ReadU16LE();

@@ -1,4 +1,4 @@
-// Little-endian writing of the host's serialised forms (gif::ByteReader reads them back).
+// Little-endian writing of the host's serialised forms (bytes::ByteReader reads them back).
 #pragma once
 
 #include <cstdint>

@@ -8,7 +8,7 @@
 #include <new>
 #include <optional>
 
-#include "gif/byte_reader.h"
+#include "bytes/byte_reader.h"
 #include "gif/color_table.h"
 #include "gif/descriptors.h"
 #include "gif/gif_format.h"
@@ -91,7 +91,7 @@ int32_t HimetricToPixels(int32_t himetric) {
 // The stream's head (signature, screen descriptor, global table), then extensions up to the
 // first image descriptor and its local table.
 std::unique_ptr<Picture> Picture::FromGifBytes(std::vector<uint8_t> bytes) {
-    gif::ByteReader reader(bytes);
+    bytes::ByteReader reader(bytes);
     if (!gif::IsGifSignature(bytes) || !reader.Skip(gif::kSignatureLength)) return nullptr;
     const auto screen = gif::ReadScreenDescriptor(reader);
     if (!screen) return nullptr;

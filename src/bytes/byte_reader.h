@@ -10,7 +10,7 @@
 #include <span>
 #include <vector>
 
-namespace quillmere::gif {
+namespace quillmere::bytes {
 
 // Borrows the bytes; never reads outside them. A failed read gives nullopt (or false) and leaves
 // the position where it was. Offsets are 0-based and held in 64 bits; the position may be set
@@ -85,4 +85,4 @@ private:
     uint64_t Pos_ = 0;
 };
 
-}  // namespace quillmere::gif
+}  // namespace quillmere::bytes

@@ -5,7 +5,7 @@
 #include <span>
 #include <string_view>
 
-namespace quillmere::gif {
+namespace quillmere::bytes {
 
 constexpr char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
@@ -23,4 +23,4 @@ inline std::string_view AsText(std::span<const uint8_t> bytes) {
     return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
 }
 
-}  // namespace quillmere::gif
+}  // namespace quillmere::bytes

@@ -9,9 +9,9 @@
 #include <utility>
 #include <vector>
 
-#include "export/lzw_encoder.h"
+#include "gif/lzw_decoder.h"
+#include "gif/lzw_encoder.h"
 #include "platform/gdi.h"
-#include "platform/gif_image_decoder.h"
 #include "platform/picture.h"
 #include "support/giflib_memory.h"
 #include "support/noise_image.h"
@@ -64,8 +64,8 @@ Frame MakeFrame(int32_t width, int32_t height, bool indexPalette) {
     PutU16(gif, height);
     gif.push_back(0);
     frame.DataOffset = gif.size();
-    gif.push_back(lzw::kMinCodeSize);
-    gif.resize(lzw::EncodeImageData(image.Indices, gif, gif.size()));
+    gif.push_back(gif::kDefaultMinCodeSize);
+    gif.resize(gif::EncodeImageData(image.Indices, gif, gif.size()));
     frame.BytesPerPixel = double(gif.size() - frame.DataOffset) / (double(width) * height);
     gif.insert(gif.end(), {0, 0x3B});
     return frame;
@@ -89,10 +89,10 @@ void SetCounters(benchmark::State& state, const Frame& frame) {
 void DecodeGifImageData(benchmark::State& state, int32_t width, int32_t height) {
     const Frame& frame = CachedFrame(width, height);
     std::vector<uint8_t> pixels(size_t(frame.Width) * size_t(frame.Height));
-    const platform::IndexTarget target{pixels.data(), frame.Width, frame.Width, frame.Height};
+    const gif::IndexTarget target{pixels.data(), frame.Width, frame.Width, frame.Height};
     const std::span<const uint8_t> data = std::span(frame.Gif).subspan(frame.DataOffset);
     for (auto _ : state) {
-        const platform::GifDecodeResult result = platform::DecodeGifImageData(data, false, target);
+        const gif::GifDecodeResult result = gif::DecodeGifImageData(data, false, target);
         benchmark::DoNotOptimize(result);
         benchmark::ClobberMemory();
     }

@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "export/lzw_encoder.h"
+#include "gif/lzw_encoder.h"
 #include "support/noise_image.h"
 #include "support/rotated_rounds.h"
 
@@ -37,7 +37,7 @@ void EncodeQuillmere(benchmark::State& state, int32_t width, int32_t height) {
     size_t bytes = 0;
     for (auto _ : state) {
         std::vector<uint8_t> output;
-        bytes = lzw::EncodeImageData(image.Indices, output, 0);
+        bytes = gif::EncodeImageData(image.Indices, output, 0);
         benchmark::DoNotOptimize(output.data());
     }
     SetCounters(state, image, bytes);

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "control/ucAniGIF.h"
-#include "export/lzw_encoder.h"
+#include "gif/lzw_encoder.h"
 #include "host/headless/headless_host.h"
 #include "platform/picture.h"
 #include "support/animation_maker.h"
@@ -59,7 +59,7 @@ void EncoderAlone(benchmark::State& state) {
     size_t bytes = 0;
     for (auto _ : state) {
         std::vector<uint8_t> output;
-        bytes = lzw::EncodeImageData(Frame().Indices, output, 0);
+        bytes = gif::EncodeImageData(Frame().Indices, output, 0);
         benchmark::DoNotOptimize(output.data());
     }
     state.counters["bytes"] = double(bytes);

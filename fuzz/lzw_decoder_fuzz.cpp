@@ -15,7 +15,7 @@
 #include <span>
 #include <vector>
 
-#include "platform/gif_image_decoder.h"
+#include "gif/lzw_decoder.h"
 #include "support/giflib_oracle.h"
 
 namespace {
@@ -30,7 +30,7 @@ int32_t Side(const uint8_t* le) { return 1 + ((le[0] | (le[1] << 8)) % kMaxSide)
 
 struct Run {
     std::vector<uint8_t> Rows;
-    platform::GifDecodeResult Result;
+    gif::GifDecodeResult Result;
 };
 
 // Decodes into rows prefilled with fill, each padded by spare columns that must stay untouched.
@@ -39,12 +39,12 @@ Run Decode(std::span<const uint8_t> data, bool interlaced, bool topDown, int32_t
     const ptrdiff_t stride = width + spare;
     Run run;
     run.Rows.assign(static_cast<size_t>(stride * height), fill);
-    platform::IndexTarget target{run.Rows.data(), stride, width, height};
+    gif::IndexTarget target{run.Rows.data(), stride, width, height};
     if (!topDown) {
         target.Base = run.Rows.data() + (height - 1) * stride;
         target.StrideBytes = -stride;
     }
-    run.Result = platform::DecodeGifImageData(data, interlaced, target);
+    run.Result = gif::DecodeGifImageData(data, interlaced, target);
     return run;
 }
 
@@ -92,7 +92,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const uint64_t pixels = uint64_t(width) * uint64_t(height);
     if (zeros.Result.PixelsWritten > pixels) std::abort();
     // A clean result means every pixel was delivered.
-    if (zeros.Result.Error == platform::GifDecodeError::None && zeros.Result.PixelsWritten != pixels) {
+    if (zeros.Result.Error == gif::GifDecodeError::None && zeros.Result.PixelsWritten != pixels) {
         std::abort();
     }
     uint64_t written = 0;
@@ -107,8 +107,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // Decoding in the rows' own memory gives the same result, with every pixel the stream did not
     // deliver and every padding byte 0, which the zero-filled run shows too.
     std::vector<uint8_t> inPlace(zeros.Rows.size(), 0x5A);
-    const platform::GifDecodeResult inPlaceResult =
-        platform::DecodeGifImageInPlace(lzw, interlaced, inPlace.data(), width, height, int32_t(stride));
+    const gif::GifDecodeResult inPlaceResult =
+        gif::DecodeGifImageInPlace(lzw, interlaced, inPlace.data(), width, height, int32_t(stride));
     if (inPlaceResult.Error != zeros.Result.Error ||
         inPlaceResult.PixelsWritten != zeros.Result.PixelsWritten) {
         std::abort();
@@ -118,7 +118,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (!std::equal(row, row + stride, RowOf(zeros, topDown, y, height, stride))) std::abort();
     }
 
-    if (zeros.Result.Error != platform::GifDecodeError::None) return 0;
+    if (zeros.Result.Error != gif::GifDecodeError::None) return 0;
     // With minimum code size 1 the first free code, 4, is already past 2 bits. We widen the codes
     // once that code is defined, by the general rule; giflib widens them one code earlier, right
     // after the first code that follows a clear, so the two read such data differently.

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <string_view>
 
-#include "export/lzw_encoder.h"
+#include "gif/lzw_encoder.h"
 #include "support/gif_builder.h"
 #include "support/noise_image.h"
 
@@ -112,12 +112,12 @@ std::vector<uint8_t> EncodeGif(const MadeAnimation& animation) {
         PutU16(out, frame.Width);
         PutU16(out, frame.Height);
         out.push_back(frame.Interlaced ? 0x40 : 0);  // no local table
-        out.push_back(lzw::kMinCodeSize);
+        out.push_back(gif::kDefaultMinCodeSize);
         const std::vector<uint8_t> interlaced =
             frame.Interlaced ? testing::InterlacedOrder(frame.Indices, frame.Width, frame.Height)
                              : std::vector<uint8_t>{};
-        out.resize(lzw::EncodeImageData(frame.Interlaced ? interlaced : frame.Indices, out, out.size(),
-                                        lzw::kMinCodeSize));
+        out.resize(gif::EncodeImageData(frame.Interlaced ? interlaced : frame.Indices, out, out.size(),
+                                        gif::kDefaultMinCodeSize));
         out.push_back(0);  // block terminator
     }
     out.push_back(0x3B);

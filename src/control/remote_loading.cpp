@@ -4,8 +4,8 @@
 #include <cmath>
 #include <span>
 
-#include "control/ucAniGIF.h"
 #include "bytes/byte_reader.h"
+#include "control/ucAniGIF.h"
 #include "gif/descriptors.h"
 #include "gif/gif_format.h"
 #include "render/stretch_geometry.h"

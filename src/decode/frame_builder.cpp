@@ -178,7 +178,7 @@ struct StripColumns {
         StrideBytes = int64_t(decode::PaddedRowBytes(8, uint64_t(info.bmiHeader.biWidth)));
         TopRow = rec.FramesBits + (int64_t(info.bmiHeader.biHeight) - 1) * StrideBytes;
     }
-    platform::IndexTarget At(int64_t column, const FrameRecord& frame) const {
+    gif::IndexTarget At(int64_t column, const FrameRecord& frame) const {
         return {TopRow + column, -static_cast<ptrdiff_t>(StrideBytes), frame.Width, frame.Height};
     }
 };
@@ -203,7 +203,7 @@ std::unique_ptr<decode::FrameDecodeWork> StartFrameWork(const ControlRecord& rec
     const std::span<const uint8_t> gifBytes = rec.GifBytes;
     work->Workers = std::make_unique<decode::FrameDecodeWorkers>(workers, frames, [shared, gifBytes](size_t job) {
         const std::optional<decode::FrameImageData> image = decode::FrameImage(gifBytes, shared->Sources[job]);
-        if (image) platform::DecodeGifImageData(image->Data, image->Interlaced, shared->Targets[job]);
+        if (image) gif::DecodeGifImageData(image->Data, image->Interlaced, shared->Targets[job]);
     });
     return work;
 }

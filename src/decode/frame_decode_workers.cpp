@@ -101,7 +101,7 @@ private:
             Offers_.pop_front();
             hold.unlock();
             // What a thread keeps between decodes would stay held while it waits.
-            if (batch->Run()) platform::ReleaseDecodeBuffer();
+            if (batch->Run()) gif::ReleaseDecodeBuffer();
             hold.lock();
         }
     }

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "decode/frame_gif.h"
-#include "platform/gif_image_decoder.h"
+#include "gif/lzw_decoder.h"
 
 namespace quillmere::decode {
 
@@ -63,7 +63,7 @@ private:
 // thread before the threads start and read-only for them, and the threads.
 struct FrameDecodeWork {
     std::vector<FrameGifSource> Sources;          // frame k + 2
-    std::vector<platform::IndexTarget> Targets;   // each frame's columns of the strip
+    std::vector<gif::IndexTarget> Targets;   // each frame's columns of the strip
     std::unique_ptr<FrameDecodeWorkers> Workers;  // last: stopped before the buffers go
 };
 

@@ -6,12 +6,12 @@
 #include <cassert>
 #include <limits>
 
+#include "bytes/ascii_case.h"
+#include "bytes/byte_reader.h"
 #include "control/ucAniGIF.h"
 #include "decode/disposal.h"
 #include "decode/load_footprint.h"
 #include "decode/read_ahead.h"
-#include "bytes/ascii_case.h"
-#include "bytes/byte_reader.h"
 #include "gif/color_table.h"
 #include "gif/descriptors.h"
 #include "gif/gif_format.h"

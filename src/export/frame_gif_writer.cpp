@@ -49,8 +49,8 @@ std::vector<uint8_t> WriteFrameGif(const FrameImage& frame) {
 
     out[pos] = gif::kImageSeparator;  // left and top stay 0, the packed byte too
     std::copy_n(out.begin() + gif::kScreenSizeOffset, 4, out.begin() + static_cast<ptrdiff_t>(pos + 5));
-    out[pos + gif::kImageDescriptorBytes] = lzw::kMinCodeSize;
-    const size_t end = lzw::EncodeImageData(frame.Pixels, out, pos + gif::kImageDescriptorBytes + 1);
+    out[pos + gif::kImageDescriptorBytes] = gif::kDefaultMinCodeSize;
+    const size_t end = gif::EncodeImageData(frame.Pixels, out, pos + gif::kImageDescriptorBytes + 1);
 
     // The encoder leaves zeros behind its last sub-block: the first is the terminator.
     out.resize(end + 2);

@@ -7,12 +7,12 @@
 #include <span>
 #include <vector>
 
-#include "export/lzw_encoder.h"
+#include "gif/lzw_encoder.h"
 
 namespace quillmere::frame_export {
 
 struct FrameImage {
-    lzw::PixelRows Pixels;             // the frame's colour indices, top row first; borrowed
+    gif::PixelRows Pixels;             // the frame's colour indices, top row first; borrowed
     std::span<const uint32_t> Colors;  // entries 0..N-1 of its table (N <= 256), blue low
     std::optional<uint8_t> TransparentIndex;
 };

@@ -12,9 +12,9 @@
 #include "gif/color_table.h"
 #include "gif/descriptors.h"
 #include "gif/gif_format.h"
+#include "gif/lzw_decoder.h"
 #include "gif/sub_blocks.h"
 #include "platform/gdi.h"
-#include "platform/gif_image_decoder.h"
 
 namespace quillmere::platform {
 namespace {
@@ -73,7 +73,7 @@ private:
 };
 
 // Decoding target over the rows of an 8-bit bottom-up DIB, for the image placed at (x, y).
-IndexTarget DibTarget(const SelectedDib& dib, int32_t x, int32_t y, int32_t width, int32_t height) {
+gif::IndexTarget DibTarget(const SelectedDib& dib, int32_t x, int32_t y, int32_t width, int32_t height) {
     uint8_t* top = dib.Bits + static_cast<ptrdiff_t>(dib.Height - 1 - y) * dib.StrideBytes + x;
     return {top, -static_cast<ptrdiff_t>(dib.StrideBytes), width, height};
 }
@@ -176,9 +176,9 @@ bool Picture::Render(HDC dc, int32_t x, int32_t y, int32_t cx, int32_t cy, int32
         // An image that fills the DIB exactly (the frame strip of a one-frame load) decodes in
         // the DIB's own memory, so a huge frame costs no second buffer of its size.
         if (inside && imageX == 0 && imageY == 0 && ImageWidth_ == dib.Width && ImageHeight_ == dib.Height) {
-            const GifDecodeResult result = DecodeGifImageInPlace(data, Interlaced_, dib.Bits, ImageWidth_,
+            const gif::GifDecodeResult result = gif::DecodeGifImageInPlace(data, Interlaced_, dib.Bits, ImageWidth_,
                                                                  ImageHeight_, dib.StrideBytes);
-            return result.PixelsWritten > 0 || result.Error == GifDecodeError::None;
+            return result.PixelsWritten > 0 || result.Error == gif::GifDecodeError::None;
         }
         if (inside) {
             return RenderIndices(DibTarget(dib, x, y, static_cast<int32_t>(imageX + ImageWidth_ - x),
@@ -191,9 +191,9 @@ bool Picture::Render(HDC dc, int32_t x, int32_t y, int32_t cx, int32_t cy, int32
     IndexSurface surface(ImageWidth_, ImageHeight_, Palette_, PaletteSize_);
     SelectedDib own;
     if (!surface.Valid() || !GetSelectedDib(surface.Dc(), &own)) return false;
-    const GifDecodeResult result =
-        DecodeGifImageData(data, Interlaced_, DibTarget(own, 0, 0, ImageWidth_, ImageHeight_));
-    if (result.PixelsWritten == 0 && result.Error != GifDecodeError::None) return false;
+    const gif::GifDecodeResult result =
+        gif::DecodeGifImageData(data, Interlaced_, DibTarget(own, 0, 0, ImageWidth_, ImageHeight_));
+    if (result.PixelsWritten == 0 && result.Error != gif::GifDecodeError::None) return false;
     const int32_t dx0 = MapCoordinate(left, sx0, sx1, x, cx);
     const int32_t dx1 = MapCoordinate(right, sx0, sx1, x, cx);
     const int32_t dy0 = MapCoordinate(top, sy0, sy1, y, cy);
@@ -205,16 +205,16 @@ bool Picture::Render(HDC dc, int32_t x, int32_t y, int32_t cx, int32_t cy, int32
                       left - ImageLeft_, top - ImageTop_, right - left, bottom - top, SRCCOPY);
 }
 
-bool Picture::RenderIndices(const IndexTarget& target) const {
+bool Picture::RenderIndices(const gif::IndexTarget& target) const {
     if (ImageLeft_ < 0 || ImageTop_ < 0 || int64_t{ImageLeft_} + ImageWidth_ > target.Width ||
         int64_t{ImageTop_} + ImageHeight_ > target.Height) {
         return false;
     }
-    const IndexTarget image{target.Base + static_cast<ptrdiff_t>(ImageTop_) * target.StrideBytes + ImageLeft_,
+    const gif::IndexTarget image{target.Base + static_cast<ptrdiff_t>(ImageTop_) * target.StrideBytes + ImageLeft_,
                             target.StrideBytes, ImageWidth_, ImageHeight_};
-    const GifDecodeResult result =
-        DecodeGifImageData(std::span(Bytes_).subspan(DataOffset_), Interlaced_, image);
-    return result.PixelsWritten > 0 || result.Error == GifDecodeError::None;
+    const gif::GifDecodeResult result =
+        gif::DecodeGifImageData(std::span(Bytes_).subspan(DataOffset_), Interlaced_, image);
+    return result.PixelsWritten > 0 || result.Error == gif::GifDecodeError::None;
 }
 
 std::unique_ptr<Picture> PictureFromBytes(std::span<const uint8_t> bytes, int32_t length) {

@@ -6,7 +6,7 @@
 #include <span>
 #include <vector>
 
-#include "platform/gif_image_decoder.h"
+#include "gif/lzw_decoder.h"
 #include "platform/win_types.h"
 
 namespace quillmere::platform {
@@ -43,7 +43,7 @@ public:
     // colour table is the picture's palette. It touches nothing but the picture and the target's
     // rows, so it may run on any thread. False, with nothing written, when the image does not
     // lie wholly inside the target or none of its data decodes.
-    bool RenderIndices(const IndexTarget& target) const;
+    bool RenderIndices(const gif::IndexTarget& target) const;
 
 private:
     Picture() = default;

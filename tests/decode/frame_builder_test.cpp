@@ -14,7 +14,7 @@
 #include "decode/gif_parser.h"
 #include "decode/index_palette.h"
 #include "decode/scanline_bytes.h"
-#include "platform/gif_image_decoder.h"
+#include "gif/lzw_decoder.h"
 #include "platform/picture.h"
 #include "render/control_stage.h"
 #include "support/giflib_oracle.h"
@@ -193,7 +193,7 @@ TEST(FrameGif, ImageReadInPlaceDecodesAsItsOneImageGif) {
     const ControlRecord full = Parsed(whole);
     ASSERT_EQ(full.Frames.size(), 2u);
     const size_t dataStart = size_t(full.DataBlocks[1].StartPos - 1) + 10 + local.size() * 3;
-    const auto decoded = [](const std::function<void(const platform::IndexTarget&)>& decode) {
+    const auto decoded = [](const std::function<void(const gif::IndexTarget&)>& decode) {
         std::vector<uint8_t> pixels(30 * 20, 0xEE);  // what the loader leaves stays visible
         decode({pixels.data(), 30, 30, 20});
         return pixels;
@@ -209,10 +209,10 @@ TEST(FrameGif, ImageReadInPlaceDecodesAsItsOneImageGif) {
         ASSERT_EQ(image.has_value(), picture != nullptr);
         if (!image) continue;
         EXPECT_TRUE(image->Interlaced);
-        EXPECT_EQ(decoded([&](const platform::IndexTarget& target) {
-                      platform::DecodeGifImageData(image->Data, image->Interlaced, target);
+        EXPECT_EQ(decoded([&](const gif::IndexTarget& target) {
+                      gif::DecodeGifImageData(image->Data, image->Interlaced, target);
                   }),
-                  decoded([&](const platform::IndexTarget& target) { picture->RenderIndices(target); }));
+                  decoded([&](const gif::IndexTarget& target) { picture->RenderIndices(target); }));
     }
 }
 

@@ -3,7 +3,7 @@
 
 #include <cassert>
 
-#include "export/lzw_encoder.h"
+#include "gif/lzw_encoder.h"
 
 namespace quillmere::testing {
 namespace {
@@ -146,7 +146,7 @@ GifBuilder& GifBuilder::Image(const GifImage& image) {
         const std::vector<uint8_t> stored =
             reorder ? InterlacedOrder(image.Indices, image.Width, image.Height) : image.Indices;
         std::vector<uint8_t> data;
-        const size_t end = lzw::EncodeImageData(stored, data, 0, minCodeSize);
+        const size_t end = gif::EncodeImageData(stored, data, 0, minCodeSize);
         Bytes_.insert(Bytes_.end(), data.begin(), data.begin() + static_cast<ptrdiff_t>(end));
     }
     Bytes_.push_back(0);  // block terminator

@@ -6,7 +6,7 @@
 #include <cctype>
 #include <string>
 
-#include "platform/gif_image_decoder.h"
+#include "gif/lzw_decoder.h"
 
 namespace quillmere::testing {
 namespace {
@@ -65,11 +65,11 @@ std::string Lower(std::string text) {
 void DecodeIndices(std::span<const uint8_t> data, bool reachesPastFile, ReadImage& image) {
     image.Indices.assign(size_t(image.Width) * size_t(image.Height), 0);
     if (image.Indices.empty()) return;
-    const platform::IndexTarget target{image.Indices.data(), image.Width, image.Width,
+    const gif::IndexTarget target{image.Indices.data(), image.Width, image.Width,
                                        image.Height};
-    const auto result = platform::DecodeGifImageData(data, image.Interlaced, target);
+    const auto result = gif::DecodeGifImageData(data, image.Interlaced, target);
     image.Damaged = reachesPastFile || result.PixelsWritten < image.Indices.size() ||
-                    result.Error == platform::GifDecodeError::BadMinCodeSize;
+                    result.Error == gif::GifDecodeError::BadMinCodeSize;
 }
 
 }  // namespace

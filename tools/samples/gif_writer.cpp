@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "gif/gif_format.h"
-#include "export/lzw_encoder.h"
+#include "gif/lzw_encoder.h"
 
 namespace quillmere::samples {
 namespace {
@@ -58,7 +58,7 @@ std::vector<uint8_t> EncodeGif(const GifAnimation& animation) {
         Word(out, frame.HeightPx);
         out.push_back(0);  // no local table, not interlaced
         out.push_back(minCodeSize);
-        out.resize(quillmere::lzw::EncodeImageData(frame.Indices, out, out.size(), minCodeSize));
+        out.resize(quillmere::gif::EncodeImageData(frame.Indices, out, out.size(), minCodeSize));
         out.push_back(0);  // sub-block terminator
     }
     out.push_back(gif::kTrailer);

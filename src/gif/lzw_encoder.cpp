@@ -1,13 +1,13 @@
 // Compresses colour indices into GIF LZW data sub-blocks, finding the strings that a 5003-slot
 // hashed string table finds.
-#include "export/lzw_encoder.h"
+#include "gif/lzw_encoder.h"
 
 #include <algorithm>
 #include <array>
 #include <cassert>
 #include <cstring>
 
-namespace quillmere::lzw {
+namespace quillmere::gif {
 namespace {
 
 constexpr int32_t kCodeLimit = 4096;  // assigning this code forces a clear
@@ -320,4 +320,4 @@ size_t EncodeImageData(const PixelRows& pixels, std::vector<uint8_t>& output, si
     return writer.Finish();
 }
 
-}  // namespace quillmere::lzw
+}  // namespace quillmere::gif

@@ -1,6 +1,6 @@
 // The string table as first specified: a key table and a code table of 5003 slots each, probed
 // with the secondary step, and codes packed one bit at a time.
-#include "export/hashed_table_encoder.h"
+#include "gif/hashed_table_encoder.h"
 
 #include <array>
 #include <utility>

@@ -1,6 +1,6 @@
 // Decodes one GIF image's LZW data into colour indices, copying each code's string from output
 // already written, and de-interlaces it into the caller's rows.
-#include "platform/gif_image_decoder.h"
+#include "gif/lzw_decoder.h"
 
 #include <algorithm>
 #include <array>
@@ -13,7 +13,7 @@
 
 #include "gif/sub_blocks.h"
 
-namespace quillmere::platform {
+namespace quillmere::gif {
 namespace {
 
 // Codes are read with one 8-byte load whose first byte must be the low one, as GIF packs them.
@@ -448,4 +448,4 @@ GifDecodeResult DecodeGifImageInPlace(std::span<const uint8_t> data, bool interl
 
 void ReleaseDecodeBuffer() { Scratch::Release(); }
 
-}  // namespace quillmere::platform
+}  // namespace quillmere::gif

@@ -1,6 +1,6 @@
 // Tests the LZW encoder: exact bytes of small inputs, sub-block layout, code widths and clears,
 // and round trips through giflib.
-#include "export/lzw_encoder.h"
+#include "gif/lzw_encoder.h"
 
 #include <gtest/gtest.h>
 
@@ -10,13 +10,13 @@
 #include <string>
 #include <vector>
 
+#include "gif/hashed_table_encoder.h"
 #include "platform/gdi.h"
 #include "platform/picture.h"
-#include "export/hashed_table_encoder.h"
 #include "support/gif_builder.h"
 #include "support/giflib_oracle.h"
 
-namespace quillmere::lzw {
+namespace quillmere::gif {
 namespace {
 
 std::vector<uint8_t> Encode(const std::vector<uint8_t>& pixels, uint8_t minCodeSize = 8) {
@@ -427,4 +427,4 @@ TEST(LzwEncoderTest, RowsReadInPlaceEncodeLikeContiguousPixels) {
 }
 
 }  // namespace
-}  // namespace quillmere::lzw
+}  // namespace quillmere::gif

@@ -6,7 +6,7 @@
 #include <span>
 #include <string_view>
 
-namespace quillmere::platform {
+namespace quillmere::gif {
 
 // TooMuchData: the stream holds more pixels than the image (the image itself is complete).
 // NoMemory: the work buffer could not be allocated.
@@ -48,4 +48,4 @@ GifDecodeResult DecodeGifImageInPlace(std::span<const uint8_t> data, bool interl
 // after frame reuses warm memory), for a thread that goes idle.
 void ReleaseDecodeBuffer();
 
-}  // namespace quillmere::platform
+}  // namespace quillmere::gif

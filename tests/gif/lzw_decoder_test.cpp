@@ -1,6 +1,6 @@
 // Tests the GIF image decoder: agreement with giflib, hand-made code streams (deferred clear,
 // bad codes, odd minimum code sizes), truncation at every byte, and writes confined to the target.
-#include "platform/gif_image_decoder.h"
+#include "gif/lzw_decoder.h"
 
 #include <gtest/gtest.h>
 
@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "export/lzw_encoder.h"
+#include "gif/lzw_encoder.h"
 #include "support/gif_builder.h"
 #include "support/giflib_oracle.h"
 
-namespace quillmere::platform {
+namespace quillmere::gif {
 namespace {
 
 using testing::GifBuilder;
@@ -235,7 +235,7 @@ TEST(GifImageDecoderTest, DecodesOurEncoderAtEveryLength) {
     for (size_t n = 1; n <= pool.size(); ++n) {
         const std::vector<uint8_t> indices(pool.begin(), pool.begin() + static_cast<ptrdiff_t>(n));
         std::vector<uint8_t> data = {8};
-        data.resize(lzw::EncodeImageData(indices, data, 1) + 1);
+        data.resize(gif::EncodeImageData(indices, data, 1) + 1);
         std::vector<uint8_t> pixels;
         const GifDecodeResult result = DecodeInto(data, pixels, static_cast<int32_t>(n), 1);
         ASSERT_EQ(result.Error, GifDecodeError::None) << n << " pixels";
@@ -460,4 +460,4 @@ TEST(GifImageDecoderTest, DecodesInPlaceAsIntoRows) {
 }
 
 }  // namespace
-}  // namespace quillmere::platform
+}  // namespace quillmere::gif

@@ -42,11 +42,11 @@ build_san() {
     -DQM_WERROR=ON -DQM_SANITIZE=ON -DQM_FUZZ=ON -DQM_BENCH=OFF
 }
 
-# Only the suites of the load and the deferred decode, which run decoding threads.
+# Only the suites of the load, the deferred decode and the worker pool, which run threads.
 build_tsan() {
   cmake -S "$ROOT" -B "$TSAN_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_COMPILER=clang \
     -DCMAKE_CXX_COMPILER=clang++ -DQM_WERROR=ON -DQM_TSAN=ON -DQM_BENCH=OFF -DQM_TOOLS=OFF >/dev/null &&
-    cmake --build "$TSAN_DIR" -j "$JOBS" --target qm_decode_tests qm_control_tests
+    cmake --build "$TSAN_DIR" -j "$JOBS" --target qm_decode_tests qm_control_tests qm_platform_tests
 }
 
 # run_under_xvfb COMMAND...: on a virtual X display of its own, 1024x768 in 24 bits.
@@ -265,7 +265,8 @@ test_all() {
 
   echo "== [5/5] ThreadSanitizer build (build-tsan/): the load and deferred-decode tests, with decoding threads"
   if build_tsan | drop_progress; then
-    if TSAN_OPTIONS=halt_on_error=1 "$TSAN_DIR/qm_decode_tests" --gtest_brief=1 --gtest_filter='FrameBuilder*:FrameDecodeWorkers*' &&
+    if TSAN_OPTIONS=halt_on_error=1 "$TSAN_DIR/qm_decode_tests" --gtest_brief=1 --gtest_filter='FrameBuilder*' &&
+       TSAN_OPTIONS=halt_on_error=1 "$TSAN_DIR/qm_platform_tests" --gtest_brief=1 --gtest_filter='ParallelJobs*' &&
        TSAN_OPTIONS=halt_on_error=1 "$TSAN_DIR/qm_control_tests" --gtest_brief=1 \
          --gtest_filter='LoadPipeline*:MemoryBudget*:RemoteLoading*'; then
       passed=$((passed + 1))

@@ -35,11 +35,11 @@
 
 #include "control/ucAniGIF.h"
 #include "host/headless/headless_host.h"
+#include "platform/workers/worker_pool.h"
 #include "support/animation_maker.h"
 #include "support/giflib_composite.h"
 #include "support/giflib_memory.h"
 #include "support/rotated_rounds.h"
-#include "decode/frame_decode_workers.h"
 
 // ---- Allocation counting: every operator new of the process goes through here --------------
 
@@ -473,7 +473,7 @@ Peer On(const std::string& name, void (*fn)(benchmark::State&, int), int id) {
 void RegisterAll(RotatedRounds& rounds) {
     const auto us = benchmark::kMicrosecond;
     const auto ms = benchmark::kMillisecond;
-    const int32_t cores = quillmere::decode::MachineWorkerCount();
+    const int32_t cores = quillmere::platform::MachineWorkerCount();
     const std::string many = "quillmere-threads:" + std::to_string(cores);
     const auto withWorkers = [](const std::string& name, void (*fn)(benchmark::State&, int, int32_t),
                                 int id, int32_t workers) {

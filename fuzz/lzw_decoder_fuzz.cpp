@@ -20,7 +20,7 @@
 
 namespace {
 
-namespace platform = quillmere::platform;
+namespace gif = quillmere::gif;
 
 constexpr size_t kHeadBytes = 5;
 constexpr int32_t kMaxSide = 65535;

@@ -10,6 +10,7 @@
 #include "control/ucAniGIF.h"
 #include "platform/file.h"
 #include "platform/gdi.h"
+#include "platform/workers/copy_ahead.h"
 #include "render/stretch_geometry.h"
 
 namespace quillmere {

@@ -7,6 +7,8 @@
 
 #include "animate/timer_binding.h"
 #include "control/property_defaults.h"
+#include "decode/frame_decode_work.h"
+#include "platform/workers/copy_ahead.h"
 
 namespace quillmere {
 

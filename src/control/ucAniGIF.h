@@ -10,11 +10,16 @@
 #include <vector>
 
 #include "control/control_record.h"
-#include "decode/copy_ahead.h"
-#include "decode/frame_decode_workers.h"
 #include "host/host_services.h"
 #include "host/int32_array.h"
 #include "host/property_bag.h"
+
+namespace quillmere::decode {
+struct FrameDecodeWork;
+}
+namespace quillmere::platform {
+class CopyAhead;
+}
 
 namespace quillmere {
 
@@ -134,7 +139,7 @@ private:
     std::unique_ptr<decode::FrameDecodeWork> FrameWork;
     // The copy of a load's arriving bytes into GifBytes while it runs on its own thread, from
     // the parse until frame 1 is built; never beyond the load, whose caller holds the bytes.
-    std::unique_ptr<decode::CopyAhead> FileCopy;
+    std::unique_ptr<platform::CopyAhead> FileCopy;
 
     // 1-based accessors over the 0-based storage.
     FrameRecord& Frame(int32_t frameNumber) { return Rec.Frames[size_t(frameNumber - 1)]; }

@@ -8,13 +8,13 @@
 #include "animate/playback_codes.h"
 #include "control/ucAniGIF.h"
 #include "decode/disposal.h"
-#include "decode/frame_decode_workers.h"
+#include "decode/frame_decode_work.h"
 #include "decode/frame_gif.h"
 #include "decode/index_palette.h"
 #include "decode/load_footprint.h"
 #include "platform/gdi.h"
-#include "platform/huge_pages.h"
 #include "platform/picture.h"
+#include "platform/workers/page_fault_in.h"
 #include "render/stretch_geometry.h"
 #include "render/strip_colors.h"
 
@@ -155,7 +155,7 @@ void BuildFrameRange(ControlRecord& rec, std::span<const uint8_t> file, int32_t 
 // load holds, each beside the host's with a decoding buffer of its own. 1: the host's thread.
 size_t WorkerCount(const ControlRecord& rec, uint64_t accounted, uint64_t perWorker) {
     constexpr uint64_t kPixelsPerThread = uint64_t{1} << 20;
-    uint64_t asked = decode::AskedWorkerCount(rec.DecodeWorkers);
+    uint64_t asked = platform::AskedWorkerCount(rec.DecodeWorkers);
     if (rec.DecodeWorkers == 0) {
         uint64_t pixels = 0;
         for (size_t k = 1; k < rec.Frames.size(); ++k) pixels += uint64_t(rec.Frames[k].Width) * uint64_t(rec.Frames[k].Height);
@@ -201,7 +201,7 @@ std::unique_ptr<decode::FrameDecodeWork> StartFrameWork(const ControlRecord& rec
     }
     decode::FrameDecodeWork* shared = work.get();
     const std::span<const uint8_t> gifBytes = rec.GifBytes;
-    work->Workers = std::make_unique<decode::FrameDecodeWorkers>(workers, frames, [shared, gifBytes](size_t job) {
+    work->Workers = std::make_unique<platform::ParallelJobs>(workers, frames, [shared, gifBytes](size_t job) {
         const std::optional<decode::FrameImageData> image = decode::FrameImage(gifBytes, shared->Sources[job]);
         if (image) gif::DecodeGifImageData(image->Data, image->Interlaced, shared->Targets[job]);
     });
@@ -330,8 +330,8 @@ Bool16 ucAniGIF::BuildFrames(Bool16& FirstPass) {
             // Every frame has a column band in every row of the strip: the threads fault it in
             // while this thread decodes frame 1, so that frame 1 and the frames after it write
             // into memory that is there.
-            const std::unique_ptr<decode::FrameDecodeWorkers> faulting =
-                workers > 1 ? decode::StartFaultingIn(StripBytes(Rec), workers) : nullptr;
+            const std::unique_ptr<platform::ParallelJobs> faulting =
+                workers > 1 ? platform::StartFaultingIn(StripBytes(Rec), workers) : nullptr;
             BuildFrameRange(Rec, file, 1, 1);
         }
         FinishFileCopy();

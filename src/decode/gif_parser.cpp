@@ -11,11 +11,13 @@
 #include "control/ucAniGIF.h"
 #include "decode/disposal.h"
 #include "decode/load_footprint.h"
-#include "decode/read_ahead.h"
 #include "gif/color_table.h"
 #include "gif/descriptors.h"
 #include "gif/gif_format.h"
 #include "gif/sub_blocks.h"
+#include "platform/workers/copy_ahead.h"
+#include "platform/workers/read_ahead.h"
+#include "platform/workers/worker_pool.h"
 
 namespace quillmere {
 namespace decode {
@@ -46,10 +48,10 @@ public:
     explicit StreamWalk(ControlRecord& rec)
         : Rec(rec), Reader(rec.GifBytes), Ahead(rec.GifBytes), FileBytes(rec.GifBytes.size()) {}
     // A copy on its own thread is left to run: the walk reads the arriving bytes themselves.
-    StreamWalk(ControlRecord& rec, std::span<const uint8_t> arriving, CopyAhead& copy)
+    StreamWalk(ControlRecord& rec, std::span<const uint8_t> arriving, platform::CopyAhead& copy)
         : Rec(rec),
           Reader(arriving),
-          Ahead(copy.InBackground() ? ReadAhead(arriving) : ReadAhead(arriving, copy)),
+          Ahead(copy.InBackground() ? platform::ReadAhead(arriving) : platform::ReadAhead(arriving, copy)),
           FileBytes(arriving.size()) {}
 
     ParseOutcome Run() {
@@ -62,7 +64,7 @@ public:
 private:
     ControlRecord& Rec;
     bytes::ByteReader Reader;
-    ReadAhead Ahead;
+    platform::ReadAhead Ahead;
     uint64_t FileBytes;
     int32_t FrameCounter = 0;
     bool HasGlobalTable = false;
@@ -268,11 +270,12 @@ ParseOutcome ParseGifStream(ControlRecord& rec) {
 }
 
 ParseOutcome ParseGifStream(ControlRecord& rec, std::span<const uint8_t> arriving) {
-    CopyAhead copy(rec.GifBytes, arriving, AskedWorkerCount(rec.DecodeWorkers));
+    platform::CopyAhead copy(rec.GifBytes, arriving, platform::AskedWorkerCount(rec.DecodeWorkers));
     return ParseGifStream(rec, arriving, copy);
 }
 
-ParseOutcome ParseGifStream(ControlRecord& rec, std::span<const uint8_t> arriving, CopyAhead& copy) {
+ParseOutcome ParseGifStream(ControlRecord& rec, std::span<const uint8_t> arriving,
+                            platform::CopyAhead& copy) {
     assert(rec.Frames.empty() && rec.ColorTableStore.ColorTables.empty() && rec.BitMasksFilled);
     return StreamWalk(rec, arriving, copy).Run();
 }
@@ -301,8 +304,8 @@ int32_t Counted(ControlRecord& rec, const decode::ParseOutcome& outcome) {
 int32_t ucAniGIF::ParseGIF() { return Counted(Rec, decode::ParseGifStream(Rec)); }
 
 int32_t ucAniGIF::ParseGIF(std::span<const uint8_t> arriving) {
-    FileCopy = std::make_unique<decode::CopyAhead>(Rec.GifBytes, arriving,
-                                                   decode::AskedWorkerCount(Rec.DecodeWorkers));
+    FileCopy = std::make_unique<platform::CopyAhead>(Rec.GifBytes, arriving,
+                                                     platform::AskedWorkerCount(Rec.DecodeWorkers));
     const int32_t n = Counted(Rec, decode::ParseGifStream(Rec, arriving, *FileCopy));
     // A copy made by the walk is done; one on its own thread goes on while frame 1 is built.
     if (!FileCopy->InBackground()) FileCopy.reset();

@@ -7,7 +7,10 @@
 #include <string_view>
 
 #include "control/control_record.h"
-#include "decode/copy_ahead.h"
+
+namespace quillmere::platform {
+class CopyAhead;
+}
 
 namespace quillmere::decode {
 
@@ -52,6 +55,7 @@ ParseOutcome ParseGifStream(ControlRecord& rec, std::span<const uint8_t> arrivin
 // The same walk with a copy of arriving into rec.GifBytes that the caller made and keeps: a copy
 // on its own thread may still run when the walk returns, and rec.GifBytes equals arriving only
 // after copy.Finish().
-ParseOutcome ParseGifStream(ControlRecord& rec, std::span<const uint8_t> arriving, CopyAhead& copy);
+ParseOutcome ParseGifStream(ControlRecord& rec, std::span<const uint8_t> arriving,
+                            platform::CopyAhead& copy);
 
 }  // namespace quillmere::decode

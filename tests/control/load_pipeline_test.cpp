@@ -14,6 +14,7 @@
 #include "control/control_harness.h"
 #include "platform/gdi.h"
 #include "platform/picture.h"
+#include "platform/workers/copy_ahead.h"
 
 namespace quillmere::testing {
 namespace {
@@ -102,7 +103,7 @@ TEST(LoadPipeline, FailureLeavesTheEmptyState) {
                                               .Trailer()
                                               .Bytes();
     // Large enough that their copies run on threads while the walk goes on.
-    const std::string padding(decode::kCopyInBackgroundBytes, 'c');
+    const std::string padding(platform::kCopyInBackgroundBytes, 'c');
     const std::vector<uint8_t> largeCutBeforeImage =
         GifBuilder(7, 5).GlobalTable({0, 0xFFFFFF}).Loop(9).Comment(padding).Bytes();
     const std::vector<uint8_t> largeSecondWithoutTable = GifBuilder(8, 6)

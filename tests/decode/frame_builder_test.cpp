@@ -16,6 +16,7 @@
 #include "decode/scanline_bytes.h"
 #include "gif/lzw_decoder.h"
 #include "platform/picture.h"
+#include "platform/workers/copy_ahead.h"
 #include "render/control_stage.h"
 #include "support/giflib_oracle.h"
 
@@ -399,7 +400,7 @@ TEST(FrameBuilderThreads, GiveTheHostThreadsStripTimersAndEvents) {
     // the load was given.
     GifBuilder large(30, 5);
     large.GlobalTable(kPalette).Control(Gce(1)).Image({0, 0, 30, 5, many[23].Indices});
-    large.Comment(std::string(decode::kCopyInBackgroundBytes, 'c'));
+    large.Comment(std::string(platform::kCopyInBackgroundBytes, 'c'));
     for (size_t k = 0; k < 6; ++k) {
         large.Control(Gce(uint8_t(1 + k % 3))).Image({0, 0, many[k].Width, 5, many[k].Indices}).Comment("x");
     }

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/workers/copy_ahead.h"
 #include "support/gif_builder.h"
 
 namespace quillmere::decode {
@@ -392,7 +393,7 @@ TEST(GifParser, ArrivingBytesAreCopiedAsTheyAreWalked) {
     const std::vector<uint8_t> threaded = GifBuilder(256, 256)
                                               .GlobalTable(grey)
                                               .Image({0, 0, 256, 256, noise(10)})
-                                              .Comment(std::string(decode::kCopyInBackgroundBytes, 'c'))
+                                              .Comment(std::string(platform::kCopyInBackgroundBytes, 'c'))
                                               .Image({0, 0, 256, 256, noise(11)})
                                               .Trailer()
                                               .Bytes();

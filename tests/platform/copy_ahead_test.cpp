@@ -1,6 +1,6 @@
 // The copy that runs ahead of the parser's reads: every byte lands once and in place, at any
 // alignment and length, and nothing around the destination is touched.
-#include "decode/copy_ahead.h"
+#include "platform/workers/copy_ahead.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-namespace quillmere::decode {
+namespace quillmere::platform {
 namespace {
 
 std::vector<uint8_t> Counting(size_t count, uint8_t first = 1) {
@@ -123,4 +123,4 @@ TEST(CopyAhead, OnThreadsMakesAnExactCopy) {
 }
 
 }  // namespace
-}  // namespace quillmere::decode
+}  // namespace quillmere::platform

@@ -10,14 +10,14 @@
 #include <span>
 #include <vector>
 
-#include "decode/frame_decode_workers.h"
-#include "platform/huge_pages.h"
+#include "platform/workers/page_fault_in.h"
+#include "platform/workers/worker_pool.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
-namespace quillmere::decode {
+namespace quillmere::platform {
 
 // Copies count bytes. The destination of a large copy is not read again soon, so where the
 // processor has them, stores that bypass the cache keep it for the source, which the walk reads
@@ -78,13 +78,13 @@ public:
                 Target.reserve(Source.size());
                 // The new room is not touched yet: the copy then faults in 2 MiB at a time, and
                 // the threads fault it in ahead of the copy.
-                platform::AdviseHugePages(Target.data(), Target.capacity());
+                AdviseHugePages(Target.data(), Target.capacity());
             }
             Target.clear();
         }
         // Offered before the faulting, so that a thread takes it first.
         if (workers >= 2 && Source.size() >= kCopyInBackgroundBytes) {
-            Background = std::make_unique<FrameDecodeWorkers>(
+            Background = std::make_unique<ParallelJobs>(
                 2, 1, [this, workers](size_t) { StartStretches(workers); });
         }
         if (fresh) Faulting = StartFaultingIn({Target.data(), Target.capacity()}, workers);
@@ -129,9 +129,9 @@ private:
     std::span<const uint8_t> Source;
     bool InPlace;
     size_t Done = 0;
-    std::unique_ptr<FrameDecodeWorkers> Faulting;
-    std::unique_ptr<FrameDecodeWorkers> Background;
-    std::unique_ptr<FrameDecodeWorkers> Stretches;
+    std::unique_ptr<ParallelJobs> Faulting;
+    std::unique_ptr<ParallelJobs> Background;
+    std::unique_ptr<ParallelJobs> Stretches;
 
     // On a pool thread: gives the target its size, then copies a stretch a job on workers
     // threads. The size comes first so that the stretches are written inside the vector; the
@@ -139,7 +139,7 @@ private:
     void StartStretches(size_t workers) {
         Target.resize(Source.size());
         Stretches =
-            std::make_unique<FrameDecodeWorkers>(workers, FaultStretchCount(Source.size()), [this](size_t k) {
+            std::make_unique<ParallelJobs>(workers, FaultStretchCount(Source.size()), [this](size_t k) {
                 const size_t first = k * kFaultStretchBytes;
                 StreamingCopy(Target.data() + first, Source.data() + first,
                               std::min(kFaultStretchBytes, Source.size() - first));
@@ -147,4 +147,4 @@ private:
     }
 };
 
-}  // namespace quillmere::decode
+}  // namespace quillmere::platform

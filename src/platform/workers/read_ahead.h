@@ -8,9 +8,9 @@
 #include <limits>
 #include <span>
 
-#include "decode/copy_ahead.h"
+#include "platform/workers/copy_ahead.h"
 
-namespace quillmere::decode {
+namespace quillmere::platform {
 
 // Called with the offset of each length byte before the walk reads it (the hook of
 // gif::WalkSubBlocks). Given a copy of the same bytes to make, it advances the copy a stretch
@@ -50,4 +50,4 @@ private:
     uint64_t CopiedThrough_ = std::numeric_limits<uint64_t>::max();
 };
 
-}  // namespace quillmere::decode
+}  // namespace quillmere::platform

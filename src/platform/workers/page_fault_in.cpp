@@ -1,9 +1,10 @@
-// Huge-page advice and faulting-in for the aligned interior of a buffer.
-#include "platform/huge_pages.h"
+// Huge-page advice and faulting-in for the aligned interior of a buffer, alone or a stretch a job.
+#include "platform/workers/page_fault_in.h"
 
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 
 namespace quillmere::platform {
@@ -28,6 +29,19 @@ void FaultIn(std::span<uint8_t> bytes) {
 #else
     (void)bytes;
 #endif
+}
+
+size_t FaultStretchCount(size_t bytes) { return (bytes + kFaultStretchBytes - 1) / kFaultStretchBytes; }
+
+void FaultInStretch(std::span<uint8_t> bytes, size_t stretch) {
+    const size_t first = stretch * kFaultStretchBytes;
+    FaultIn(bytes.subspan(first, std::min(kFaultStretchBytes, bytes.size() - first)));
+}
+
+std::unique_ptr<ParallelJobs> StartFaultingIn(std::span<uint8_t> bytes, size_t workers) {
+    if (workers < 2 || bytes.size() < kFaultInParallelBytes) return nullptr;
+    return std::make_unique<ParallelJobs>(workers, FaultStretchCount(bytes.size()),
+                                          [bytes](size_t job) { FaultInStretch(bytes, job); });
 }
 
 }  // namespace quillmere::platform

@@ -1,5 +1,5 @@
-// Decoding threads: one pool for the process, batches of jobs over a shared job counter.
-#include "decode/frame_decode_workers.h"
+// Worker threads: one pool for the process, batches of jobs over a shared job counter.
+#include "platform/workers/worker_pool.h"
 
 #include <algorithm>
 #include <atomic>
@@ -8,12 +8,12 @@
 #include <mutex>
 #include <thread>
 
-#include "platform/huge_pages.h"
+#include "gif/lzw_decoder.h"
 
-namespace quillmere::decode {
+namespace quillmere::platform {
 
-struct FrameDecodeWorkers::Batch {
-    Job Decode;
+struct ParallelJobs::Batch {
+    Job Work;
     size_t JobCount = 0;
     std::atomic<size_t> NextJob{0};
     std::atomic<bool> Failed{false};
@@ -38,7 +38,7 @@ struct FrameDecodeWorkers::Batch {
             const size_t job = NextJob.fetch_add(1, std::memory_order_relaxed);
             if (job >= JobCount) break;
             try {
-                Decode(job);
+                Work(job);
             } catch (...) {
                 Failed = true;
             }
@@ -72,7 +72,7 @@ public:
     // Offers the batch to `threads` pool threads, starting threads while the pool has fewer. A
     // pool that cannot start a thread offers what it has; with none, the waiting thread alone
     // runs the batch.
-    void Offer(const std::shared_ptr<FrameDecodeWorkers::Batch>& batch, size_t threads) {
+    void Offer(const std::shared_ptr<ParallelJobs::Batch>& batch, size_t threads) {
         {
             const std::lock_guard<std::mutex> hold(Lock_);
             try {
@@ -97,7 +97,7 @@ private:
         for (;;) {
             Ready_.wait(hold, [this] { return Stopping_ || !Offers_.empty(); });
             if (Stopping_) return;
-            const std::shared_ptr<FrameDecodeWorkers::Batch> batch = std::move(Offers_.front());
+            const std::shared_ptr<ParallelJobs::Batch> batch = std::move(Offers_.front());
             Offers_.pop_front();
             hold.unlock();
             // What a thread keeps between decodes would stay held while it waits.
@@ -108,7 +108,7 @@ private:
 
     std::mutex Lock_;
     std::condition_variable Ready_;
-    std::deque<std::shared_ptr<FrameDecodeWorkers::Batch>> Offers_;
+    std::deque<std::shared_ptr<ParallelJobs::Batch>> Offers_;
     std::vector<std::thread> Threads_;
     bool Stopping_ = false;
 };
@@ -128,42 +128,29 @@ size_t AskedWorkerCount(int32_t decodeWorkers) {
     return size_t(decodeWorkers > 0 ? decodeWorkers : MachineWorkerCount());
 }
 
-size_t FaultStretchCount(size_t bytes) { return (bytes + kFaultStretchBytes - 1) / kFaultStretchBytes; }
-
-void FaultInStretch(std::span<uint8_t> bytes, size_t stretch) {
-    const size_t first = stretch * kFaultStretchBytes;
-    platform::FaultIn(bytes.subspan(first, std::min(kFaultStretchBytes, bytes.size() - first)));
-}
-
-std::unique_ptr<FrameDecodeWorkers> StartFaultingIn(std::span<uint8_t> bytes, size_t workers) {
-    if (workers < 2 || bytes.size() < kFaultInParallelBytes) return nullptr;
-    return std::make_unique<FrameDecodeWorkers>(workers, FaultStretchCount(bytes.size()),
-                                                [bytes](size_t job) { FaultInStretch(bytes, job); });
-}
-
-FrameDecodeWorkers::FrameDecodeWorkers(size_t workers, size_t jobCount, Job decode)
+ParallelJobs::ParallelJobs(size_t workers, size_t jobCount, Job job)
     : Batch_(std::make_shared<Batch>()) {
-    Batch_->Decode = std::move(decode);
+    Batch_->Work = std::move(job);
     Batch_->JobCount = jobCount;
     // The thread that waits is the last of them.
     if (workers > 1 && jobCount > 0) WorkerPool::Shared().Offer(Batch_, workers - 1);
 }
 
-FrameDecodeWorkers::~FrameDecodeWorkers() {
+ParallelJobs::~ParallelJobs() {
     Cancel();
     Wait();
 }
 
-bool FrameDecodeWorkers::Wait() {
+bool ParallelJobs::Wait() {
     Batch_->Run();
     std::unique_lock<std::mutex> hold(Batch_->Lock);
     Batch_->Idle.wait(hold, [this] { return Batch_->Running == 0; });
     return !Batch_->Failed && !Batch_->Cancelled;
 }
 
-void FrameDecodeWorkers::Cancel() {
+void ParallelJobs::Cancel() {
     const std::lock_guard<std::mutex> hold(Batch_->Lock);
     Batch_->Cancelled = true;
 }
 
-}  // namespace quillmere::decode
+}  // namespace quillmere::platform

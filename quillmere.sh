@@ -12,7 +12,7 @@ CORPUS="$ROOT/../shared/corpus"
 PACKAGES=(build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev
           googletest libgtest-dev libgmock-dev libbenchmark-dev
           libgif-dev libstb-dev libpng-dev jq
-          qt6-base-dev qt6-qpa-plugins fonts-dejavu-extra fonts-wqy-zenhei xvfb xauth)
+          qt6-base-dev qt6-qpa-plugins fonts-dejavu-extra fonts-wqy-zenhei xvfb xauth x11-utils)
 
 setup() {
   local missing=()

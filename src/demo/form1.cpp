@@ -24,6 +24,9 @@ constexpr host::OleColor kSolidBackground{0xFFFF00};  // red 0, green 255, blue 
 
 constexpr int32_t kYesNoInformation = 68;  // vbYesNo + vbInformation
 constexpr int32_t kOkInformation = 64;     // vbOKOnly + vbInformation
+constexpr const char* kConfirmTitle = "Continue?";
+// The application's own title, which a message box carries when it is given none.
+constexpr const char* kApplicationTitle = "Quillmere";
 constexpr const char* kCrLf = "\r\n";
 
 std::string ConfirmText() {
@@ -143,7 +146,7 @@ void Form1::SolidBackgroundClick() {
 }
 
 void Form1::Command2Click() {
-    const int32_t answer = host::qt::ShowMessageBox(Window_.get(), ConfirmText(), kYesNoInformation, "Continue?");
+    const int32_t answer = host::qt::ShowMessageBox(Window_.get(), ConfirmText(), kYesNoInformation, kConfirmTitle);
     if (answer != host::vbYes) return;
     ArrayGif(3)->LoadAnimatedGIF_Remote(Urls_.Load);
 }
@@ -170,7 +173,7 @@ void Form1::RemoteLoadComplete(int16_t index, host::RemoteLoadCompleteArgs& args
 }
 
 void Form1::RemoteLoadFailure(int16_t) {
-    host::qt::ShowMessageBox(Window_.get(), FailureText(), kOkInformation, "");
+    host::qt::ShowMessageBox(Window_.get(), FailureText(), kOkInformation, kApplicationTitle);
     Window_->Find<QPushButton>("Command2")->setEnabled(false);
 }
 

@@ -101,7 +101,7 @@ TEST_P(RemoteLoadTest, EndsAsTheFailureTableSays) {
                                     "2. Right click on the GIF and select Properties from the menu\r\n"
                                     "3. Highlight the complete URL and copy it: Right click, copy\r\n"
                                     "4. Paste the URL into the Command2_Click event. Try again."));
-        ASSERT_EQ(box.Title, QGuiApplication::applicationDisplayName());
+        ASSERT_EQ(box.Title, QString("Quillmere"));  // the application's own title
         ASSERT_EQ(box.Buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
         ASSERT_EQ(box.Icon, QMessageBox::Information);
     }

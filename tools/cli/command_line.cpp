@@ -40,8 +40,9 @@ std::optional<std::string_view> Arguments::Value(std::string_view name) const {
 }
 
 std::string UsageText(const ToolSpec& tool) {
-    std::string text = "usage: " + std::string(tool.Program) + " [OPTION]... " + std::string(tool.Operand) +
-                       "\n" + std::string(tool.Summary) + "\n\n";
+    std::string text = "usage: " + std::string(tool.Program) + " [OPTION]...";
+    if (!tool.Operand.empty()) text += " " + std::string(tool.Operand);
+    text += "\n" + std::string(tool.Summary) + "\n\n";
     size_t width = 0;
     std::vector<const OptionSpec*> all;
     for (const OptionSpec& option : tool.Options) all.push_back(&option);
@@ -86,7 +87,7 @@ CommandLine CommandLine::Read(const ToolSpec& tool, int argc, char** argv) {
         const std::string_view arg = argv[i];
         // A lone "-" is an operand: standard input or output.
         if (optionsEnded || !arg.starts_with("-") || arg == "-") {
-            if (haveOperand) return fail("extra operand '" + std::string(arg) + "'");
+            if (haveOperand || tool.Operand.empty()) return fail("extra operand '" + std::string(arg) + "'");
             args.Operand_ = arg;
             haveOperand = true;
             continue;
@@ -126,7 +127,7 @@ CommandLine CommandLine::Read(const ToolSpec& tool, int argc, char** argv) {
         }
         args.Given_.emplace_back(option->Name, value);
     }
-    if (!haveOperand) return fail("missing " + std::string(tool.Operand));
+    if (!haveOperand && !tool.Operand.empty()) return fail("missing " + std::string(tool.Operand));
     return line;
 }
 

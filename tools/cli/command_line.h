@@ -20,7 +20,7 @@ struct OptionSpec {
 
 struct ToolSpec {
     std::string_view Program;  // "quillmere-render"
-    std::string_view Operand;  // "FILE": the tool takes exactly one
+    std::string_view Operand;  // "FILE": the tool takes exactly one; empty: it takes none
     std::string_view Summary;  // what the tool does, for the usage text
     std::span<const OptionSpec> Options;
     std::string_view Details;  // the usage text's closing paragraph: operands, exit statuses

@@ -32,19 +32,20 @@ constexpr quillmere::tools::ToolSpec kTool{
     "FILE",
     "Prints how the control reads a GIF: logical screen, loop count, memory accounted, frames.",
     kOptions,
-    "FILE - reads standard input.\n"
-    "Exit status: 0 the GIF loads, 1 it does not (the reason is printed), 2 FILE cannot be read\n"
-    "or the command line is wrong.",
+    "FILE - reads standard input. Why a file does not load, and a warning for a file cut short\n"
+    "that loads, go to standard error.\n"
+    "Exit status: 0 the GIF loads, 1 it does not, 2 FILE cannot be read or the command line is\n"
+    "wrong.",
     kExitUnreadable,
 };
 
 // What the control holds after the load; frames are reported only when it loaded.
 struct Summary {
     bool Loaded = false;
+    bool Truncated = false;  // loaded, although the file ends before its trailer
     bool Palette = false;  // list every table's colours
     const ControlRecord* Rec = nullptr;
     std::string_view Result;   // the control's verdict on the load
-    std::string Refusal;       // the verdict in the words every tool uses
     uint64_t MemoryBytes = 0;  // what the load was accounted at
 };
 
@@ -68,9 +69,10 @@ int32_t ColourCount(const ControlRecord& rec, const FrameRecord& frame) {
 
 void PrintJson(const Summary& s) {
     const ControlRecord& rec = *s.Rec;
-    std::printf("{\"Loaded\": %s, \"Result\": \"%.*s\", \"MemoryBytes\": %llu, \"ScreenWidth\": %d, "
-                "\"ScreenHeight\": %d, \"Loops\": %d, \"FrameCount\": %d, \"Frames\": [",
+    std::printf("{\"Loaded\": %s, \"Result\": \"%.*s\", \"Truncated\": %s, \"MemoryBytes\": %llu, "
+                "\"ScreenWidth\": %d, \"ScreenHeight\": %d, \"Loops\": %d, \"FrameCount\": %d, \"Frames\": [",
                 s.Loaded ? "true" : "false", static_cast<int>(s.Result.size()), s.Result.data(),
+                s.Truncated ? "true" : "false",
                 static_cast<unsigned long long>(s.MemoryBytes), rec.ScreenWidth, rec.ScreenHeight, rec.Loops,
                 s.Loaded ? static_cast<int>(rec.Frames.size()) : 0);
     if (s.Loaded) {
@@ -100,12 +102,9 @@ void PrintJson(const Summary& s) {
     std::printf("}\n");
 }
 
+// Only for a file that loaded.
 void PrintText(const std::string& name, const Summary& s) {
     const ControlRecord& rec = *s.Rec;
-    if (!s.Loaded) {
-        std::printf("%s: %s\n", name.c_str(), s.Refusal.c_str());
-        return;
-    }
     std::printf("%s\n", name.c_str());
     std::printf("  screen  %d x %d px (extent of all frames)\n", rec.ScreenWidth, rec.ScreenHeight);
     if (rec.Loops == 0) {
@@ -158,13 +157,16 @@ int main(int argc, char** argv) {
     quillmere::host::headless::RenderSettings settings;
     settings.MemoryBudgetBytes = budget;
     const tools::GifLoad load(input.Bytes, settings);
-    const Summary summary{load.Loaded(), line.Args.Has("--palette"), &load.Control().Record(),
-                          quillmere::control::to_string(load.Control().LastLoadResult()), load.Refusal(),
+    const std::optional<std::string> cutShort = load.CutShortWarning(input.Name);
+    const Summary summary{load.Loaded(), cutShort.has_value(), line.Args.Has("--palette"),
+                          &load.Control().Record(),
+                          quillmere::control::to_string(load.Control().LastLoadResult()),
                           load.Control().MemoryAccounted()};
-    if (line.Args.Has("--json")) {
-        PrintJson(summary);
-    } else {
-        PrintText(input.Name, summary);
-    }
-    return load.Loaded() ? kExitLoaded : kExitNotLoaded;
+    // The verdict goes to standard output as JSON when asked for; what the user must be told,
+    // a refusal or a warning, always goes to standard error.
+    if (line.Args.Has("--json")) PrintJson(summary);
+    if (!load.Loaded()) return tools::Failure(kTool, kExitNotLoaded, input.Name + ": " + load.Refusal());
+    if (cutShort) tools::Warning(kTool, *cutShort);
+    if (!line.Args.Has("--json")) PrintText(input.Name, summary);
+    return kExitLoaded;
 }

@@ -238,6 +238,7 @@ int main(int argc, char** argv) {
     const RenderSettings& settings = options.Settings;
     tools::GifLoad load(input.Bytes, settings);
     if (!load.Loaded()) return tools::Failure(kTool, kExitNotShown, input.Name + ": " + load.Refusal());
+    if (const auto cutShort = load.CutShortWarning(input.Name)) tools::Warning(kTool, *cutShort);
     quillmere::host::headless::LoadedAnimation<quillmere::ucAniGIF>& animation = load.Animation();
     const uint64_t loadBytes = load.Control().MemoryAccounted();
     const uint64_t budget =

@@ -116,6 +116,7 @@ struct ControlRecord {
 
     platform::HWND TimerWindow;
     int32_t ReadPos = 0;                       // the parser's 1-based read position
+    bool EndsBeforeTrailer = false;            // the last parse ran out of bytes before the trailer
     platform::TIMERPROC TimerProc = nullptr;   // the bound callback entry while animating
 
     // Not persisted: the host sets the budget; each load records what it accounted and why it

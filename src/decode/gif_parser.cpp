@@ -295,6 +295,7 @@ control::LoadResult RejectionOf(decode::ParseEnd end) {
 }
 
 int32_t Counted(ControlRecord& rec, const decode::ParseOutcome& outcome) {
+    rec.EndsBeforeTrailer = outcome.End == decode::ParseEnd::EndOfData;
     if (outcome.FrameCount == 0) rec.LoadOutcome = RejectionOf(outcome.End);
     return outcome.FrameCount;
 }

@@ -146,7 +146,9 @@ TEST_F(ToolCli, ReadsStandardInputForADash) {
 
     const ToolRun nothing = Run("quillmere-info", "- < /dev/null");
     EXPECT_EQ(nothing.ExitCode, 1);
-    EXPECT_EQ(nothing.Out, "(standard input): not a GIF the control shows (no bytes to load)\n");
+    EXPECT_EQ(nothing.Out, "");
+    EXPECT_EQ(nothing.Err,
+              "quillmere-info: (standard input): not a GIF the control shows (no bytes to load)\n");
 }
 
 // What cannot be read is said in the system's words, with the status for unreadable input.
@@ -183,7 +185,8 @@ TEST_F(ToolCli, SaysWhyTheInputCannotBeRead) {
 }
 
 // Both tools load a file by the same step under the same budget: info exits 1 exactly where the
-// renderer does, with the same reason, taken from the control's own verdict on the load.
+// renderer does, with the same reason, taken from the control's own verdict on the load, and
+// both say it on standard error under their own name. Info's JSON verdict stays on standard output.
 TEST_F(ToolCli, GivesOneVerdictOnAFileWhicheverToolLoadsIt) {
     GifBuilder cut(4, 4);
     cut.GlobalTable({0x000000, 0xFFFFFF});
@@ -208,15 +211,72 @@ TEST_F(ToolCli, GivesOneVerdictOnAFileWhicheverToolLoadsIt) {
         SCOPED_TRACE(c.Name);
         Write("case.gif", c.Bytes);
         const ToolRun info = Run("quillmere-info", c.Options + " case.gif");
+        const ToolRun json = Run("quillmere-info", c.Options + " --json case.gif");
         const ToolRun render = Run("quillmere-render", c.Options + " case.gif --out out");
         fs::remove_all(Dir / "out");
         const std::string reason = c.Reason;
         EXPECT_EQ(info.ExitCode, reason.empty() ? 0 : 1) << info.Err;
+        EXPECT_EQ(json.ExitCode, reason.empty() ? 0 : 1) << json.Err;
         EXPECT_EQ(render.ExitCode, reason.empty() ? 0 : 1) << render.Err;
-        if (reason.empty()) continue;
+        EXPECT_NE(json.Out.find(std::string("\"Loaded\": ") + (reason.empty() ? "true" : "false")),
+                  std::string::npos)
+            << json.Out;
+        if (reason.empty()) {
+            for (const ToolRun* run : {&info, &json, &render}) EXPECT_EQ(run->Err, "");
+            continue;
+        }
         const std::string verdict = "case.gif: not a GIF the control shows (" + reason + ")\n";
-        EXPECT_EQ(info.Out, verdict);
+        EXPECT_EQ(info.Out, "");
+        EXPECT_EQ(info.Err, "quillmere-info: " + verdict);
+        EXPECT_EQ(json.Err, "quillmere-info: " + verdict);
+        EXPECT_NE(json.Out.find("\"Result\": \"" + reason + "\""), std::string::npos) << json.Out;
         EXPECT_EQ(render.Err, "quillmere-render: " + verdict);
+    }
+}
+
+// A file whose bytes end before its trailer loads with the frames it holds; both tools say it was
+// cut short, on standard error, and info's JSON says it too. A file that ends in a stray byte is
+// not cut short: it is whole, with something after its last block.
+TEST_F(ToolCli, WarnsOfAFileCutBeforeItsTrailer) {
+    GifBuilder gif(2, 2);
+    gif.GlobalTable({0x000000, 0xFF0000}).Loop(0);
+    for (int frame = 0; frame < 7; ++frame) {
+        gif.Control({1, 5, std::nullopt}).Image({0, 0, 2, 2, Pixels({"01", frame % 2 ? "11" : "10"})});
+    }
+    struct Case {
+        const char* Name;
+        std::vector<uint8_t> Bytes;
+        bool CutShort;
+    };
+    const Case cases[] = {
+        {"whole", GifBuilder(gif).Trailer().Bytes(), false},
+        {"cut inside the eighth frame's graphic control", GifBuilder(gif).Raw({0x21, 0xF9, 0x04}).Bytes(),
+         true},
+        {"cut right before the trailer", gif.Bytes(), true},
+        {"a stray byte after the last frame", GifBuilder(gif).Raw({0x42}).Bytes(), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Write("case.gif", c.Bytes);
+        const ToolRun info = Run("quillmere-info", "case.gif");
+        const ToolRun json = Run("quillmere-info", "--json case.gif");
+        const ToolRun render = Run("quillmere-render", "case.gif --out out");
+        const std::string warning =
+            c.CutShort ? "case.gif: warning: cut short (the file ends before its trailer): 7 frames read\n"
+                       : "";
+        EXPECT_EQ(info.ExitCode, 0);
+        EXPECT_EQ(info.Err, c.CutShort ? "quillmere-info: " + warning : "");
+        EXPECT_NE(info.Out.find("  frames  7\n"), std::string::npos) << info.Out;
+        EXPECT_EQ(json.ExitCode, 0);
+        EXPECT_EQ(json.Err, info.Err);
+        EXPECT_NE(json.Out.find(std::string("\"Truncated\": ") + (c.CutShort ? "true" : "false")),
+                  std::string::npos)
+            << json.Out;
+        EXPECT_NE(json.Out.find("\"FrameCount\": 7"), std::string::npos) << json.Out;
+        EXPECT_EQ(render.ExitCode, 0);
+        EXPECT_EQ(render.Err, c.CutShort ? "quillmere-render: " + warning : "");
+        EXPECT_TRUE(fs::exists(Dir / "out" / "frame-0007.png"));
+        fs::remove_all(Dir / "out");
     }
 }
 

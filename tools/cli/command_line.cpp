@@ -74,6 +74,11 @@ int Failure(const ToolSpec& tool, int status, std::string_view problem) {
     return status;
 }
 
+void Warning(const ToolSpec& tool, std::string_view text) {
+    std::fprintf(stderr, "%.*s: %.*s\n", static_cast<int>(tool.Program.size()), tool.Program.data(),
+                 static_cast<int>(text.size()), text.data());
+}
+
 CommandLine CommandLine::Read(const ToolSpec& tool, int argc, char** argv) {
     CommandLine line;
     Arguments& args = line.Args;

@@ -59,6 +59,10 @@ std::string BadValue(std::string_view option, std::string_view value);
 // Reports what ended the run ("quillmere-info: a.gif: Is a directory") and gives status.
 int Failure(const ToolSpec& tool, int status, std::string_view problem);
 
+// Reports something the user should know about a run that goes on ("quillmere-info: a.gif:
+// warning: ...").
+void Warning(const ToolSpec& tool, std::string_view text);
+
 // The full usage text, ending with a newline.
 std::string UsageText(const ToolSpec& tool);
 

@@ -13,4 +13,11 @@ std::string GifLoad::Refusal() const {
     return "not a GIF the control shows (" + std::string(reason) + ")";
 }
 
+std::optional<std::string> GifLoad::CutShortWarning(const std::string& name) const {
+    if (!Loaded() || !Control().Record().EndsBeforeTrailer) return std::nullopt;
+    const int32_t frames = Control().FrameCount();
+    return name + ": warning: cut short (the file ends before its trailer): " + std::to_string(frames) +
+           (frames == 1 ? " frame" : " frames") + " read";
+}
+
 }  // namespace quillmere::tools

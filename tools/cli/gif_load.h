@@ -4,6 +4,7 @@
 // with that same control.
 #pragma once
 
+#include <optional>
 #include <span>
 #include <string>
 
@@ -23,6 +24,9 @@ public:
     // Why the control does not show the file, e.g. "not a GIF the control shows (no GIF
     // signature)"; the same words in every tool.
     std::string Refusal() const;
+    // For a file that loaded although its bytes end before its trailer, what the user is told:
+    // "NAME: warning: cut short ...: 7 frames read"; nothing for a whole file.
+    std::optional<std::string> CutShortWarning(const std::string& name) const;
 
 private:
     host::headless::LoadedAnimation<ucAniGIF> Animation_;

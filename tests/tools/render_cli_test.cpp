@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -230,6 +232,9 @@ TEST_F(RenderCli, FailsWithOneLineAndLeavesNothingBehind) {
          "none: No such file or directory"},
         {"output directory a file", "'" + gif.string() + "' --out '" + (occupied / "keep.txt").string() + "'",
          2, "keep.txt: Not a directory"},
+        // /proc is there but takes no new folder: the folder that could not be made is named.
+        {"output directory in /proc", "'" + gif.string() + "' --out /proc/x", 2,
+         "quillmere-render: cannot make a folder: /proc/.x.partial-XXXXXX: No such file or directory\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -291,10 +296,8 @@ TEST_F(RenderCli, WritesIntoTheFolderAsTheUserNamesIt) {
     EXPECT_EQ(RenderIn(Dir, Quoted(gif.string()) + " --out out --export ./out/").ExitCode, 3);
 }
 
-// Stopped while it writes, the renderer removes its staging folder and ends by the signal, as a
-// program that does not catch it would (the shell shows 128 + the signal's number).
-TEST_F(RenderCli, RemovesItsStagingFolderWhenStopped) {
-    // Many frames drawn large, so that the run is still writing when the signal comes.
+// Many frames drawn large, so that a run is still writing when a test stops it.
+std::vector<uint8_t> ManyFrames() {
     GifBuilder many(8, 8);
     many.GlobalTable(kColours);
     for (int frame = 0; frame < 200; ++frame) {
@@ -302,23 +305,24 @@ TEST_F(RenderCli, RemovesItsStagingFolderWhenStopped) {
         for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = uint8_t((i * 7 + size_t(frame)) % 4);
         many.Control({1, 1, std::nullopt}).Image({0, 0, 8, 8, pixels});
     }
-    const fs::path gif = Write("many.gif", many.Trailer().Bytes());
-    struct Case {
-        const char* Name;
-        int Signal;
-        bool Existing;  // the target exists, empty
-    };
-    const Case cases[] = {{"Ctrl-C, new folder", SIGINT, false},
-                          {"SIGTERM, existing empty folder", SIGTERM, true},
-                          {"SIGHUP, new folder", SIGHUP, false}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.Name);
-        const fs::path out = Dir / "out";
-        fs::remove_all(out);
-        if (c.Existing) fs::create_directory(out);
+    return many.Trailer().Bytes();
+}
 
+// A render of a long run that is under way: started with every signal at its default, and
+// writing its first frame into a staging folder.
+class RenderUnderWay : public RenderCli {
+protected:
+    void SetUp() override {
+        RenderCli::SetUp();
+        Gif = Write("many.gif", ManyFrames());
+        // SIGQUIT would leave a core file.
+        const rlimit none{0, 0};
+        ::setrlimit(RLIMIT_CORE, &none);
+    }
+
+    pid_t Start(const fs::path& out) const {
         const std::string program = (fs::path(QM_TOOLS_DIR) / "quillmere-render").string();
-        std::vector<std::string> arguments = {program,  gif.string(), "--out",     out.string(),
+        std::vector<std::string> arguments = {program,  Gif.string(), "--out",     out.string(),
                                               "--size", "1200x1200",  "--stretch", "2"};
         std::vector<char*> argv;
         for (std::string& a : arguments) argv.push_back(a.data());
@@ -330,35 +334,102 @@ TEST_F(RenderCli, RemovesItsStagingFolderWhenStopped) {
         // Whatever this test inherited, the child starts with the signals at their defaults.
         posix_spawnattr_t attributes;
         posix_spawnattr_init(&attributes);
-        sigset_t defaults;
-        sigemptyset(&defaults);
-        sigaddset(&defaults, c.Signal);
-        posix_spawnattr_setsigdefault(&attributes, &defaults);
+        sigset_t all;
+        sigfillset(&all);
+        posix_spawnattr_setsigdefault(&attributes, &all);
         sigset_t none;
         sigemptyset(&none);
         posix_spawnattr_setsigmask(&attributes, &none);
         posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
         pid_t child = 0;
-        ASSERT_EQ(posix_spawn(&child, program.c_str(), &actions, &attributes, argv.data(), environ), 0);
+        const int started = posix_spawn(&child, program.c_str(), &actions, &attributes, argv.data(), environ);
         posix_spawn_file_actions_destroy(&actions);
         posix_spawnattr_destroy(&attributes);
+        EXPECT_EQ(started, 0);
+        return started == 0 ? child : -1;
+    }
 
-        // Wait for the first frame in the staging folder.
-        bool writing = false;
-        for (int wait = 0; wait < 20000 && !writing; ++wait) {
+    // The staging folder, other than except, that holds a first frame, once one does; empty
+    // after a long wait.
+    fs::path WaitForStagedFrame(const fs::path& except = {}) const {
+        for (int wait = 0; wait < 20000; ++wait) {
+            for (const fs::path& staging : Leftovers()) {
+                if (staging != except && fs::exists(staging / "frame-0001.png")) return staging;
+            }
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            for (const fs::path& staging : Leftovers())
-                writing = writing || fs::exists(staging / "frame-0001.png");
         }
-        EXPECT_TRUE(writing);
-        ::kill(child, c.Signal);
+        return {};
+    }
+
+    // Stops the child with the signal and gives the signal that ended it (0 when it exited).
+    static int StopWith(pid_t child, int signal) {
+        ::kill(child, signal);
         int status = 0;
-        ASSERT_EQ(::waitpid(child, &status, 0), child);
-        ASSERT_TRUE(WIFSIGNALED(status)) << "exited with " << WEXITSTATUS(status);
-        EXPECT_EQ(WTERMSIG(status), c.Signal);
+        if (::waitpid(child, &status, 0) != child) return -1;
+        return WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+    }
+
+    fs::path Gif;
+};
+
+// Stopped by a signal while it writes, the renderer removes its staging folder and ends by the
+// signal, as a program that does not catch it would (the shell shows 128 + the signal's number).
+// The staging folder lies beside the target, never inside it, whether the target existed or not.
+TEST_F(RenderUnderWay, RemovesItsStagingFolderWhenStopped) {
+    const struct {
+        const char* Name;
+        int Signal;
+    } signals[] = {{"SIGTERM", SIGTERM}, {"Ctrl-C", SIGINT},   {"SIGHUP", SIGHUP},
+                   {"SIGQUIT", SIGQUIT}, {"SIGPIPE", SIGPIPE}, {"SIGUSR1", SIGUSR1}};
+    for (const auto& s : signals) {
+        for (const bool existing : {false, true}) {
+            SCOPED_TRACE(std::string(s.Name) + (existing ? ", existing empty folder" : ", new folder"));
+            const fs::path out = Dir / "out";
+            fs::remove_all(out);
+            if (existing) fs::create_directory(out);
+            const pid_t child = Start(out);
+            ASSERT_GT(child, 0);
+            const fs::path staging = WaitForStagedFrame();
+            EXPECT_EQ(staging.parent_path(), Dir) << staging;
+            EXPECT_EQ(StopWith(child, s.Signal), s.Signal);
+            EXPECT_EQ(Leftovers(), std::vector<fs::path>{});
+            EXPECT_EQ(fs::exists(out), existing);
+            EXPECT_TRUE(!existing || fs::is_empty(out));
+        }
+    }
+}
+
+// SIGKILL cannot be caught: the killed run's staging folder stays, beside the target, and the
+// next run for that target removes it. A run that is still going keeps its folder while another
+// run for the same target starts and succeeds.
+TEST_F(RenderUnderWay, ARunAfterAKilledRunSucceeds) {
+    const fs::path one = Write("one.gif", OneFrame());
+    for (const bool existing : {false, true}) {
+        SCOPED_TRACE(existing ? "existing empty folder" : "new folder");
+        const fs::path out = Dir / "out";
+        fs::remove_all(out);
+        if (existing) fs::create_directory(out);
+        const pid_t killed = Start(out);
+        ASSERT_GT(killed, 0);
+        const fs::path killedStaging = WaitForStagedFrame();
+        ASSERT_FALSE(killedStaging.empty());
+        EXPECT_EQ(StopWith(killed, SIGKILL), SIGKILL);
+        EXPECT_EQ(Leftovers(), std::vector<fs::path>{killedStaging});
+        EXPECT_TRUE(!existing || fs::is_empty(out));
+
+        const pid_t live = Start(out);
+        ASSERT_GT(live, 0);
+        const fs::path liveStaging = WaitForStagedFrame(killedStaging);
+        ASSERT_FALSE(liveStaging.empty());
+        EXPECT_EQ(Leftovers(), std::vector<fs::path>{liveStaging});
+
+        const ToolRun after = Render(Quoted(one.string()) + " --out " + Quoted(out.string()));
+        EXPECT_EQ(after.ExitCode, 0) << after.Err;
+        EXPECT_EQ(after.Err, "");
+        EXPECT_TRUE(fs::exists(out / "frame-0001.png"));
+        EXPECT_EQ(Leftovers(), std::vector<fs::path>{liveStaging});
+        EXPECT_EQ(StopWith(live, SIGTERM), SIGTERM);
         EXPECT_EQ(Leftovers(), std::vector<fs::path>{});
-        EXPECT_EQ(fs::exists(out), c.Existing);
-        EXPECT_TRUE(!c.Existing || fs::is_empty(out));
     }
 }
 

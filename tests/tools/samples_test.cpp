@@ -191,10 +191,12 @@ TEST(SamplePicture, IsAn8BitBmpOf256By256WithEveryRowInPlace) {
 using SamplesCli = ToolFolderTest;
 
 // The program's files are the library's bytes, made in another process: the drawing is the same
-// every time it runs.
-TEST_F(SamplesCli, WritesEverySampleAsTheLibraryMakesIt) {
+// every time it runs. It lists every file it writes, with its size, and so do its help and the
+// README.
+TEST_F(SamplesCli, WritesAndListsEverySampleAsTheLibraryMakesIt) {
     const ToolRun run = RunTool("quillmere-samples", Quoted((Dir / "out").string()));
     ASSERT_EQ(run.ExitCode, 0) << run.Err;
+    std::string listing;
     size_t files = 0;
     for (const auto& entry : fs::directory_iterator(Dir / "out")) {
         std::ifstream in(entry.path(), std::ios::binary);
@@ -203,6 +205,19 @@ TEST_F(SamplesCli, WritesEverySampleAsTheLibraryMakesIt) {
         ++files;
     }
     EXPECT_EQ(files, samples::SampleFiles().size());
+
+    const std::string help = RunTool("quillmere-samples", "--help").Out;
+    std::ifstream in(QM_README);
+    const std::string readme{std::istreambuf_iterator<char>(in), {}};
+    const std::string entry = readme.substr(readme.find("- `quillmere-samples "));
+    for (const SampleFile& sample : samples::SampleFiles()) {
+        const std::string name(sample.FileName);
+        SCOPED_TRACE(name);
+        listing += (Dir / "out" / name).string() + "  " + std::to_string(BytesOf(sample).size()) + " bytes\n";
+        EXPECT_NE(help.find(name), std::string::npos) << help;
+        EXPECT_NE(entry.find("`" + name + "`"), std::string::npos);
+    }
+    EXPECT_EQ(run.Out, listing);
 }
 
 TEST_F(SamplesCli, RefusesAMissingOrExtraArgumentAndAnUnwritableFolder) {

@@ -24,12 +24,17 @@ Registry& Folders() {
     return *registry;
 }
 
-// The stop signals the program was not started to ignore (as nohup ignores SIGHUP): those stay
+// Every signal that ends a program unless it is caught and that another process sends (the
+// faults a thread raises itself, SIGSEGV and the like, are not among them; SIGKILL cannot be
+// caught), but those the program was started to ignore (as nohup ignores SIGHUP): those stay
 // ignored.
 sigset_t StopSignals() {
+    std::vector<int> signals = {SIGHUP,  SIGINT,  SIGQUIT,   SIGPIPE, SIGALRM, SIGTERM,   SIGUSR1, SIGUSR2,
+                                SIGPOLL, SIGPROF, SIGVTALRM, SIGXCPU, SIGXFSZ, SIGSTKFLT, SIGPWR};
+    for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) signals.push_back(signal);
     sigset_t set;
     sigemptyset(&set);
-    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    for (const int signal : signals) {
         struct sigaction action {};
         if (sigaction(signal, nullptr, &action) == 0 && action.sa_handler != SIG_IGN) sigaddset(&set, signal);
     }

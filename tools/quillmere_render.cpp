@@ -1,5 +1,6 @@
 // Command-line renderer: plays one pass of a GIF in the headless host and writes each shown frame,
 // as the control paints it and as the control exports it.
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
@@ -19,6 +20,7 @@
 #include "cli/output_folder.h"
 #include "cli/stop_cleanup.h"
 #include "control/ucAniGIF.h"
+#include "export/frame_gif_writer.h"
 #include "host/headless/loaded_animation.h"
 #include "palette/palette_transforms.h"
 #include "platform/picture.h"
@@ -56,7 +58,8 @@ constexpr quillmere::tools::ToolSpec kTool{
     "Plays one pass of a GIF as the control shows it and writes every frame shown.\n"
     "Give --out, --export or both; each folder may be missing or an empty folder.",
     kOptions,
-    "FILE - reads standard input. The memory budget covers the load and the frame being drawn.\n"
+    "FILE - reads standard input. The memory budget covers the load, the frame being drawn and\n"
+    "the frame being exported.\n"
     "Exit status: 0 written, 1 FILE is not a GIF the control shows, 2 FILE cannot be read or\n"
     "the output cannot be written or drawn within the budget, 3 the command line is wrong;\n"
     "stopped by a signal, nothing is left behind.",
@@ -198,6 +201,17 @@ std::string WriteProblem(const fs::path& path) {
     return "cannot write " + path.string() + (errno != 0 ? ": " + std::string(std::strerror(errno)) : "");
 }
 
+// What exporting a frame holds at most: the GIF of the largest frame, while it is written.
+uint64_t ExportBytes(const quillmere::ucAniGIF& control) {
+    uint64_t most = 0;
+    for (const quillmere::FrameRecord& frame : control.Record().Frames) {
+        if (frame.Width < 1 || frame.Height < 1) continue;  // no picture, so nothing held
+        most = std::max(
+            most, quillmere::frame_export::FrameGifPeakBytes(uint64_t(frame.Width), uint64_t(frame.Height)));
+    }
+    return most;
+}
+
 std::string Mebibytes(uint64_t bytes) {
     return std::to_string((bytes + quillmere::control::kMebibyte - 1) / quillmere::control::kMebibyte) +
            " MiB";
@@ -228,7 +242,7 @@ int main(int argc, char** argv) {
         }
     }
 
-    const tools::Input input = tools::ReadInput(line.Args.Operand());
+    tools::Input input = tools::ReadInput(line.Args.Operand());
     if (!input.Problem.empty()) {
         return tools::Failure(kTool, kExitUnreadable, input.Name + ": " + input.Problem);
     }
@@ -238,21 +252,29 @@ int main(int argc, char** argv) {
     const RenderSettings& settings = options.Settings;
     tools::GifLoad load(input.Bytes, settings);
     if (!load.Loaded()) return tools::Failure(kTool, kExitNotShown, input.Name + ": " + load.Refusal());
+    // The control holds its own copy now; drawing and exporting have the budget beside the load.
+    std::vector<uint8_t>().swap(input.Bytes);
     if (const auto cutShort = load.CutShortWarning(input.Name)) tools::Warning(kTool, *cutShort);
     quillmere::host::headless::LoadedAnimation<quillmere::ucAniGIF>& animation = load.Animation();
     const uint64_t loadBytes = load.Control().MemoryAccounted();
     const uint64_t budget =
         settings.MemoryBudgetBytes.value_or(quillmere::control::kDefaultMemoryBudgetBytes);
     const uint64_t drawBytes = animation.ShowingBytes();
+    const uint64_t exportBytes = gifFolder ? ExportBytes(load.Control()) : 0;
     const ScreenSize drawn = quillmere::host::headless::BackBufferSize(settings, animation.Screen());
     const std::string drawnSize =
         std::to_string(drawn.WidthPx) + " x " + std::to_string(drawn.HeightPx) + " px";
-    if (loadBytes > budget || drawBytes > budget - loadBytes) {
+    const uint64_t room = loadBytes > budget ? 0 : budget - loadBytes;
+    if (loadBytes > budget || drawBytes > room || exportBytes > room - drawBytes) {
+        // The exported frames are at their own size, whatever the size drawn.
+        const bool sizeHelps = exportBytes <= room;
         return tools::Failure(kTool, kExitUnreadable,
-                              input.Name + ": drawing it at " + drawnSize + " takes " + Mebibytes(drawBytes) +
-                                  " beside the " + Mebibytes(loadBytes) +
+                              input.Name + ": drawing it at " + drawnSize +
+                                  (exportBytes ? " and exporting its frames take " : " takes ") +
+                                  Mebibytes(drawBytes + exportBytes) + " beside the " + Mebibytes(loadBytes) +
                                   " of the load, over the memory budget of " + Mebibytes(budget) +
-                                  " (give a smaller --size or a larger --max-memory)");
+                                  (sizeHelps ? " (give a smaller --size or a larger --max-memory)"
+                                             : " (give a larger --max-memory)"));
     }
 
     for (auto* folder : {&pngFolder, &gifFolder}) {

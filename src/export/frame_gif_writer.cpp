@@ -22,6 +22,16 @@ void PutU16(std::vector<uint8_t>& out, size_t at, size_t value) {
 
 }  // namespace
 
+uint64_t FrameGifPeakBytes(uint64_t width, uint64_t height) {
+    constexpr uint64_t kMaxSide = 65535;  // a GIF's dimensions are 16 bits
+    // The encoder's growth step, and the slack behind its last block.
+    constexpr uint64_t kGrowthSlackBytes = 1024;
+    const uint64_t first = std::min(width, kMaxSide) * std::min(height, kMaxSide) + kSpareBytes;
+    // Data that outgrows the first buffer moves into one twice its size, which the worst data,
+    // 12 bits a pixel, never fills; until the move is done both are held.
+    return 2 * first + kGrowthSlackBytes;
+}
+
 std::vector<uint8_t> WriteFrameGif(const FrameImage& frame) {
     assert(frame.Colors.size() <= 256);
     std::vector<uint8_t> out(frame.Pixels.Width * frame.Pixels.Height + kSpareBytes, 0);

@@ -24,4 +24,9 @@ struct FrameImage {
 // std::bad_alloc when the buffer cannot be had.
 std::vector<uint8_t> WriteFrameGif(const FrameImage& frame);
 
+// The most memory WriteFrameGif holds at once for a frame of width x height: its buffer of a byte
+// a pixel and the head, and, for pixels that compress badly, the larger buffer the data moves
+// into while the first one still holds it.
+uint64_t FrameGifPeakBytes(uint64_t width, uint64_t height);
+
 }  // namespace quillmere::frame_export

@@ -182,5 +182,41 @@ TEST(PeakMemory, HugeDeclarationsLoadOrAreRefusedWithinWhatTheBudgetAccounted) {
     fs::remove_all(dir);
 }
 
+// The renderer's export of each frame holds the frame's GIF beside the load: under a budget with
+// room for both it writes them, under one without it refuses before it draws anything, and its
+// peak stays within the budget either way.
+TEST(PeakMemory, ExportStaysWithinTheBudget) {
+    if (kSanitized) GTEST_SKIP() << "the sanitizers' shadow memory makes peak RSS meaningless";
+    const fs::path dir = fs::path(::testing::TempDir()) / ("peak_export_" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    GifBuilder b(16384, 16384);  // one 256 MiB frame
+    b.GlobalTable({0x000000, 0xFFFFFF});
+    AppendLongRunImage(b, 0, 0, 16384, 16384);
+    const std::vector<uint8_t> bytes = b.Trailer().Bytes();
+    const fs::path gif = dir / "one-16384.gif";
+    std::ofstream(gif, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    const struct {
+        uint64_t Mebibytes;
+        int ExitCode;  // 0 written, 2 over the budget
+    } cases[] = {{300, 2}, {512, 2}, {1024, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.Mebibytes) + " MiB");
+        const fs::path out = dir / "gifs";
+        fs::remove_all(out);
+        const ChildRun run =
+            RunMeasured("quillmere-render", {gif.string(), "--export", out.string(), "--size", "64x64",
+                                             "--max-memory", std::to_string(c.Mebibytes)});
+        ASSERT_TRUE(run.Finished) << "still running after " << kDeadline.count() << " s";
+        EXPECT_EQ(run.ExitCode, c.ExitCode);
+        EXPECT_EQ(fs::exists(out / "frame-0001.gif"), c.ExitCode == 0);
+        EXPECT_LE(run.PeakRssBytes, c.Mebibytes * control::kMebibyte + kToolConstantBytes);
+        std::printf("  export one-16384 %5llu MiB budget  exit %d  %6.2f s  peak %7.1f MiB\n",
+                    static_cast<unsigned long long>(c.Mebibytes), run.ExitCode, run.Seconds,
+                    double(run.PeakRssBytes) / control::kMebibyte);
+    }
+    fs::remove_all(dir);
+}
+
 }  // namespace
 }  // namespace quillmere::testing

@@ -19,6 +19,7 @@
 
 #include "support/gif_builder.h"
 #include "support/giflib_oracle.h"
+#include "support/long_run_image.h"
 #include "tools/png_reader.h"
 #include "tools/tool_run.h"
 
@@ -196,6 +197,10 @@ TEST_F(RenderCli, ExportsTheGifOfEveryDisplayedFrame) {
 TEST_F(RenderCli, FailsWithOneLineAndLeavesNothingBehind) {
     const fs::path gif = Write("one.gif", OneFrame());
     const fs::path png = Write("picture.png", std::vector<uint8_t>{0x89, 'P', 'N', 'G', 13, 10, 26, 10});
+    GifBuilder large(1000, 1000);  // a frame whose export, not its load, is over 2 MiB
+    large.GlobalTable(kColours);
+    AppendLongRunImage(large, 0, 0, 1000, 1000);
+    const fs::path big = Write("big.gif", large.Trailer().Bytes());
     const fs::path occupied = Dir / "occupied";
     fs::create_directories(occupied);
     std::ofstream(occupied / "keep.txt") << "mine";
@@ -232,6 +237,10 @@ TEST_F(RenderCli, FailsWithOneLineAndLeavesNothingBehind) {
          "none: No such file or directory"},
         {"output directory a file", "'" + gif.string() + "' --out '" + (occupied / "keep.txt").string() + "'",
          2, "keep.txt: Not a directory"},
+        {"export over the memory budget", Quoted(big.string()) + " --export " + out + " --size 8x8 --max-memory 2",
+         2,
+         "big.gif: drawing it at 8 x 8 px and exporting its frames take 2 MiB beside the 1 MiB of the load, over "
+         "the memory budget of 2 MiB (give a larger --max-memory)\n"},
         // /proc is there but takes no new folder: the folder that could not be made is named.
         {"output directory in /proc", "'" + gif.string() + "' --out /proc/x", 2,
          "quillmere-render: cannot make a folder: /proc/.x.partial-XXXXXX: No such file or directory\n"},

@@ -118,6 +118,12 @@ std::optional<std::string> OutputFolder::CheckTarget() const {
     const bool empty = fs::is_empty(Target_, error);
     if (error) return Problem(Target_, error.message());
     if (!empty) return Problem(Target_, std::strerror(ENOTEMPTY));
+    const fs::path place = fs::weakly_canonical(fs::absolute(Target_, error), error);
+    if (!OnOneMount(place, place.parent_path())) {
+        return Problem(Target_, "a mount point: the files are written beside it, in " +
+                                    place.parent_path().string() +
+                                    ", and cannot be moved into it (give a folder inside it)");
+    }
     return std::nullopt;
 }
 
@@ -128,10 +134,6 @@ std::optional<std::string> OutputFolder::Create() {
     Place_ = fs::weakly_canonical(fs::absolute(Target_, error), error);
     const fs::path parent = Place_.parent_path();
     const std::string name = Place_.filename().string();
-    if (IntoExisting_ && !OnOneMount(Place_, parent)) {
-        return Problem(Target_, "a mount point: the files are written beside it, in " + parent.string() +
-                                    ", and cannot be moved into it (give a folder inside it)");
-    }
     RemoveStaleStagingFolders(parent, name);
 
     const std::string pattern =

@@ -23,7 +23,8 @@ public:
     OutputFolder& operator=(const OutputFolder&) = delete;
 
     // Why the target cannot take the files, in the system's words ("Directory not empty"), or
-    // nothing when it is missing or an empty folder.
+    // nothing when it is missing or an empty folder (not a mount point, which the staged files
+    // could not be moved into).
     std::optional<std::string> CheckTarget() const;
     // Removes the target's stale staging folders and makes its own; a new target gets the
     // user's umask, not the staging folder's 0700.

@@ -8,6 +8,7 @@
 
 #include "control/load_result.h"
 #include "control/memory_budget.h"
+#include "host/remote_failure.h"
 #include "host/values.h"
 #include "platform/gdi.h"
 #include "platform/timer.h"
@@ -124,6 +125,7 @@ struct ControlRecord {
     uint64_t MemoryBudget = control::kDefaultMemoryBudgetBytes;
     uint64_t MemoryAccounted = 0;              // bytes the loaded image may hold; 0 when empty
     control::LoadResult LoadOutcome = control::LoadResult::NoBytes;
+    host::RemoteFailure RemoteOutcome = host::RemoteFailure::None;  // of the last remote load
     int32_t DecodeWorkers = 0;  // set by the host: 0 one per core, else 1..
 };
 

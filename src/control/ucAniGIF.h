@@ -113,6 +113,11 @@ public:
     uint64_t MemoryAccounted() const;
     control::LoadResult LastLoadResult() const;
 
+    // ---- Remote loading (control/remote_loading.cpp), outside the persisted settings
+    // Why the last RemoteLoadFailure was raised; None once a new remote load starts. A download
+    // whose bytes so far or announced length exceed the memory budget fails as OverMemoryBudget.
+    host::RemoteFailure LastRemoteFailure() const;
+
     // ---- Decoding threads (decode/frame_builder.cpp), outside the persisted settings
     // How many threads decode frames 2..N of a load: 0 (the default) one per core, 1 the host's
     // thread alone. Fewer are used when the memory budget has no room for their buffers. The
@@ -153,7 +158,9 @@ private:
     // caller must return at once without touching anything.
     bool RaiseFrameChanged(int32_t FrameIndex, bool viaTimer);
     bool RaiseLoopsEnded();
-    bool RaiseRemoteLoadFailure();
+    bool RaiseRemoteLoadFailure(host::RemoteFailure why);
+    // AsyncReadComplete's work: the header check, the size offered, the load.
+    void CompleteRemoteLoad(const host::AsyncProperty& download);
     bool Raise(host::ControlEvent& event);
 
     // ---- Load pipeline (control/load_pipeline.cpp)

@@ -8,6 +8,7 @@
 
 #include "host/control_events.h"
 #include "host/property_bag.h"
+#include "host/remote_failure.h"
 #include "host/scale.h"
 #include "host/values.h"
 #include "platform/win_types.h"
@@ -38,6 +39,7 @@ constexpr int32_t vbAsyncReadForceUpdate = 0x10;
 constexpr int32_t vbAsyncReadOfflineOperation = 0x80000;
 // Async download status codes the host reports with progress: 0 means the download failed.
 constexpr int32_t vbAsyncStatusCodeError = 0;
+constexpr int32_t vbAsyncStatusCodeBeginDownloadData = 4;
 constexpr int32_t vbAsyncStatusCodeDownloadingData = 5;
 constexpr int32_t vbAsyncStatusCodeEndDownloadData = 6;
 
@@ -102,6 +104,8 @@ struct AsyncProperty {
     ByteArray Value;             // the downloaded bytes (lower bound 0)
     int64_t BytesRead = 0;       // the count the host reports
     int32_t StatusCode = 1;      // 0 = the download failed
+    int64_t BytesTotal = -1;     // the length the source announced (Content-Length); -1 none
+    RemoteFailure Failure = RemoteFailure::None;  // with status 0: why, when the host knows
 };
 
 // The host events a windowless control handles, delivered one at a time on the UI thread.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -51,18 +52,21 @@ TEST(RemoteLoading, FailuresKeepTheImageOnShow) {
         std::function<void(ucAniGIF&, host::headless::HeadlessSite&)> Script;
         Strings WantEvents;
         Strings WantCancelled;
+        host::RemoteFailure WantReason;
     };
+    using host::RemoteFailure;
     const std::vector<uint8_t> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 13,
                                       'I',  'H', 'D', 'R', 0,    0,    0,    1,    0, 0, 0, 1};
     const Case cases[] = {
-        {"an empty path", [](ucAniGIF& g, auto&) { g.LoadAnimatedGIF_Remote(""); }, {}, {}},
+        {"an empty path", [](ucAniGIF& g, auto&) { g.LoadAnimatedGIF_Remote(""); }, {}, {}, RemoteFailure::None},
         {"the download cannot start",
          [](ucAniGIF& g, auto& s) {
              s.RefuseDownloads = true;
              g.LoadAnimatedGIF_Remote("http://example.test/a.gif");
          },
          {"RemoteLoadFailure"},
-         {}},
+         {},
+         RemoteFailure::CannotStart},
         {"status 0 while downloading",
          [](ucAniGIF& g, auto& s) {
              g.LoadAnimatedGIF_Remote("http://example.test/a.gif");
@@ -70,28 +74,52 @@ TEST(RemoteLoading, FailuresKeepTheImageOnShow) {
              s.ReportDownloadProgress(0);
          },
          {"RemoteLoadFailure"},
-         {"remoteGIF"}},
+         {"remoteGIF"},
+         RemoteFailure::TransferFailed},
         {"14 bytes of a GIF",
          [&](ucAniGIF& g, auto& s) {
              g.LoadAnimatedGIF_Remote("http://example.test/a.gif");
              s.CompleteDownload(host::ByteArray(kRemote.begin(), kRemote.begin() + 14));
          },
          {"RemoteLoadFailure"},
-         {}},
+         {},
+         RemoteFailure::TooShort},
         {"a PNG",
          [&](ucAniGIF& g, auto& s) {
              g.LoadAnimatedGIF_Remote("http://example.test/a.png");
              s.CompleteDownload(png);
          },
          {"RemoteLoadFailure"},
-         {}},
+         {},
+         RemoteFailure::NoGifSignature},
         {"a signature of another version",
          [&](ucAniGIF& g, auto& s) {
              g.LoadAnimatedGIF_Remote("http://example.test/a.gif");
              s.CompleteDownload(WithSignature(kRemote, "GIF88a"));
          },
          {"RemoteLoadFailure"},
-         {}},
+         {},
+         RemoteFailure::NoGifSignature},
+        {"a complete download over the memory budget",
+         [&](ucAniGIF& g, auto& s) {
+             g.SetMemoryBudget(kRemote.size() - 1);
+             g.LoadAnimatedGIF_Remote("http://example.test/a.gif");
+             s.CompleteDownload(kRemote);
+         },
+         {"RemoteLoadFailure"},
+         {},
+         RemoteFailure::OverMemoryBudget},
+        {"an allocation fails in the container's handler",
+         [&](ucAniGIF& g, auto& s) {
+             s.OnEvent = [](host::ControlEvent& e) {
+                 if (e.Id == EventId::RemoteLoadComplete) throw std::bad_alloc();
+             };
+             g.LoadAnimatedGIF_Remote("http://example.test/a.gif");
+             s.CompleteDownload(kRemote);
+         },
+         {"RemoteLoadFailure"},
+         {},
+         RemoteFailure::OutOfMemory},
         {"the container cancels",
          [&](ucAniGIF& g, auto& s) {
              s.OnEvent = [](host::ControlEvent& e) {
@@ -101,7 +129,8 @@ TEST(RemoteLoading, FailuresKeepTheImageOnShow) {
              s.CompleteDownload(kRemote);
          },
          {"RemoteLoadComplete"},
-         {}},
+         {},
+         RemoteFailure::None},
     };
     for (bool decodePending : {false, true}) {
         for (const Case& c : cases) {
@@ -111,6 +140,7 @@ TEST(RemoteLoading, FailuresKeepTheImageOnShow) {
             c.Script(g, stage.H.Site);
             EXPECT_EQ(EventNames(stage.H.Site), c.WantEvents);
             EXPECT_EQ(stage.H.Site.CancelledDownloads, c.WantCancelled);
+            EXPECT_EQ(g.LastRemoteFailure(), c.WantReason) << host::to_string(g.LastRemoteFailure());
 
             EXPECT_EQ(g.FrameCount(), 3);
             EXPECT_EQ(g.Action(), 1);
@@ -123,6 +153,86 @@ TEST(RemoteLoading, FailuresKeepTheImageOnShow) {
             EXPECT_EQ(g.Action(), 1);
         }
     }
+}
+
+// Downloads played out on the clock end at the memory budget (the bytes so far or the length
+// announced), the stall limit, the deadline or the minimum rate, at the moment each is broken:
+// the download is cancelled, RemoteLoadFailure names the reason, and the image on show plays on.
+TEST(RemoteLoading, DownloadsEndAtTheBudgetAndTheTransferLimits) {
+    using host::RemoteFailure;
+    using Transfer = host::headless::HeadlessSite::ScriptedTransfer;
+    constexpr uint64_t kBudget = 1 << 20;
+    const host::ByteArray mebibyte(kBudget, 'G');
+    const host::ByteArray twoKiB(2048, 'G');
+    struct Case {
+        const char* Name;
+        Transfer Script;
+        host::TransferLimits Limits;
+        RemoteFailure WantReason;
+        uint64_t WantEndMs;
+    };
+    const Case cases[] = {
+        // 4 KiB every 10 ms: the 257th chunk takes the bytes past 1 MiB.
+        {"an endless body", {twoKiB, true, -1, 4096, 10}, {}, RemoteFailure::OverMemoryBudget, 2570},
+        {"a body over the budget, no length announced", {host::ByteArray(kBudget + 1, 'G'), false, -1, 4096, 10},
+         {}, RemoteFailure::OverMemoryBudget, 2570},
+        {"a body over the budget, its length announced", {mebibyte, false, kBudget + 1, 4096, 10}, {},
+         RemoteFailure::OverMemoryBudget, 0},
+        {"10 GiB announced, trickled at 4 KiB/s", {twoKiB, true, int64_t{10} << 30, 4096, 1000}, {},
+         RemoteFailure::OverMemoryBudget, 0},
+        {"one byte every 25 s", {twoKiB, true, -1, 1, 25'000}, {}, RemoteFailure::TooSlow, 10'000},
+        {"below 1 KiB/s once 10 s have passed", {twoKiB, true, -1, 900, 1000}, {}, RemoteFailure::TooSlow, 10'000},
+        // 16 KiB at 9 s keep the average up to 16 s.
+        {"fast enough at first, then too slow on average", {host::ByteArray(65536, 'G'), false, -1, 16384, 9000},
+         {}, RemoteFailure::TooSlow, 16'001},
+        {"2 KiB/s past the 120 s deadline", {twoKiB, true, -1, 2048, 1000}, {}, RemoteFailure::PastDeadline, 120'000},
+        {"a deadline of the container's", {twoKiB, true, -1, 2048, 1000}, {.DeadlineMs = 2500},
+         RemoteFailure::PastDeadline, 2500},
+        {"nothing after the announced length", {twoKiB, false, 2048, 1, 3'600'000}, {.StallMs = 5000},
+         RemoteFailure::Stalled, 5000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        RemoteStage stage(/*decodePending=*/false);
+        ucAniGIF& g = stage.H.Gif;
+        auto& site = stage.H.Site;
+        g.SetMemoryBudget(kBudget);
+        stage.H.Container.SetDownloadLimits(c.Limits);
+        uint64_t endedAt = 0;
+        site.OnEvent = [&](host::ControlEvent& e) {
+            if (e.Id == EventId::RemoteLoadFailure) endedAt = stage.H.Loop.NowMs();
+        };
+        g.LoadAnimatedGIF_Remote("http://example.test/hostile.gif");
+        site.StreamDownload(c.Script);
+        stage.H.Loop.Advance(130'000);
+        Strings failures;
+        for (const host::ControlEvent& event : site.Events) {
+            if (event.Id != EventId::FrameChanged) failures.emplace_back(host::to_string(event.Id));
+        }
+        EXPECT_EQ(failures, Strings{"RemoteLoadFailure"});
+        EXPECT_EQ(g.LastRemoteFailure(), c.WantReason) << host::to_string(g.LastRemoteFailure());
+        EXPECT_EQ(endedAt, c.WantEndMs);
+        EXPECT_EQ(site.CancelledDownloads, Strings{"remoteGIF"});
+        EXPECT_FALSE(site.Streaming());
+        EXPECT_EQ(g.FrameCount(), 3);
+        EXPECT_EQ(g.Record().ScreenWidth, 2);
+        const int32_t frame = g.CurrentFrame();
+        stage.H.Loop.Advance(100);
+        EXPECT_NE(g.CurrentFrame(), frame) << "the animation plays on";
+        EXPECT_EQ(g.Action(), 1);
+    }
+}
+
+// Within the budget and every limit, a body streamed in pieces loads as a whole one does.
+TEST(RemoteLoading, AStreamedBodyWithinTheLimitsLoads) {
+    RemoteStage stage(/*decodePending=*/false);
+    stage.H.Gif.LoadAnimatedGIF_Remote("http://example.test/b.gif");
+    stage.H.Site.StreamDownload({kRemote, false, int64_t(kRemote.size()), 64, 50});
+    stage.H.Loop.Advance(50 * (kRemote.size() / 64 + 1));
+    EXPECT_FALSE(stage.H.Site.Streaming());
+    EXPECT_EQ(stage.H.Gif.LastRemoteFailure(), host::RemoteFailure::None);
+    EXPECT_EQ(stage.H.Gif.FrameCount(), 2);
+    EXPECT_EQ(stage.H.Gif.Record().ScreenWidth, 300);
 }
 
 // The size offered is the header's screen in container units, rounded down; the load that

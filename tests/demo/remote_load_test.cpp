@@ -70,7 +70,7 @@ TEST_P(RemoteLoadTest, EndsAsTheFailureTableSays) {
     Forms forms(loop, urls);
     Form1& form = *forms.Main();
     host::qt::Form& w = form.Window();
-    w.Find<host::qt::PictureBox>("Picture1")->Container().SetDownloadStallLimitMs(300);
+    w.Find<host::qt::PictureBox>("Picture1")->Container().SetDownloadLimits({.StallMs = 300});
     bool validated = false;
     w.OnControlEvent("ucAniGIF", host::EventId::RemoteLoadComplete, [&](int16_t index, host::ControlEvent& event) {
         validated = true;

@@ -61,8 +61,9 @@ TEST(QtSiteServicesTest, DownloadsEndAsTheServerAnswers) {
         ASSERT_TRUE(placed.Control->Log.empty());  // nothing inside the call
         ASSERT_TRUE(WaitFor([&] { return Ended(*placed.Control); }));
         ASSERT_EQ(placed.Control->Log.back(), c.LastReport);
+        // The announced length first, then downloading data.
         for (size_t i = 0; i + 1 < placed.Control->Log.size(); ++i) {
-            ASSERT_EQ(placed.Control->Log[i].rfind("Progress 5", 0), size_t(0));  // downloading data
+            ASSERT_EQ(placed.Control->Log[i], i == 0 ? "Progress 4" : "Progress 5");
         }
         if (status == 200) {
             ASSERT_EQ(placed.Control->Downloaded, std::vector<uint8_t>(body.begin(), body.end()));
@@ -91,7 +92,7 @@ TEST(QtSiteServicesTest, AStalledDownloadFailsAfterTheStallLimit) {
     LoopbackServer server;
     server.Stall();
     Placed placed;
-    placed.Window.Container().SetDownloadStallLimitMs(150);
+    placed.Window.Container().SetDownloadLimits({.StallMs = 150});
     ASSERT_TRUE(placed.Site->AsyncRead(server.Url("/slow.gif").toStdString(), vbAsyncTypeByteArray,
                                    "remoteGIF", 0));
     ASSERT_TRUE(WaitFor([&] { return Ended(*placed.Control); }));

@@ -10,6 +10,7 @@
 #include "host/placed_sites.h"
 #include "host/property_bag.h"
 #include "host/scale.h"
+#include "host/transfer_limits.h"
 #include "platform/win_types.h"
 
 namespace quillmere::host::headless {
@@ -36,6 +37,9 @@ public:
     // A new background repaints the whole buffer and marks every control for paint.
     void SetBackground(platform::COLORREF color);
     platform::COLORREF Background() const { return Background_; }
+    // The limits of its controls' streamed downloads (HeadlessSite::StreamDownload).
+    const TransferLimits& DownloadLimits() const { return DownloadLimits_; }
+    void SetDownloadLimits(const TransferLimits& limits) { DownloadLimits_ = limits; }
 
     // Places a control: creates its site, constructs it with the site as its host services and
     // delivers Initialize. With a bag, ReadProperties follows. The site is marked for paint.
@@ -87,6 +91,7 @@ private:
     ContainerUnit Unit_;
     bool UserMode_ = true;
     platform::COLORREF Background_ = 0x808080;
+    TransferLimits DownloadLimits_;
     std::vector<uint32_t> Pixels_;
     PlacedSites<HeadlessSite> Sites_;
     VirtualClockLoop::IdleHandlerId IdleHandler_ = 0;

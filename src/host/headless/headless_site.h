@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "host/control_site.h"
+#include "host/transfer_limits.h"
 #include "platform/timer.h"
 #include "platform/win_types.h"
 
@@ -79,10 +80,26 @@ public:
     // control has asked for a download.
     void CompleteDownload(ByteArray bytes);
     void ReportDownloadProgress(int32_t statusCode);
-    // The same completion delivered by the container's message loop delayMs from now, among the
-    // timers that fall due meanwhile, as a real download ends while the animation on show plays
-    // on. A later call replaces a completion still waiting.
+
+    // A download played out on the container's clock as a server sends it, under the
+    // container's download limits.
+    struct ScriptedTransfer {
+        ByteArray Body;               // the bytes sent, in order
+        bool Endless = false;         // Body again and again, never done (Body not empty)
+        int64_t AnnouncedBytes = -1;  // the length announced before any byte; -1 none
+        uint32_t ChunkBytes = 4096;   // sent at each step
+        uint32_t StepMs = 10;         // between steps, the first one included
+    };
+    // Plays transfer out for the last requested download through the container's message loop,
+    // among the timers that fall due meanwhile: an announced length is reported at once, then
+    // at each step a chunk arrives and progress reports the bytes so far (and the length
+    // announced), and once the body is all sent the completion follows with every byte. A limit
+    // broken on the way ends it at that moment with status 0 and the limit as the reason; a
+    // cancel ends it at once. A later call replaces a transfer still playing.
+    void StreamDownload(ScriptedTransfer transfer);
+    // The whole of bytes in one step delayMs from now (a StreamDownload).
     void CompleteDownloadAfter(uint32_t delayMs, ByteArray bytes);
+    bool Streaming() const { return Stream_.has_value(); }
 
     // Paints now: the container repaints its background under the control, then the control
     // paints into a context over the back-buffer with the site's pen selected. Does nothing for
@@ -94,14 +111,29 @@ private:
     void AreaChanged(const platform::RECT& old) override;
     void VisibilityChanged() override;
     void EventRaised(const ControlEvent& event) override;
-    void DeliverDownload(bool complete, ByteArray bytes, int32_t statusCode);
-    // The timer of CompleteDownloadAfter, on the container's window under the site's address.
+    // Delivers download under the last request's property name; false when nothing was asked.
+    bool DeliverDownload(bool complete, AsyncProperty download);
+    // The step of a streamed transfer, on the container's window under the site's address.
     uint32_t operator()(platform::HWND window, uint32_t message, uintptr_t id, uint32_t time) override;
     uintptr_t DownloadTimerId() const;
+    // Sends the next chunk and reports it; completes when the body is all sent.
+    void StreamStep();
+    void EndStream();
+    void ArmStreamTimer();
+    TransferClock StreamClock() const;
 
     HeadlessContainer& Container_;
     bool NeedsPaint_ = false;
-    ByteArray ScheduledDownload_;  // what CompleteDownloadAfter delivers
+    struct StreamState {
+        ScriptedTransfer Script;
+        uint64_t StartMs = 0;
+        int64_t NextStepMs = 0;  // since the start
+        size_t BodyPos = 0;      // the next byte of Body to send
+        ByteArray Received;
+        int64_t LastDataMs = 0;
+    };
+    std::optional<StreamState> Stream_;
+    uint64_t StreamGeneration_ = 0;  // tells a handler's new transfer or cancel from the old one
     friend class HeadlessContainer;
 };
 

@@ -20,6 +20,7 @@
 #include "host/qt/qt_timer_loop.h"
 #include "host/qt/windowless_layer.h"
 #include "host/scale.h"
+#include "host/transfer_limits.h"
 #include "host/values.h"
 
 namespace quillmere::host::qt {
@@ -85,9 +86,10 @@ public:
     // Repaints the part of the widget under rectPx, from the event loop.
     void Update(const QRect& rectPx);
     QNetworkAccessManager& Network();
-    // A download that receives nothing for this long fails.
-    int DownloadStallLimitMs() const { return DownloadStallLimitMs_; }
-    void SetDownloadStallLimitMs(int ms) { DownloadStallLimitMs_ = ms; }
+    // The stall limit, deadline and minimum rate of its controls' downloads; a change applies to
+    // the downloads that start afterwards.
+    const TransferLimits& DownloadLimits() const { return DownloadLimits_; }
+    void SetDownloadLimits(const TransferLimits& limits) { DownloadLimits_ = limits; }
     void PointerChanged(const QtSite& site);
 
 protected:
@@ -115,7 +117,7 @@ private:
     QtSite* Captured_ = nullptr;            // the site that took the mouse button down
     const QtSite* Hovered_ = nullptr;
     std::unique_ptr<QNetworkAccessManager> Network_;
-    int DownloadStallLimitMs_ = 30000;
+    TransferLimits DownloadLimits_;
 };
 
 }  // namespace quillmere::host::qt

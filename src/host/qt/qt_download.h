@@ -1,28 +1,38 @@
 // One asynchronous download into a byte array with Qt's network access (http, https, file).
 #pragma once
 
+#include <QElapsedTimer>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QPointer>
+#include <QTimer>
 
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "host/host_services.h"
+#include "host/transfer_limits.h"
 
 namespace quillmere::host::qt {
 
-// Reports on the UI thread, between other events: progress with vbAsyncStatusCodeDownloadingData
-// as data arrives, then exactly one of completion (the whole body, status
-// vbAsyncStatusCodeEndDownloadData) or progress with vbAsyncStatusCodeError when the download
-// fails (no connection, an HTTP error status, a missing file, no data within the stall limit).
-// Destroying the download, or Cancel, ends it at once and reports nothing more.
+// Reports on the UI thread, between other events: progress with
+// vbAsyncStatusCodeBeginDownloadData when the source announces its length, progress with
+// vbAsyncStatusCodeDownloadingData each time a piece of at most kPieceBytes arrives (the bytes
+// so far, and the length announced or -1), then exactly one of completion (the whole body,
+// status vbAsyncStatusCodeEndDownloadData) or progress with vbAsyncStatusCodeError and the
+// reason when the download fails (no connection, an HTTP error status, a missing file, a broken
+// transfer limit, an allocation that failed). The body is gathered as it arrives, so Qt holds
+// no more than a piece of it, and handed over without a copy. Destroying the download, or
+// Cancel, ends it at once and reports nothing more; so may the handler of any report.
 class QtDownload {
 public:
     using Report = std::function<void(const AsyncProperty& download)>;
+    static constexpr qint64 kPieceBytes = 256 * 1024;
+
     // Starts; Running() is false at once for a URL without an http, https or file scheme.
     QtDownload(QNetworkAccessManager& network, std::string_view url, std::string propertyName,
-               int stallLimitMs, Report onProgress, Report onComplete);
+               const TransferLimits& limits, Report onProgress, Report onComplete);
     ~QtDownload();
     QtDownload(const QtDownload&) = delete;
     QtDownload& operator=(const QtDownload&) = delete;
@@ -36,12 +46,30 @@ public:
     static bool IsSupported(const QUrl& url);
 
 private:
-    void Progress(qint64 received);
+    // Runs a signal's work; an allocation that fails in it ends the download as OutOfMemory.
+    template <class Fn>
+    void Guarded(Fn&& work);
+    void Announced();
+    // Reads what has arrived, a piece at a time; false when a report ended the download.
+    bool Gather();
     void Finished();
+    void CheckLimits();
+    void ArmLimits();
+    void Fail(RemoteFailure why);
+    // Sends one report; false when its handler ended or destroyed this download.
+    bool Send(const Report& report, AsyncProperty download);
 
     std::string PropertyName_;
+    TransferLimits Limits_;
     QPointer<QNetworkReply> Reply_;
     Report OnProgress_, OnComplete_;
+    ByteArray Body_;
+    qint64 Announced_ = -1;
+    QElapsedTimer Clock_;
+    qint64 LastDataMs_ = 0;
+    QPointer<QTimer> LimitTimer_;  // a child of the reply, so never destroyed inside its signal
+    std::shared_ptr<bool> Alive_ = std::make_shared<bool>(true);  // a report tells by it whether
+                                                                 // this download outlived it
 };
 
 }  // namespace quillmere::host::qt

@@ -105,7 +105,7 @@ bool QtSite::AsyncRead(std::string_view target, int32_t asyncType, std::string_v
         return [this, complete](const AsyncProperty& download) { DeliverAsyncRead(complete, download); };
     };
     auto download = std::make_unique<QtDownload>(Container_->Network(), target, name,
-                                                 Container_->DownloadStallLimitMs(),
+                                                 Container_->DownloadLimits(),
                                                  deliver(false), deliver(true));
     if (!download->Running()) return false;
     Downloads_[name] = std::move(download);

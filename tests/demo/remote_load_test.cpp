@@ -4,11 +4,14 @@
 #include <QtTest>
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <set>
 
+#include "control/memory_budget.h"
 #include "control/ucAniGIF.h"
 #include "demo/forms.h"
 #include "demo_fixtures.h"
+#include "hostile_server.h"
 #include "qt_fixtures.h"
 
 namespace quillmere::demo::testing {
@@ -16,6 +19,7 @@ namespace quillmere::demo::testing {
 using host::qt::testing::ClosedPort;
 using host::qt::testing::FrameColor;
 using host::qt::testing::HalfTransparentAnimation;
+using host::qt::testing::HostileServer;
 using host::qt::testing::LoopbackServer;
 using host::qt::testing::PixelOf;
 using host::qt::testing::QBytes;
@@ -24,7 +28,12 @@ using host::qt::testing::WaitFor;
 
 namespace {
 
-enum class Serve { Gif, Png, NotFound, Refused, Stall, HeaderThenGarbage, CancelledGif };
+enum class Serve {
+    Gif, Png, NotFound, Refused, Stall, HeaderThenGarbage, CancelledGif,
+    // From a hostile server: a GIF header, then zeros without end, at 8 bytes a second, or
+    // after a length of 10 GiB.
+    Endless, Trickle, TenGiBAnnounced,
+};
 
 QByteArray GifBytes() { return QBytes(HalfTransparentAnimation(40, 30, 3, 5)); }
 
@@ -33,17 +42,34 @@ struct Outcome {
     Serve How;
     bool FailureBox;  // the failure message is shown
     bool Loaded;      // the instance ends with the image
+    host::RemoteFailure Reason;
 };
 
+using Why = host::RemoteFailure;
 const Outcome kOutcomes[] = {
-    {"Gif", Serve::Gif, false, true},
-    {"Png", Serve::Png, true, false},
-    {"NotFound", Serve::NotFound, true, false},
-    {"ConnectionRefused", Serve::Refused, true, false},
-    {"StallingServer", Serve::Stall, true, false},
-    {"GifHeaderThenGarbage", Serve::HeaderThenGarbage, false, false},
-    {"CancelledOnValidation", Serve::CancelledGif, false, false},
+    {"Gif", Serve::Gif, false, true, Why::None},
+    {"Png", Serve::Png, true, false, Why::NoGifSignature},
+    {"NotFound", Serve::NotFound, true, false, Why::TransferFailed},
+    {"ConnectionRefused", Serve::Refused, true, false, Why::TransferFailed},
+    {"StallingServer", Serve::Stall, true, false, Why::Stalled},
+    {"GifHeaderThenGarbage", Serve::HeaderThenGarbage, false, false, Why::None},
+    {"CancelledOnValidation", Serve::CancelledGif, false, false, Why::None},
+    {"EndlessBody", Serve::Endless, true, false, Why::OverMemoryBudget},
+    {"Trickle", Serve::Trickle, true, false, Why::TooSlow},
+    {"TenGiBAnnounced", Serve::TenGiBAnnounced, true, false, Why::OverMemoryBudget},
 };
+
+// The hostile server of a row, or none.
+std::unique_ptr<HostileServer> HostileFor(Serve how) {
+    const QByteArray start = GifBytes().left(13);
+    switch (how) {
+        case Serve::Endless: return std::make_unique<HostileServer>(HostileServer::Script{-1, false, -1, 0, start});
+        case Serve::Trickle: return std::make_unique<HostileServer>(HostileServer::Script{-1, false, -1, 8, start});
+        case Serve::TenGiBAnnounced:
+            return std::make_unique<HostileServer>(HostileServer::Script{int64_t{10} << 30, false, -1, 4096, start});
+        default: return nullptr;
+    }
+}
 
 }  // namespace
 
@@ -62,15 +88,20 @@ TEST_P(RemoteLoadTest, EndsAsTheFailureTableSays) {
         case Serve::HeaderThenGarbage: server.Answer(200, GifBytes().left(13) + QByteArray(200, '\x5A')); break;
         default: server.Answer(200, GifBytes()); break;
     }
+    const std::unique_ptr<HostileServer> hostile = HostileFor(how);
     RemoteUrls urls;
     urls.Load = how == Serve::Refused ? QString("http://127.0.0.1:%1/x.gif").arg(ClosedPort()).toStdString()
+                : hostile             ? hostile->Url("/remote.gif").toStdString()
                                       : server.Url("/remote.gif").toStdString();
 
     host::qt::QtTimerLoop loop;
     Forms forms(loop, urls);
     Form1& form = *forms.Main();
     host::qt::Form& w = form.Window();
-    w.Find<host::qt::PictureBox>("Picture1")->Container().SetDownloadLimits({.StallMs = 300});
+    // Small limits and budget, so that every hostile source is seen off quickly.
+    w.Find<host::qt::PictureBox>("Picture1")->Container().SetDownloadLimits(
+        {.StallMs = 300, .DeadlineMs = 3000, .RateGraceMs = 500});
+    form.ArrayGif(3)->SetMemoryBudget(8 * control::kMebibyte);
     bool validated = false;
     w.OnControlEvent("ucAniGIF", host::EventId::RemoteLoadComplete, [&](int16_t index, host::ControlEvent& event) {
         validated = true;
@@ -106,6 +137,7 @@ TEST_P(RemoteLoadTest, EndsAsTheFailureTableSays) {
         ASSERT_EQ(box.Icon, QMessageBox::Information);
     }
     ASSERT_EQ(validated, !failureBox);
+    ASSERT_EQ(remote.LastRemoteFailure(), GetParam().Reason) << host::to_string(remote.LastRemoteFailure());
     ASSERT_EQ(remote.FrameCount(), loaded ? 3 : 0);
     const QSize size = AreaInWindow(w, "ucAniGIF", 3).size();
     if (loaded) {

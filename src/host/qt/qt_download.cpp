@@ -80,26 +80,33 @@ void QtDownload::Announced() {
     const QVariant length = Reply_->header(QNetworkRequest::ContentLengthHeader);
     if (!length.isValid() || Announced_ >= 0) return;
     Announced_ = std::max<qint64>(length.toLongLong(), 0);
-    if (!Send(OnProgress_, AsyncProperty{PropertyName_, {}, qint64(Body_.size()),
+    if (!Send(OnProgress_, AsyncProperty{PropertyName_, {}, Gathered_,
                                          vbAsyncStatusCodeBeginDownloadData, Announced_})) {
         return;
     }
-    // The handler accepted the length: the body gets its room once, without regrowing.
-    Body_.reserve(size_t(Announced_));
+    // The handler accepted the length: a body that keeps to it arrives into one piece.
+    LengthAccepted_ = true;
 }
 
 bool QtDownload::Gather() {
     bool arrived = false;
     while (Reply_ && Reply_->bytesAvailable() > 0) {
-        const qint64 piece = std::min(Reply_->bytesAvailable(), kPieceBytes);
-        const size_t at = Body_.size();
-        Body_.resize(at + size_t(piece));
-        const qint64 got = Reply_->read(reinterpret_cast<char*>(Body_.data() + at), piece);
-        Body_.resize(at + size_t(std::max<qint64>(got, 0)));
+        if (Pieces_.empty() || Pieces_.back().size() == Pieces_.back().capacity()) {
+            const qint64 rest = LengthAccepted_ ? Announced_ - Gathered_ : 0;
+            Pieces_.emplace_back().reserve(size_t(std::max(rest, kPieceBytes)));
+        }
+        ByteArray& piece = Pieces_.back();
+        const size_t at = piece.size();
+        const qint64 room = qint64(piece.capacity() - at);
+        const qint64 want = std::min({Reply_->bytesAvailable(), room, kPieceBytes});
+        piece.resize(at + size_t(want));
+        const qint64 got = Reply_->read(reinterpret_cast<char*>(piece.data() + at), want);
+        piece.resize(at + size_t(std::max<qint64>(got, 0)));
         if (got <= 0) break;
         arrived = true;
+        Gathered_ += got;
         LastDataMs_ = Clock_.elapsed();
-        if (!Send(OnProgress_, AsyncProperty{PropertyName_, {}, qint64(Body_.size()),
+        if (!Send(OnProgress_, AsyncProperty{PropertyName_, {}, Gathered_,
                                              vbAsyncStatusCodeDownloadingData, Announced_})) {
             return false;
         }
@@ -108,23 +115,39 @@ bool QtDownload::Gather() {
     return Running();
 }
 
+ByteArray QtDownload::TakeBody() {
+    ByteArray body;
+    if (Pieces_.size() == 1) {
+        body = std::move(Pieces_.front());
+    } else {
+        // Each piece goes as soon as it is copied, so the body is held about once.
+        body.reserve(size_t(Gathered_));
+        for (ByteArray& piece : Pieces_) {
+            body.insert(body.end(), piece.begin(), piece.end());
+            ByteArray().swap(piece);
+        }
+    }
+    Pieces_.clear();
+    return body;
+}
+
 void QtDownload::Finished() {
     if (!Reply_ || !Gather()) return;
-    const bool failed = Reply_->error() != QNetworkReply::NoError;
-    Cancel();  // the reply is spent; nothing more may be reported
-    if (failed) {
+    if (Reply_->error() != QNetworkReply::NoError) {
         Fail(RemoteFailure::TransferFailed);
         return;
     }
-    const auto count = static_cast<int64_t>(Body_.size());
+    ByteArray body = TakeBody();
+    Cancel();  // the reply is spent; nothing more may be reported
+    const auto count = static_cast<int64_t>(body.size());
     const Report report = OnComplete_;
     const std::string propertyName = PropertyName_;
-    report(AsyncProperty{propertyName, std::move(Body_), count, vbAsyncStatusCodeEndDownloadData, Announced_});
+    report(AsyncProperty{propertyName, std::move(body), count, vbAsyncStatusCodeEndDownloadData, Announced_});
 }
 
 void QtDownload::ArmLimits() {
     if (!LimitTimer_) return;
-    const TransferClock clock{Clock_.elapsed(), qint64(Body_.size()), LastDataMs_};
+    const TransferClock clock{Clock_.elapsed(), Gathered_, LastDataMs_};
     const qint64 wait = NextLimitMs(Limits_, clock) - clock.ElapsedMs;
     LimitTimer_->start(int(std::clamp<qint64>(wait, 1, std::numeric_limits<int>::max())));
 }
@@ -132,7 +155,7 @@ void QtDownload::ArmLimits() {
 void QtDownload::CheckLimits() {
     if (!Reply_) return;
     const RemoteFailure broken =
-        BrokenLimit(Limits_, TransferClock{Clock_.elapsed(), qint64(Body_.size()), LastDataMs_});
+        BrokenLimit(Limits_, TransferClock{Clock_.elapsed(), Gathered_, LastDataMs_});
     if (broken == RemoteFailure::None) {
         ArmLimits();
         return;
@@ -142,7 +165,7 @@ void QtDownload::CheckLimits() {
 
 void QtDownload::Fail(RemoteFailure why) {
     Cancel();
-    ByteArray().swap(Body_);
+    std::vector<ByteArray>().swap(Pieces_);
     const Report report = OnProgress_;
     const std::string propertyName = PropertyName_;
     report(AsyncProperty{propertyName, {}, 0, vbAsyncStatusCodeError, -1, why});

@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "host/host_services.h"
 #include "host/transfer_limits.h"
@@ -23,7 +24,9 @@ namespace quillmere::host::qt {
 // status vbAsyncStatusCodeEndDownloadData) or progress with vbAsyncStatusCodeError and the
 // reason when the download fails (no connection, an HTTP error status, a missing file, a broken
 // transfer limit, an allocation that failed). The body is gathered as it arrives, so Qt holds
-// no more than a piece of it, and handed over without a copy. Destroying the download, or
+// no more than a piece of it; one whose length was announced and accepted arrives into one
+// buffer and is handed over without a copy, others are joined once, each piece freed as it is
+// copied. Destroying the download, or
 // Cancel, ends it at once and reports nothing more; so may the handler of any report.
 class QtDownload {
 public:
@@ -52,6 +55,8 @@ private:
     void Announced();
     // Reads what has arrived, a piece at a time; false when a report ended the download.
     bool Gather();
+    // The pieces gathered as one array; they are gone afterwards.
+    ByteArray TakeBody();
     void Finished();
     void CheckLimits();
     void ArmLimits();
@@ -63,8 +68,10 @@ private:
     TransferLimits Limits_;
     QPointer<QNetworkReply> Reply_;
     Report OnProgress_, OnComplete_;
-    ByteArray Body_;
+    std::vector<ByteArray> Pieces_;  // the body so far; each but the last full
+    qint64 Gathered_ = 0;
     qint64 Announced_ = -1;
+    bool LengthAccepted_ = false;  // the announced length passed its report
     QElapsedTimer Clock_;
     qint64 LastDataMs_ = 0;
     QPointer<QTimer> LimitTimer_;  // a child of the reply, so never destroyed inside its signal

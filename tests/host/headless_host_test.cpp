@@ -50,8 +50,12 @@ public:
     void MouseUp(int16_t, int16_t, float, float) override {}
     int32_t HitTest(float, float) override { return vbHitResultHit; }
     void AsyncReadProgress(const AsyncProperty& d) override {
-        Log->push_back("Progress " + std::string(d.PropertyName) + " status " +
-                       std::to_string(d.StatusCode));
+        std::string line = "Progress " + std::string(d.PropertyName) + " status " + std::to_string(d.StatusCode);
+        if (d.BytesRead != 0 || d.BytesTotal >= 0) {
+            line += " " + std::to_string(d.BytesRead) + " of " + std::to_string(d.BytesTotal);
+        }
+        if (d.Failure != RemoteFailure::None) line += " (" + std::string(to_string(d.Failure)) + ")";
+        Log->push_back(line);
     }
     void AsyncReadComplete(const AsyncProperty& d) override {
         Log->push_back("Complete " + std::string(d.PropertyName) + " " +
@@ -197,6 +201,39 @@ TEST(HeadlessSite, ScheduledDownloadCompletesOnTheClock) {
     container.Remove(control);
     loop.Advance(100);
     EXPECT_EQ(log->back(), "Terminate");
+    EXPECT_EQ(loop.ArmedTimerCount(), 0u);
+}
+
+// A streamed download arrives a chunk a step with the count so far and the length announced,
+// completes with every byte, ends at a broken limit with its reason, and stops when cancelled.
+TEST(HeadlessSite, StreamedDownloadsArriveInStepsUnderTheContainersLimits) {
+    using Strings = std::vector<std::string>;
+    VirtualClockLoop loop;
+    HeadlessContainer container(loop, 10, 10);
+    container.SetDownloadLimits({.StallMs = 25, .DeadlineMs = 1000, .RateGraceMs = 1000});
+    FakeControl& control = container.Place<FakeControl>(0, 0, 5, 5);
+    HeadlessSite& site = container.SiteOf(control);
+    site.AsyncRead("http://x/a.gif", vbAsyncTypeByteArray, "remoteGIF", 0);
+    loop.Advance(0);  // the first paint
+    const auto log = control.Log;
+    log->clear();
+
+    site.StreamDownload({{1, 2, 3, 4, 5}, false, 5, 2, 10});
+    loop.Advance(100);
+    EXPECT_EQ(*log, (Strings{"Progress remoteGIF status 4 0 of 5", "Progress remoteGIF status 5 2 of 5",
+                             "Progress remoteGIF status 5 4 of 5", "Progress remoteGIF status 5 5 of 5",
+                             "Complete remoteGIF 5 bytes status 1"}));
+    log->clear();
+    site.StreamDownload({{1}, true, -1, 1, 30});  // steps longer than the stall limit
+    loop.Advance(100);
+    EXPECT_EQ(*log, Strings{"Progress remoteGIF status 0 (nothing arrived within the stall limit)"});
+    log->clear();
+    site.StreamDownload({{1}, true, -1, 1, 10});
+    loop.Advance(15);
+    site.CancelAsyncRead("remoteGIF");
+    loop.Advance(100);
+    EXPECT_EQ(*log, Strings{"Progress remoteGIF status 5 1 of -1"});
+    EXPECT_FALSE(site.Streaming());
     EXPECT_EQ(loop.ArmedTimerCount(), 0u);
 }
 

@@ -22,8 +22,7 @@ constexpr int64_t kMinimumRemoteBytes = 15;
 // could never load: it is refused as soon as its bytes so far or its announced length say so.
 bool OverBudget(const host::AsyncProperty& download, uint64_t budget) {
     const auto over = [budget](int64_t bytes) { return bytes > 0 && uint64_t(bytes) > budget; };
-    return over(download.BytesRead) || over(download.BytesTotal) ||
-           download.Value.size() > budget;
+    return over(download.BytesRead) || over(download.BytesTotal) || download.Value.size() > budget;
 }
 
 }  // namespace

@@ -28,8 +28,8 @@ RemoteFailure BrokenLimit(const TransferLimits& limits, const TransferClock& clo
 }
 
 int64_t NextLimitMs(const TransferLimits& limits, const TransferClock& clock) {
-    const int64_t next = std::min({limits.DeadlineMs, clock.LastDataMs + limits.StallMs,
-                                   TooSlowFromMs(limits, clock)});
+    const int64_t next =
+        std::min({limits.DeadlineMs, clock.LastDataMs + limits.StallMs, TooSlowFromMs(limits, clock)});
     return std::max(next, clock.ElapsedMs + 1);
 }
 

@@ -9,10 +9,10 @@
 namespace quillmere::host {
 
 struct TransferLimits {
-    int64_t StallMs = 30'000;           // nothing arrives for this long: Stalled
-    int64_t DeadlineMs = 120'000;       // the transfer is not over by then: PastDeadline
-    int64_t RateGraceMs = 10'000;       // the rate is judged only from then on
-    int64_t MinBytesPerSecond = 1024;   // average since the start below it: TooSlow
+    int64_t StallMs = 30'000;          // nothing arrives for this long: Stalled
+    int64_t DeadlineMs = 120'000;      // the transfer is not over by then: PastDeadline
+    int64_t RateGraceMs = 10'000;      // the rate is judged only from then on
+    int64_t MinBytesPerSecond = 1024;  // average since the start below it: TooSlow
 };
 
 // Where a transfer stands, in milliseconds since it started.

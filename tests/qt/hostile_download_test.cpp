@@ -1,8 +1,8 @@
 // Remote loads from hostile loopback servers: each ends with RemoteLoadFailure and its reason
 // within the container's deadline, the process holds no more than the control's memory budget
 // and a few MiB meanwhile, and an animation on the same form plays on throughout.
-#include <QtTest>
 #include <gtest/gtest.h>
+#include <QtTest>
 
 #include <fstream>
 #include <string>
@@ -53,7 +53,8 @@ struct Case {
     RemoteFailure Want;
 };
 
-const TransferLimits kFast{.StallMs = 2000, .DeadlineMs = 3000, .RateGraceMs = 500, .MinBytesPerSecond = 1024};
+const TransferLimits kFast{
+    .StallMs = 2000, .DeadlineMs = 3000, .RateGraceMs = 500, .MinBytesPerSecond = 1024};
 
 }  // namespace
 
@@ -62,15 +63,27 @@ TEST(HostileDownloadTest, EachEndsAsAFailureWithinTheBudgetAndTheDeadline) {
     const Case cases[] = {
         {"an endless body", {-1, false, -1, 0, kGifStart}, kFast, RemoteFailure::OverMemoryBudget},
         {"an endless chunked body", {-1, true, -1, 0, kGifStart}, kFast, RemoteFailure::OverMemoryBudget},
-        {"over the budget with its length", {over, false, over, 0, kGifStart}, kFast, RemoteFailure::OverMemoryBudget},
-        {"over the budget without a length", {-1, false, over, 0, kGifStart}, kFast, RemoteFailure::OverMemoryBudget},
-        {"10 GiB announced, 4 KiB/s sent", {int64_t{10} << 30, false, -1, 4096, kGifStart}, kFast,
+        {"over the budget with its length",
+         {over, false, over, 0, kGifStart},
+         kFast,
+         RemoteFailure::OverMemoryBudget},
+        {"over the budget without a length",
+         {-1, false, over, 0, kGifStart},
+         kFast,
+         RemoteFailure::OverMemoryBudget},
+        {"10 GiB announced, 4 KiB/s sent",
+         {int64_t{10} << 30, false, -1, 4096, kGifStart},
+         kFast,
          RemoteFailure::OverMemoryBudget},
         {"a trickle of 8 bytes a second", {-1, false, -1, 8, kGifStart}, kFast, RemoteFailure::TooSlow},
-        {"silence after the headers", {100000, false, 0, 0, {}}, {.StallMs = 300, .DeadlineMs = 3000},
+        {"silence after the headers",
+         {100000, false, 0, 0, {}},
+         {.StallMs = 300, .DeadlineMs = 3000},
          RemoteFailure::Stalled},
-        {"64 KiB/s past a deadline of 1 s", {-1, false, -1, 64 * 1024, kGifStart},
-         {.StallMs = 2000, .DeadlineMs = 1000, .RateGraceMs = 500}, RemoteFailure::PastDeadline},
+        {"64 KiB/s past a deadline of 1 s",
+         {-1, false, -1, 64 * 1024, kGifStart},
+         {.StallMs = 2000, .DeadlineMs = 1000, .RateGraceMs = 500},
+         RemoteFailure::PastDeadline},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);

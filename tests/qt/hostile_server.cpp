@@ -82,7 +82,8 @@ void HostileServer::Answer(int socket) {
         request.append(buffer, size_t(got));
     }
     std::string head = "HTTP/1.1 200 OK\r\nContent-Type: image/gif\r\n";
-    if (Script_.ContentLength >= 0) head += "Content-Length: " + std::to_string(Script_.ContentLength) + "\r\n";
+    if (Script_.ContentLength >= 0)
+        head += "Content-Length: " + std::to_string(Script_.ContentLength) + "\r\n";
     if (Script_.Chunked) head += "Transfer-Encoding: chunked\r\n";
     head += "Connection: close\r\n\r\n";
     if (!Send(socket, head.data(), head.size())) return;

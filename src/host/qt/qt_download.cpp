@@ -13,24 +13,22 @@ bool QtDownload::IsSupported(const QUrl& url) {
     return scheme == "http" || scheme == "https" || scheme == "file";
 }
 
-QtDownload::QtDownload(QNetworkAccessManager& network, std::string_view url,
-                       std::string propertyName, const TransferLimits& limits, Report onProgress,
-                       Report onComplete)
+QtDownload::QtDownload(QNetworkAccessManager& network, std::string_view url, std::string propertyName,
+                       const TransferLimits& limits, Report onProgress, Report onComplete)
     : PropertyName_(std::move(propertyName)),
       Limits_(limits),
       OnProgress_(std::move(onProgress)),
       OnComplete_(std::move(onComplete)) {
-    const QUrl target(QString::fromUtf8(url.data(), static_cast<qsizetype>(url.size())),
-                      QUrl::StrictMode);
+    const QUrl target(QString::fromUtf8(url.data(), static_cast<qsizetype>(url.size())), QUrl::StrictMode);
     if (!IsSupported(target)) return;
     QNetworkRequest request(target);
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
-                         QNetworkRequest::NoLessSafeRedirectPolicy);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
     Reply_ = network.get(request);
     // Qt stops reading from the network while this much waits unread, so a fast source cannot
     // fill memory faster than the pieces are gathered and judged.
     Reply_->setReadBufferSize(kPieceBytes);
-    QObject::connect(Reply_, &QNetworkReply::metaDataChanged, Reply_, [this] { Guarded([this] { Announced(); }); });
+    QObject::connect(Reply_, &QNetworkReply::metaDataChanged, Reply_,
+                     [this] { Guarded([this] { Announced(); }); });
     QObject::connect(Reply_, &QNetworkReply::readyRead, Reply_, [this] { Guarded([this] { Gather(); }); });
     QObject::connect(Reply_, &QNetworkReply::finished, Reply_, [this] { Guarded([this] { Finished(); }); });
     LimitTimer_ = new QTimer(Reply_);
@@ -80,8 +78,8 @@ void QtDownload::Announced() {
     const QVariant length = Reply_->header(QNetworkRequest::ContentLengthHeader);
     if (!length.isValid() || Announced_ >= 0) return;
     Announced_ = std::max<qint64>(length.toLongLong(), 0);
-    if (!Send(OnProgress_, AsyncProperty{PropertyName_, {}, Gathered_,
-                                         vbAsyncStatusCodeBeginDownloadData, Announced_})) {
+    if (!Send(OnProgress_,
+              AsyncProperty{PropertyName_, {}, Gathered_, vbAsyncStatusCodeBeginDownloadData, Announced_})) {
         return;
     }
     // The handler accepted the length: a body that keeps to it arrives into one piece.
@@ -106,8 +104,9 @@ bool QtDownload::Gather() {
         arrived = true;
         Gathered_ += got;
         LastDataMs_ = Clock_.elapsed();
-        if (!Send(OnProgress_, AsyncProperty{PropertyName_, {}, Gathered_,
-                                             vbAsyncStatusCodeDownloadingData, Announced_})) {
+        if (!Send(
+                OnProgress_,
+                AsyncProperty{PropertyName_, {}, Gathered_, vbAsyncStatusCodeDownloadingData, Announced_})) {
             return false;
         }
     }

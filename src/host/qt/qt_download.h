@@ -76,7 +76,7 @@ private:
     qint64 LastDataMs_ = 0;
     QPointer<QTimer> LimitTimer_;  // a child of the reply, so never destroyed inside its signal
     std::shared_ptr<bool> Alive_ = std::make_shared<bool>(true);  // a report tells by it whether
-                                                                 // this download outlived it
+                                                                  // this download outlived it
 };
 
 }  // namespace quillmere::host::qt

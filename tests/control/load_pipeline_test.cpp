@@ -102,6 +102,9 @@ TEST(LoadPipeline, FailureLeavesTheEmptyState) {
                                                     0x02, 0x02, 0x44, 0x01, 0x00})
                                               .Trailer()
                                               .Bytes();
+    // Its only image has no pixels: no strip can be made for it.
+    const std::vector<uint8_t> emptyImage =
+        GifBuilder(4, 4).GlobalTable({0, 0xFFFFFF}).Raw({0x2C, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 0}).Trailer().Bytes();
     // Large enough that their copies run on threads while the walk goes on.
     const std::string padding(platform::kCopyInBackgroundBytes, 'c');
     const std::vector<uint8_t> largeCutBeforeImage =
@@ -131,6 +134,7 @@ TEST(LoadPipeline, FailureLeavesTheEmptyState) {
         {"a second image without a colour table",
          [&](ucAniGIF& g) { return g.LoadAnimatedGIF_Array(secondWithoutTable); }},
         {"an image too large to build", [&](ucAniGIF& g) { return g.LoadAnimatedGIF_Array(tooLarge); }},
+        {"a single image of no pixels", [&](ucAniGIF& g) { return g.LoadAnimatedGIF_Array(emptyImage); }},
         {"a large file cut before its first image",
          [&](ucAniGIF& g) { return g.LoadAnimatedGIF_Array(largeCutBeforeImage); }},
         {"a large file whose second image has no colour table",

@@ -283,6 +283,11 @@ TEST(FrameBuilderStrip, HoldsEveryFramesIndicesInItsOwnColumns) {
     const uint8_t badImage[] = {0x2C, 0, 0, 0, 0, 2, 0, 2, 0, 0, 12, 2, 0x55, 0xAA, 0, 0x3B};
     undecodable.insert(undecodable.end(), std::begin(badImage), std::end(badImage));
 
+    std::vector<uint8_t> withEmptyFrame = FixtureGif(2, 1, {{0, 0, 2, 1, Pixels({"12"})}});
+    withEmptyFrame.pop_back();
+    const uint8_t emptyImage[] = {0x2C, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 0, 0x3B};
+    withEmptyFrame.insert(withEmptyFrame.end(), std::begin(emptyImage), std::end(emptyImage));
+
     const StripCase cases[] = {
         {"frames side by side, top-aligned, the rest 0",
          FixtureGif(5, 4,
@@ -304,6 +309,7 @@ TEST(FrameBuilderStrip, HoldsEveryFramesIndicesInItsOwnColumns) {
          {0, 3},
          {"1515"}},
         {"undecodable frame keeps zeros", undecodable, {0, 3}, {"12300", "32100"}},
+        {"a frame of no pixels takes no columns", withEmptyFrame, {0, 2}, {"12"}},
     };
     for (const StripCase& c : cases) {
         SCOPED_TRACE(c.name);

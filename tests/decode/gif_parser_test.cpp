@@ -108,6 +108,11 @@ std::vector<Case> BlockWalkCases() {
                      1, ParseEnd::Trailer, loopsAre(0)});
     cases.push_back({"the later loop count wins", TwoColourGif().Loop(3).Loop(9).Image(Pixel()).Trailer().Bytes(), 1,
                      ParseEnd::Trailer, loopsAre(9)});
+    cases.push_back({"the loop sub-block's id byte is not read",
+                     TwoColourGif().Raw({0x21, 0xFF, 11, 'N', 'E', 'T', 'S', 'C', 'A', 'P', 'E', '2', '.', '0', 3, 0, 6, 0, 0})
+                         .Image(Pixel()).Trailer().Bytes(),
+                     1,
+                     ParseEnd::Trailer, loopsAre(6)});
     cases.push_back({"a loop sub-block of another size leaves the count",
                      TwoColourGif().Loop(4).Raw(application("NETSCAPE2.0", {5, 2, 9, 9, 9, 9, 0})).Image(Pixel()).Trailer().Bytes(),
                      1, ParseEnd::Trailer, loopsAre(4)});
@@ -129,6 +134,14 @@ std::vector<Case> BlockWalkCases() {
                          EXPECT_EQ(f.TransparentIndex, 1);
                          EXPECT_EQ(f.DataPos, kFirstBlock);
                          EXPECT_EQ(rec.DataBlocks[0].StartPos, kFirstBlock + 8);
+                     }});
+    cases.push_back({"a graphic control's size byte is not read: the four-byte layout is assumed",
+                     TwoColourGif().Raw({0x21, 0xF9, 0, 0x05, 10, 0, 1, 0}).Image(Pixel()).Trailer().Bytes(), 1,
+                     ParseEnd::Trailer, [](const ControlRecord& rec) {
+                         EXPECT_EQ(rec.Frames[0].Disposal, 1);
+                         EXPECT_EQ(rec.Frames[0].Delay, 100);
+                         EXPECT_EQ(rec.Frames[0].HasTransparency, 1);
+                         EXPECT_EQ(rec.Frames[0].TransparentIndex, 1);
                      }});
     cases.push_back({"transparent index ignored without the flag",
                      TwoColourGif().Raw({0x21, 0xF9, 4, 0x04, 10, 0, 7, 0}).Image(Pixel()).Trailer().Bytes(), 1,
@@ -179,6 +192,14 @@ std::vector<Case> BlockWalkCases() {
                      1, ParseEnd::Trailer, [](const ControlRecord& rec) {
                          EXPECT_EQ(rec.ScreenWidth, 60);
                          EXPECT_EQ(rec.ScreenHeight, 60);
+                     }});
+    cases.push_back({"an image of no pixels is a frame, and its corner counts in the screen's extent",
+                     TwoColourGif().Image(Pixel(2, 1)).Raw({0x2C, 5, 0, 1, 0, 0, 0, 0, 0, 0, 2, 0}).Trailer().Bytes(), 2,
+                     ParseEnd::Trailer, [](const ControlRecord& rec) {
+                         EXPECT_EQ(rec.Frames[1].Width, 0);
+                         EXPECT_EQ(rec.Frames[1].Height, 0);
+                         EXPECT_EQ(rec.ScreenWidth, 5);
+                         EXPECT_EQ(rec.ScreenHeight, 2);
                      }});
     cases.push_back({"colour table layout", GifBuilder(1, 1).GlobalTable({0x102030, 0xA0B0C0, 0x010203}).Image(Pixel()).Trailer().Bytes(),
                      1, ParseEnd::Trailer, [](const ControlRecord& rec) {

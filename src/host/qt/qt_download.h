@@ -26,8 +26,9 @@ namespace quillmere::host::qt {
 // transfer limit, an allocation that failed). The body is gathered as it arrives, so Qt holds
 // no more than a piece of it; one whose length was announced and accepted arrives into one
 // buffer and is handed over without a copy, others are joined once, each piece freed as it is
-// copied. Destroying the download, or
-// Cancel, ends it at once and reports nothing more; so may the handler of any report.
+// copied. The limits (stall, deadline, minimum rate) are checked on the download's own timer.
+// Destroying the download, or Cancel, ends it at once and reports nothing more; so may the
+// handler of any report.
 class QtDownload {
 public:
     using Report = std::function<void(const AsyncProperty& download)>;
@@ -75,8 +76,8 @@ private:
     QElapsedTimer Clock_;
     qint64 LastDataMs_ = 0;
     QPointer<QTimer> LimitTimer_;  // a child of the reply, so never destroyed inside its signal
-    std::shared_ptr<bool> Alive_ = std::make_shared<bool>(true);  // a report tells by it whether
-                                                                  // this download outlived it
+    // Expires with the download, so a report can tell whether its handler destroyed it.
+    std::shared_ptr<bool> Alive_ = std::make_shared<bool>(true);
 };
 
 }  // namespace quillmere::host::qt

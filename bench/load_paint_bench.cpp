@@ -296,7 +296,7 @@ void LongestCallbackQuillmere(benchmark::State& state, int id, int32_t workers) 
             const std::chrono::duration<double, std::milli> spent = std::chrono::steady_clock::now() - start;
             longestMs = std::max(longestMs, spent.count());
         }
-        built = built && stage->Control.Record().GifBytes.empty();
+        built = built && stage->Control.Movie().GifBytes().empty();
         state.ResumeTiming();
     }
     stage.reset();
@@ -326,13 +326,13 @@ void FirstFrameStb(benchmark::State& state, int id) {
 
 // ---- Memory held once every frame is built ---------------------------------------------------
 
-uint64_t SurfaceBytes(const quillmere::ControlRecord& record) {
+uint64_t SurfaceBytes(const quillmere::movie::Movie& record) {
     uint64_t total = 0;
     for (const quillmere::platform::HBITMAP bitmap :
-         {record.FramesBitmap, record.CanvasBitmap, record.MaskBitmap}) {
+         {record.FramesBitmap(), record.CanvasBitmap(), record.MaskBitmap()}) {
         if (!bitmap) continue;
         quillmere::platform::BITMAPINFO info{};
-        quillmere::platform::GetDIBits(record.FramesDC, bitmap, 0, 0, nullptr, &info,
+        quillmere::platform::GetDIBits(record.FramesDC(), bitmap, 0, 0, nullptr, &info,
                                        quillmere::platform::DIB_RGB_COLORS);
         total += info.bmiHeader.biSizeImage;
     }
@@ -349,7 +349,7 @@ void MemoryHeld(benchmark::State& state, int id) {
             const uint64_t before = HeapInUse();
             stage.Control.LoadAnimatedGIF_Array(file.Gif);
             held = HeapInUse() - before;
-            surfaces = SurfaceBytes(stage.Control.Record());
+            surfaces = SurfaceBytes(stage.Control.Movie());
         }
         const uint64_t before = HeapInUse();
         StbFrames frames;
@@ -388,7 +388,7 @@ void PaintQuillmere(benchmark::State& state, const BenchFile& file) {
     stage.Control.SetDelayAnimation(0);
     stage.Control.LoadAnimatedGIF_Array(file.Gif);
     stage.Control.SetAction(3);
-    if (!stage.Control.Record().CanvasBitmap) state.SkipWithError("not in canvas mode");
+    if (!stage.Control.Movie().CanvasBitmap()) state.SkipWithError("not in canvas mode");
     CountAndTimePaints(state, stage);
 }
 

@@ -76,7 +76,7 @@ void PaintSmallControl(benchmark::State& state, const Screen* screen) {
         return;
     }
     if (screen->Canvas) stage.Control.SetAction(kActionStep);
-    if (bool(stage.Control.Record().CanvasBitmap) != screen->Canvas) {
+    if (bool(stage.Control.Movie().CanvasBitmap()) != screen->Canvas) {
         state.SkipWithError("the control is not in the expected mode");
         return;
     }

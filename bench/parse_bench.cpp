@@ -1,5 +1,5 @@
 // The parser's walk over a whole file (frame table, colour tables, loop count, without decoding
-// any pixels), over bytes already stored and over bytes it copies into the record as it walks,
+// any pixels), over bytes already stored and over bytes it copies into a buffer as it walks,
 // beside a plain copy of the file. Peers take turns within every round.
 #include <benchmark/benchmark.h>
 
@@ -7,16 +7,17 @@
 #include <utility>
 #include <vector>
 
-#include "control/control_record.h"
-#include "decode/gif_parser.h"
+#include "movie/gif_parser.h"
 #include "support/animation_maker.h"
 #include "support/rotated_rounds.h"
 
 namespace {
 
-using quillmere::ControlRecord;
 namespace bench = quillmere::bench;
-namespace decode = quillmere::decode;
+namespace movie = quillmere::movie;
+
+// A control's default memory budget, far above the files' needs.
+constexpr uint64_t kBudget = uint64_t{512} << 20;
 
 struct ParseFile {
     std::string Name;
@@ -31,17 +32,13 @@ const std::vector<ParseFile>& Files() {
     return files;
 }
 
-// One walk on a fresh record whose GifBytes is the buffer lent to it (its pages already touched,
-// so the walk is timed, not the first touch of fresh memory).
+// One walk over the buffer lent to it (its pages already touched, so the walk is timed, not the
+// first touch of fresh memory).
 template <class Walk>
 void TimeWalks(benchmark::State& state, std::vector<uint8_t>& buffer, size_t fileBytes, Walk walk) {
     int32_t frames = 0;
     for (auto _ : state) {
-        ControlRecord rec;
-        rec.GifBytes = std::move(buffer);
-        decode::FillBitMasks(rec);
-        frames = walk(rec).FrameCount;
-        buffer = std::move(rec.GifBytes);
+        frames = walk(buffer).Outcome.FrameCount;
         benchmark::ClobberMemory();
     }
     state.counters["Frames"] = frames;
@@ -50,13 +47,13 @@ void TimeWalks(benchmark::State& state, std::vector<uint8_t>& buffer, size_t fil
 
 void WalkStored(benchmark::State& state, const ParseFile& file) {
     std::vector<uint8_t> buffer = file.Gif;
-    TimeWalks(state, buffer, file.Gif.size(), [](ControlRecord& rec) { return decode::ParseGifStream(rec); });
+    TimeWalks(state, buffer, file.Gif.size(), [](std::vector<uint8_t>& bytes) { return movie::ParseGif(bytes, kBudget); });
 }
 
 void WalkArriving(benchmark::State& state, const ParseFile& file) {
     std::vector<uint8_t> buffer(file.Gif.size(), 0);
     TimeWalks(state, buffer, file.Gif.size(),
-              [&](ControlRecord& rec) { return decode::ParseGifStream(rec, file.Gif); });
+              [&](std::vector<uint8_t>& bytes) { return movie::ParseGif(file.Gif, bytes, kBudget, 0); });
 }
 
 }  // namespace

@@ -41,7 +41,7 @@ struct Recolouring {
         Control.SetDelayAnimation(0);
         Control.LoadAnimatedGIF_Array(SpriteGif());
         Control.SetAction(3);
-        Ready = Control.CurrentFrame() == 2 && Control.Record().CanvasBitmap &&
+        Ready = Control.CurrentFrame() == 2 && Control.Movie().CanvasBitmap() &&
                 Control.GetPalette(0, Palettes[0]) && Palettes[0].Count() == 256;
         Palettes[1] = Palettes[0];
         for (int32_t& entry : Palettes[1].Elements()) entry = palette::InvertedEntry(entry);

@@ -9,16 +9,18 @@
 #include <span>
 #include <vector>
 
-#include "control/control_record.h"
-#include "decode/gif_parser.h"
 #include "gif/gif_format.h"
+#include "movie/gif_parser.h"
 
 namespace {
 
-namespace decode = quillmere::decode;
+namespace movie = quillmere::movie;
 namespace gif = quillmere::gif;
-using quillmere::ControlRecord;
 using quillmere::FrameRecord;
+using quillmere::movie::ParsedGif;
+
+// What the walk is given otherwise: a control's default budget.
+constexpr uint64_t kBudget = uint64_t{512} << 20;
 
 // Below what a file of the longest inputs holds, so that the budget refuses some files before
 // their first block and others as their tables grow.
@@ -26,7 +28,7 @@ constexpr uint64_t kTightBudget = 32 << 10;
 
 bool SameFrame(const FrameRecord& a, const FrameRecord& b) {
     return a.Left == b.Left && a.Top == b.Top && a.Width == b.Width && a.Height == b.Height &&
-           a.Delay == b.Delay && a.ColorTableIndex == b.ColorTableIndex && a.DataPos == b.DataPos &&
+           a.Delay == b.Delay && a.ColorTableIndex == b.ColorTableIndex &&
            a.TransparentIndex == b.TransparentIndex && a.HasTransparency == b.HasTransparency &&
            a.Disposal == b.Disposal;
 }
@@ -37,31 +39,32 @@ int ByteAt(const std::vector<uint8_t>& bytes, int64_t pos) {
 }
 
 // The frame builder reads each frame from its blocks: the image separator at StartPos, and at
-// DataPos either that separator or the graphic control extension before it.
-bool PointsAtItsBlocks(const std::vector<uint8_t>& bytes, const FrameRecord& f,
+// firstBlock either that separator or the graphic control extension before it.
+bool PointsAtItsBlocks(const std::vector<uint8_t>& bytes, int32_t firstBlock,
                        const quillmere::DataBlock& block) {
     if (ByteAt(bytes, block.StartPos) != gif::kImageSeparator ||
         size_t(block.Length) < gif::kImageDescriptorBytes + 1) {
         return false;
     }
-    if (f.DataPos == block.StartPos) return true;
-    return f.DataPos > 0 && f.DataPos < block.StartPos &&
-           ByteAt(bytes, f.DataPos) == gif::kExtensionIntroducer &&
-           ByteAt(bytes, f.DataPos + 1) == gif::kGraphicControlLabel;
+    if (firstBlock == block.StartPos) return true;
+    return firstBlock > 0 && firstBlock < block.StartPos &&
+           ByteAt(bytes, firstBlock) == gif::kExtensionIntroducer &&
+           ByteAt(bytes, firstBlock + 1) == gif::kGraphicControlLabel;
 }
 
-void CheckFrames(const ControlRecord& rec, const decode::ParseOutcome& outcome) {
-    if (outcome.FrameCount < 0 || outcome.FrameCount > decode::kMaxFrameCount) std::abort();
+void CheckFrames(const std::vector<uint8_t>& bytes, const ParsedGif& rec) {
+    const movie::ParseOutcome& outcome = rec.Outcome;
+    if (outcome.FrameCount < 0 || outcome.FrameCount > movie::kMaxFrameCount) std::abort();
     if (outcome.FrameCount > 0 && rec.Frames.size() != size_t(outcome.FrameCount)) std::abort();
-    if (rec.DataBlocks.size() < rec.Frames.size()) std::abort();
-    const size_t tables = rec.ColorTableStore.ColorTables.size();
+    if (rec.DataBlocks.size() < rec.Frames.size() || rec.FirstBlockPos.size() != rec.Frames.size()) std::abort();
+    const size_t tables = rec.ColorTables.size();
     int32_t right = 0, bottom = 0;
     for (size_t i = 0; i < rec.Frames.size(); ++i) {
         const FrameRecord& f = rec.Frames[i];
         if (f.ColorTableIndex < 0 || size_t(f.ColorTableIndex) >= tables) std::abort();
         if (f.Width < 0 || f.Width > 65535 || f.Height < 0 || f.Height > 65535) std::abort();
         if (f.Disposal > 3 || f.HasTransparency > 1) std::abort();
-        if (!PointsAtItsBlocks(rec.GifBytes, f, rec.DataBlocks[i])) std::abort();
+        if (!PointsAtItsBlocks(bytes, rec.FirstBlockPos[i], rec.DataBlocks[i])) std::abort();
         if (i > 0 && rec.DataBlocks[i].StartPos <= rec.DataBlocks[i - 1].StartPos) std::abort();
         right = std::max(right, f.Left + f.Width);
         bottom = std::max(bottom, f.Top + f.Height);
@@ -74,23 +77,22 @@ void CheckFrames(const ControlRecord& rec, const decode::ParseOutcome& outcome) 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::span<const uint8_t> bytes(data, size);
 
-    ControlRecord stored;
-    stored.GifBytes.assign(bytes.begin(), bytes.end());
-    decode::FillBitMasks(stored);
-    const decode::ParseOutcome a = decode::ParseGifStream(stored);
-    CheckFrames(stored, a);
+    const std::vector<uint8_t> copied(bytes.begin(), bytes.end());
+    const ParsedGif stored = movie::ParseGif(copied, kBudget);
+    CheckFrames(copied, stored);
 
-    ControlRecord arriving;
-    decode::FillBitMasks(arriving);
-    const decode::ParseOutcome b = decode::ParseGifStream(arriving, bytes);
-    CheckFrames(arriving, b);
+    std::vector<uint8_t> gifBytes;
+    const ParsedGif arriving = movie::ParseGif(bytes, gifBytes, kBudget, 0);
+    CheckFrames(copied, arriving);
 
+    const movie::ParseOutcome& a = stored.Outcome;
+    const movie::ParseOutcome& b = arriving.Outcome;
     if (a.FrameCount != b.FrameCount || a.End != b.End || a.EndPos != b.EndPos ||
         a.EndByte != b.EndByte || stored.ReadPos != arriving.ReadPos ||
         stored.ScreenWidth != arriving.ScreenWidth || stored.ScreenHeight != arriving.ScreenHeight ||
         stored.Loops != arriving.Loops || stored.Frames.size() != arriving.Frames.size() ||
-        stored.ColorTableStore.ColorTables != arriving.ColorTableStore.ColorTables ||
-        arriving.GifBytes != stored.GifBytes) {
+        stored.ColorTables != arriving.ColorTables || stored.FirstBlockPos != arriving.FirstBlockPos ||
+        gifBytes != copied) {
         std::abort();
     }
     for (size_t i = 0; i < stored.Frames.size(); ++i) {
@@ -103,12 +105,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     // A budget refuses a file whole or changes nothing: under a small one the walk over arriving
     // bytes ends over the budget, having accepted nothing, or exactly as before.
-    ControlRecord tight;
-    tight.MemoryBudget = kTightBudget;
-    decode::FillBitMasks(tight);
-    const decode::ParseOutcome c = decode::ParseGifStream(tight, bytes);
-    if (tight.GifBytes != stored.GifBytes) std::abort();
-    if (c.End == decode::ParseEnd::OverBudget) {
+    std::vector<uint8_t> tightBytes;
+    const ParsedGif tight = movie::ParseGif(bytes, tightBytes, kTightBudget, 0);
+    const movie::ParseOutcome& c = tight.Outcome;
+    if (tightBytes != copied) std::abort();
+    if (c.End == movie::ParseEnd::OverBudget) {
         if (c.FrameCount != 0) std::abort();
     } else if (c.FrameCount != a.FrameCount || c.End != a.End || c.EndPos != a.EndPos ||
                tight.Frames.size() != stored.Frames.size()) {

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "control/control_record.h"
-#include "decode/gif_parser.h"
+#include "movie/gif_parser.h"
 #include "host/property_bag.h"
 #include "platform/picture.h"
 #include "support/gif_builder.h"
@@ -88,10 +88,8 @@ std::vector<std::pair<std::string, Bytes>> GifSeeds() {
 
 // The decoder's input for the stream's first image: flags, width - 1, height - 1, the data.
 std::optional<Bytes> LzwSeed(const Bytes& gif) {
-    quillmere::ControlRecord rec;
-    rec.GifBytes = gif;
-    quillmere::decode::FillBitMasks(rec);
-    if (quillmere::decode::ParseGifStream(rec).FrameCount == 0) return std::nullopt;
+    const quillmere::movie::ParsedGif rec = quillmere::movie::ParseGif(gif, UINT64_MAX);
+    if (rec.Outcome.FrameCount == 0) return std::nullopt;
     const quillmere::FrameRecord& frame = rec.Frames[0];
     const size_t image = size_t(rec.DataBlocks[0].StartPos) - 1;
     if (image + 10 > gif.size()) return std::nullopt;

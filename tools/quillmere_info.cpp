@@ -8,15 +8,16 @@
 #include <vector>
 
 #include "cli/command_line.h"
-#include "cli/gif_load.h"
 #include "cli/input.h"
+#include "cli/load_refusal.h"
 #include "cli/memory_option.h"
-#include "control/ucAniGIF.h"
+#include "control/memory_budget.h"
+#include "movie/movie.h"
 
 namespace {
 
-using quillmere::ControlRecord;
 using quillmere::FrameRecord;
+using quillmere::movie::Movie;
 
 constexpr int kExitLoaded = 0;
 constexpr int kExitNotLoaded = 1;
@@ -44,7 +45,7 @@ struct Summary {
     bool Loaded = false;
     bool Truncated = false;  // loaded, although the file ends before its trailer
     bool Palette = false;  // list every table's colours
-    const ControlRecord* Rec = nullptr;
+    const Movie* Rec = nullptr;
     std::string_view Result;   // the control's verdict on the load
     uint64_t MemoryBytes = 0;  // what the load was accounted at
 };
@@ -61,23 +62,23 @@ std::vector<std::string> TableColours(const quillmere::ColorTable& table) {
     return colours;
 }
 
-int32_t ColourCount(const ControlRecord& rec, const FrameRecord& frame) {
-    const auto& tables = rec.ColorTableStore.ColorTables;
+int32_t ColourCount(const Movie& rec, const FrameRecord& frame) {
+    const auto& tables = rec.Tables().ColorTables;
     const size_t t = static_cast<size_t>(frame.ColorTableIndex);
     return t < tables.size() ? static_cast<int32_t>(tables[t][quillmere::kColorCountEntry]) : 0;
 }
 
 void PrintJson(const Summary& s) {
-    const ControlRecord& rec = *s.Rec;
+    const Movie& rec = *s.Rec;
     std::printf("{\"Loaded\": %s, \"Result\": \"%.*s\", \"Truncated\": %s, \"MemoryBytes\": %llu, "
                 "\"ScreenWidth\": %d, \"ScreenHeight\": %d, \"Loops\": %d, \"FrameCount\": %d, \"Frames\": [",
                 s.Loaded ? "true" : "false", static_cast<int>(s.Result.size()), s.Result.data(),
                 s.Truncated ? "true" : "false",
-                static_cast<unsigned long long>(s.MemoryBytes), rec.ScreenWidth, rec.ScreenHeight, rec.Loops,
-                s.Loaded ? static_cast<int>(rec.Frames.size()) : 0);
+                static_cast<unsigned long long>(s.MemoryBytes), rec.ScreenWidth(), rec.ScreenHeight(), rec.Loops(),
+                s.Loaded ? static_cast<int>(rec.Frames().size()) : 0);
     if (s.Loaded) {
-        for (size_t i = 0; i < rec.Frames.size(); ++i) {
-            const FrameRecord& f = rec.Frames[i];
+        for (size_t i = 0; i < rec.Frames().size(); ++i) {
+            const FrameRecord& f = rec.Frames()[i];
             std::printf("%s{\"Left\": %d, \"Top\": %d, \"Width\": %d, \"Height\": %d, \"Delay\": %d, "
                         "\"ColorTableIndex\": %d, \"TransparentIndex\": %d, \"HasTransparency\": %d, "
                         "\"Disposal\": %d, \"Colors\": %d}",
@@ -88,7 +89,7 @@ void PrintJson(const Summary& s) {
     std::printf("]");
     if (s.Palette) {
         std::printf(", \"ColorTables\": [");
-        const auto& tables = rec.ColorTableStore.ColorTables;
+        const auto& tables = rec.Tables().ColorTables;
         for (size_t t = 0; t < tables.size(); ++t) {
             std::printf("%s[", t == 0 ? "" : ", ");
             const std::vector<std::string> colours = TableColours(tables[t]);
@@ -104,20 +105,20 @@ void PrintJson(const Summary& s) {
 
 // Only for a file that loaded.
 void PrintText(const std::string& name, const Summary& s) {
-    const ControlRecord& rec = *s.Rec;
+    const Movie& rec = *s.Rec;
     std::printf("%s\n", name.c_str());
-    std::printf("  screen  %d x %d px (extent of all frames)\n", rec.ScreenWidth, rec.ScreenHeight);
-    if (rec.Loops == 0) {
+    std::printf("  screen  %d x %d px (extent of all frames)\n", rec.ScreenWidth(), rec.ScreenHeight());
+    if (rec.Loops() == 0) {
         std::printf("  loops   forever\n");
     } else {
-        std::printf("  loops   %d\n", rec.Loops);
+        std::printf("  loops   %d\n", rec.Loops());
     }
-    std::printf("  frames  %zu\n", rec.Frames.size());
+    std::printf("  frames  %zu\n", rec.Frames().size());
     std::printf("  memory  %llu bytes accounted\n\n", static_cast<unsigned long long>(s.MemoryBytes));
     std::printf("  %5s %6s %6s %6s %6s %9s %8s %6s %8s %11s\n", "frame", "left", "top", "width",
                 "height", "delay ms", "disposal", "table", "colours", "transparent");
-    for (size_t i = 0; i < rec.Frames.size(); ++i) {
-        const FrameRecord& f = rec.Frames[i];
+    for (size_t i = 0; i < rec.Frames().size(); ++i) {
+        const FrameRecord& f = rec.Frames()[i];
         const std::string transparent = f.HasTransparency ? std::to_string(f.TransparentIndex) : "-";
         const std::string table = f.ColorTableIndex == 0 ? "global" : std::to_string(f.ColorTableIndex);
         std::printf("  %5zu %6d %6d %6d %6d %9d %8d %6s %8d %11s\n", i + 1, f.Left, f.Top, f.Width,
@@ -126,7 +127,7 @@ void PrintText(const std::string& name, const Summary& s) {
     }
     if (!s.Palette) return;
     constexpr size_t kPerLine = 8;
-    const auto& tables = rec.ColorTableStore.ColorTables;
+    const auto& tables = rec.Tables().ColorTables;
     for (size_t t = 0; t < tables.size(); ++t) {
         const std::vector<std::string> colours = TableColours(tables[t]);
         std::printf("\n  table %zu (%s): %zu colours\n", t, t == 0 ? "global" : "local", colours.size());
@@ -154,18 +155,21 @@ int main(int argc, char** argv) {
         return tools::Failure(kTool, kExitUnreadable, input.Name + ": " + input.Problem);
     }
 
-    quillmere::host::headless::RenderSettings settings;
-    settings.MemoryBudgetBytes = budget;
-    const tools::GifLoad load(input.Bytes, settings);
-    const std::optional<std::string> cutShort = load.CutShortWarning(input.Name);
-    const Summary summary{load.Loaded(), cutShort.has_value(), line.Args.Has("--palette"),
-                          &load.Control().Record(),
-                          quillmere::control::to_string(load.Control().LastLoadResult()),
-                          load.Control().MemoryAccounted()};
+    // The movie alone, loaded as the control loads it at run time: the same verdict and the same
+    // memory accounted as every tool's load.
+    Movie movie;
+    const quillmere::movie::LoadResult result =
+        movie.Load(input.Bytes, budget.value_or(quillmere::control::kDefaultMemoryBudgetBytes));
+    const bool loaded = result == quillmere::movie::LoadResult::Loaded;
+    const std::optional<std::string> cutShort =
+        loaded && movie.EndsBeforeTrailer() ? std::optional(tools::CutShortWarning(input.Name, movie.FrameTotal()))
+                                            : std::nullopt;
+    const Summary summary{loaded, cutShort.has_value(), line.Args.Has("--palette"), &movie,
+                          quillmere::movie::to_string(result), movie.MemoryAccounted()};
     // The verdict goes to standard output as JSON when asked for; what the user must be told,
     // a refusal or a warning, always goes to standard error.
     if (line.Args.Has("--json")) PrintJson(summary);
-    if (!load.Loaded()) return tools::Failure(kTool, kExitNotLoaded, input.Name + ": " + load.Refusal());
+    if (!loaded) return tools::Failure(kTool, kExitNotLoaded, input.Name + ": " + tools::RefusalOf(result));
     if (cutShort) tools::Warning(kTool, *cutShort);
     if (!line.Args.Has("--json")) PrintText(input.Name, summary);
     return kExitLoaded;

@@ -20,7 +20,7 @@
 #include "cli/output_folder.h"
 #include "cli/stop_cleanup.h"
 #include "control/ucAniGIF.h"
-#include "export/frame_gif_writer.h"
+#include "movie/frame_gif_writer.h"
 #include "host/headless/loaded_animation.h"
 #include "palette/palette_transforms.h"
 #include "platform/picture.h"
@@ -204,10 +204,10 @@ std::string WriteProblem(const fs::path& path) {
 // What exporting a frame holds at most: the GIF of the largest frame, while it is written.
 uint64_t ExportBytes(const quillmere::ucAniGIF& control) {
     uint64_t most = 0;
-    for (const quillmere::FrameRecord& frame : control.Record().Frames) {
+    for (const quillmere::FrameRecord& frame : control.Movie().Frames()) {
         if (frame.Width < 1 || frame.Height < 1) continue;  // no picture, so nothing held
         most = std::max(
-            most, quillmere::frame_export::FrameGifPeakBytes(uint64_t(frame.Width), uint64_t(frame.Height)));
+            most, quillmere::movie::FrameGifPeakBytes(uint64_t(frame.Width), uint64_t(frame.Height)));
     }
     return most;
 }

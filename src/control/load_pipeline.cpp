@@ -4,14 +4,12 @@
 #include <functional>
 #include <new>
 
-#include "animate/mirroring.h"
-#include "decode/gif_parser.h"
-#include "animate/playback_codes.h"
+#include "control/playback_codes.h"
+#include "movie/mirror_style.h"
 #include "control/ucAniGIF.h"
 #include "platform/file.h"
 #include "platform/gdi.h"
-#include "platform/workers/copy_ahead.h"
-#include "render/stretch_geometry.h"
+#include "control/stretch_geometry.h"
 
 namespace quillmere {
 namespace {
@@ -44,29 +42,6 @@ void AssignBytes(std::vector<uint8_t>& bytes, std::span<const uint8_t> source) {
     }
 }
 
-// Selects the displaced bitmap back into dc and deletes the section that comes out; a section
-// the context never took (its selection failed) is deleted directly.
-void ReleaseSurface(platform::HDC& dc, platform::HBITMAP& bitmap, platform::HGDIOBJ& oldBitmap,
-                    uint8_t*& bits) {
-    if (bitmap) {
-        const platform::HGDIOBJ selectedOut = platform::SelectObject(dc, oldBitmap);
-        platform::DeleteObject(selectedOut ? selectedOut : platform::HGDIOBJ{bitmap});
-        bitmap = {};
-        oldBitmap = {};
-        bits = nullptr;
-    }
-}
-
-// The numbers a load learns from the file; every load starts without them, and a failed one
-// leaves none of the rejected file's behind.
-void ClearImageNumbers(ControlRecord& rec) {
-    rec.ScreenWidth = 0;
-    rec.ScreenHeight = 0;
-    rec.Loops = 0;
-    rec.ScaleFactorX = 0;
-    rec.ScaleFactorY = 0;
-}
-
 }  // namespace
 
 int32_t ucAniGIF::LoadGIF() { return LoadGIF(std::span<const uint8_t>{}); }
@@ -74,30 +49,27 @@ int32_t ucAniGIF::LoadGIF() { return LoadGIF(std::span<const uint8_t>{}); }
 // With no bytes arriving, GifBytes holds the file already.
 int32_t ucAniGIF::LoadGIF(std::span<const uint8_t> arriving) {
     ResetGIF();
-    ClearImageNumbers(Rec);
+    ClearImageNumbers();
 
     int32_t n = 0;
-    Rec.LoadOutcome = control::LoadResult::NoBytes;
-    if (!Rec.GifBytes.empty() || !arriving.empty()) {
+    Engine.SetOutcome(movie::LoadResult::NoBytes);
+    if (!Engine.GifBytes().empty() || !arriving.empty()) {
         // However the load ends, GifBytes holds the whole file by then: the arriving bytes are
         // the caller's only until it returns.
         const struct CopyEnd {
-            ucAniGIF& Gif;
-            ~CopyEnd() { Gif.FinishFileCopy(); }
-        } copyEnd{*this};
-        decode::FillBitMasks(Rec);
+            movie::Movie& Engine;
+            ~CopyEnd() { Engine.FinishFileCopy(); }
+        } copyEnd{Engine};
         try {
-            n = arriving.empty() ? ParseGIF() : ParseGIF(arriving);
+            n = ParseGIF(arriving);
             if (n != 0) {
-                DiscardBytes(Rec.ScratchBytes);
-                Rec.ReadPos = 0;
                 Bool16 firstPass = host::kTrue16;
                 // The builder names the refusal of a file over the memory budget itself.
-                Rec.LoadOutcome = control::LoadResult::BuildFailed;
+                Engine.SetOutcome(movie::LoadResult::BuildFailed);
                 if (!BuildFrames(firstPass)) {
                     n = 0;
                 } else {
-                    Rec.LoadOutcome = control::LoadResult::Loaded;
+                    Engine.SetOutcome(movie::LoadResult::Loaded);
                     if (Terminated) return n;
                     if (Host.UserMode() && n == 1) {
                         Host.Refresh();
@@ -108,87 +80,55 @@ int32_t ucAniGIF::LoadGIF(std::span<const uint8_t> arriving) {
         } catch (const std::bad_alloc&) {
             // Out of memory while parsing or building the first frame: the load fails. Once the
             // frames are built and shown the load stands.
-            if (Rec.CurrentFrame == 0) {
+            if (Engine.CurrentFrame() == 0) {
                 n = 0;
-                Rec.LoadOutcome = control::LoadResult::BuildFailed;
+                Engine.SetOutcome(movie::LoadResult::BuildFailed);
             }
         }
     }
     if (n == 0) {
         // The control ends exactly as a new one: nothing of the rejected file stays, so that its
         // size and loop count reach neither the host nor the saved settings.
-        DiscardBytes(Rec.GifBytes);
-        DiscardBytes(Rec.ScratchBytes);
-        DiscardBytes(Rec.FrameGifBuffer);
+        Engine.DiscardFile();
         ResetGIF();
-        ClearImageNumbers(Rec);
-        Rec.LoopsRemaining = 0;
+        ClearImageNumbers();
+        Engine.ClearLoopsRemaining();
     }
     return n;
 }
 
 void ucAniGIF::ResetGIF() {
-    StopFrameWork();
-    SetAnimationTimer(animate::kTimerStop);
-    Rec.Frames.clear();
-    Rec.MemoryAccounted = 0;
-    Rec.Action = animate::kStopped;
-    Rec.CurrentFrame = 0;
-    Rec.ReadPos = 0;
-    // A reset inside the deferred-decode window drops the mark that frame 1 is mirrored already.
-    Rec.Mirrored &= ~animate::kFirstFrameMirrored;
-
-    ReleaseSurface(Rec.FramesDC, Rec.FramesBitmap, Rec.FramesOldBitmap, Rec.FramesBits);
-    if (Rec.FramesDC) {
-        platform::DeleteDC(Rec.FramesDC);
-        Rec.FramesDC = {};
-    }
-    ReleaseSurface(Rec.CanvasDC, Rec.CanvasBitmap, Rec.CanvasOldBitmap, Rec.CanvasBits);
-    Rec.ComposedFrame = 0;
-    Rec.ComposedDisposed = false;
-    Rec.CanvasLagging = false;
-    Rec.Saves = SaveAreas{};
-    if (Rec.MaskBitmap) {
-        platform::DeleteObject(Rec.MaskBitmap);
-        Rec.MaskBitmap = {};
-        Rec.MaskBits = nullptr;
-    }
-    if (Rec.CanvasDC) {
-        platform::DeleteDC(Rec.CanvasDC);
-        Rec.CanvasDC = {};
-    }
-
-    Rec.ColorTableStore.ColorTables.clear();
-    Rec.ColorTableCache.ColorTables.clear();
-    Rec.MaskColorTable.clear();
-    Rec.BitMasks.fill(0);
-    Rec.BitMasksFilled = false;
-    Rec.DataBlocks.clear();
-    Rec.ColorTableStore.ActiveTable = 0;
-    Rec.ColorTableCache.ActiveTable = 0;
-
+    Engine.StopFrameWork();
+    SetAnimationTimer(control::kTimerStop);
+    Engine.Reset();
+    // A saved Mirror value may carry the mark of a frame 1 mirrored ahead: it means nothing here.
+    Rec.Mirrored &= ~movie::kFirstFrameMirrored;
     Rec.TimerProc = nullptr;
     ReleaseThunk();
 }
 
-std::span<const uint8_t> ucAniGIF::FileBytes() const {
-    return FileCopy ? FileCopy->Bytes() : std::span<const uint8_t>(Rec.GifBytes);
+void ucAniGIF::ClearImageNumbers() {
+    Engine.ClearImageNumbers();
+    Rec.ScaleFactorX = 0;
+    Rec.ScaleFactorY = 0;
 }
 
-void ucAniGIF::FinishFileCopy() { FileCopy.reset(); }
+int32_t ucAniGIF::ParseGIF(std::span<const uint8_t> arriving) {
+    return Engine.Parse(Rec.MemoryBudget, Rec.DecodeWorkers, arriving);
+}
 
 void ucAniGIF::CopyToGifBytes(std::span<const uint8_t> source, size_t startIndex) {
     const size_t available = startIndex < source.size() ? source.size() - startIndex : 0;
-    const size_t count = std::min(Rec.GifBytes.size(), available);
+    const size_t count = std::min(Engine.GifBytes().size(), available);
     std::copy_n(source.begin() + static_cast<ptrdiff_t>(std::min(startIndex, source.size())), count,
-                Rec.GifBytes.begin());
+                Engine.GifBytes().begin());
 }
 
 void ucAniGIF::SetAnimatedGIF(const PictureRef& aGif) {
     if (Host.UserMode()) return;
-    StopFrameWork();
+    Engine.StopFrameWork();
     if (!aGif) {
-        DiscardBytes(Rec.GifBytes);
+        DiscardBytes(Engine.GifBytes());
     } else {
         host::PropertyBag bag;
         bag.WriteProperty(kDesignPictureKey, aGif, PictureRef{});
@@ -197,10 +137,10 @@ void ucAniGIF::SetAnimatedGIF(const PictureRef& aGif) {
         const size_t fileBytes =
             contents.size() > kPictureBagHeadBytes ? contents.size() - kPictureBagHeadBytes : 0;
         try {
-            Rec.GifBytes.assign(fileBytes, 0);
+            Engine.GifBytes().assign(fileBytes, 0);
             CopyToGifBytes(contents, kPictureBagHeadBytes);
         } catch (const std::bad_alloc&) {
-            DiscardBytes(Rec.GifBytes);
+            DiscardBytes(Engine.GifBytes());
         }
     }
     const int32_t n = LoadGIF();
@@ -208,7 +148,7 @@ void ucAniGIF::SetAnimatedGIF(const PictureRef& aGif) {
     if (n != 0) {
         // The design-time picture sizes the control to the GIF, whatever the stretch mode.
         const int32_t stretch = Rec.Stretch;
-        Rec.Stretch = render::kStretchActualSize;
+        Rec.Stretch = control::kStretchActualSize;
         HandleResize();
         Rec.Stretch = stretch;
         Rec.ScaleFactorX = 1.0f;
@@ -219,31 +159,31 @@ void ucAniGIF::SetAnimatedGIF(const PictureRef& aGif) {
 }
 
 Bool16 ucAniGIF::LoadAnimatedGIF_File(std::string FileName) {
-    StopFrameWork();
+    Engine.StopFrameWork();
     // Names are UTF-8 whatever characters they hold, so the platform reads every name the same
     // way; missing, unopenable, empty and short-read files all give no bytes.
     platform::FileReadResult file = platform::ReadWholeFile(FileName);
     if (file.Outcome == platform::FileReadOutcome::Read) {
-        Rec.GifBytes = std::move(file.Bytes);
+        Engine.GifBytes() = std::move(file.Bytes);
     } else {
-        DiscardBytes(Rec.GifBytes);
+        DiscardBytes(Engine.GifBytes());
     }
     if (LoadGIF() == 0) return host::kFalse16;
     if (Terminated) return host::kTrue16;
-    if (render::SizesToImage(Rec.Stretch)) HandleResize();
+    if (control::SizesToImage(Rec.Stretch)) HandleResize();
     return host::kTrue16;
 }
 
 Bool16 ucAniGIF::LoadAnimatedGIF_Array(std::span<const uint8_t> Bytes, int32_t dimensions) {
-    StopFrameWork();
+    Engine.StopFrameWork();
     int32_t n = 0;
     // Zero dimensions is no array at all; more than two is not a byte string.
     if (dimensions < 1 || dimensions > 2 || Bytes.empty()) {
-        DiscardBytes(Rec.GifBytes);
+        DiscardBytes(Engine.GifBytes());
         n = LoadGIF();
-    } else if (Overlaps(Bytes, Rec.GifBytes)) {
+    } else if (Overlaps(Bytes, Engine.GifBytes())) {
         // Bytes of the control's own buffer are taken out of it before it is overwritten.
-        AssignBytes(Rec.GifBytes, Bytes);
+        AssignBytes(Engine.GifBytes(), Bytes);
         n = LoadGIF();
     } else {
         // The parser copies the bytes into GifBytes as it reads them: one pass over a large file
@@ -252,7 +192,7 @@ Bool16 ucAniGIF::LoadAnimatedGIF_Array(std::span<const uint8_t> Bytes, int32_t d
     }
     if (n == 0) return host::kFalse16;
     if (Terminated) return host::kTrue16;
-    if (render::SizesToImage(Rec.Stretch)) HandleResize();
+    if (control::SizesToImage(Rec.Stretch)) HandleResize();
     return host::kTrue16;
 }
 

@@ -7,8 +7,8 @@ uint64_t ucAniGIF::MemoryBudget() const { return Rec.MemoryBudget; }
 
 void ucAniGIF::SetMemoryBudget(uint64_t bytes) { Rec.MemoryBudget = bytes; }
 
-uint64_t ucAniGIF::MemoryAccounted() const { return Rec.MemoryAccounted; }
+uint64_t ucAniGIF::MemoryAccounted() const { return Engine.MemoryAccounted(); }
 
-control::LoadResult ucAniGIF::LastLoadResult() const { return Rec.LoadOutcome; }
+movie::LoadResult ucAniGIF::LastLoadResult() const { return Engine.Outcome(); }
 
 }  // namespace quillmere

@@ -4,12 +4,12 @@
 
 #include <cstdint>
 
-#include "render/stretch_geometry.h"
+#include "control/stretch_geometry.h"
 
 namespace quillmere::control {
 
 constexpr int16_t kDefaultMinFrameDelay = 50;
-constexpr int32_t kDefaultStretch = render::kStretchFit;
+constexpr int32_t kDefaultStretch = control::kStretchFit;
 constexpr int32_t kDefaultDelayAnimation = 1;
 
 }  // namespace quillmere::control

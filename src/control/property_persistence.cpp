@@ -22,12 +22,12 @@ void Take(const std::optional<T>& value, Field& field) {
 
 void ucAniGIF::WriteProperties(host::PropertyBag& bag) {
     // The bytes are always written (an empty array when nothing is loaded): no default is given.
-    bag.WriteProperty("GIF", host::ByteArray(Rec.GifBytes), std::monostate{});
-    bag.WriteProperty("Delay", Rec.MinFrameDelay, kDefaultMinFrameDelay);
+    bag.WriteProperty("GIF", host::ByteArray(Engine.GifBytes()), std::monostate{});
+    bag.WriteProperty("Delay", Engine.MinFrameDelay(), kDefaultMinFrameDelay);
     bag.WriteProperty("Stretch", Rec.Stretch, kDefaultStretch);
-    bag.WriteProperty("Loops", Rec.Loops, int32_t{0});
+    bag.WriteProperty("Loops", Engine.Loops(), int32_t{0});
     bag.WriteProperty("DelayLoad", Rec.DelayAnimation, kDefaultDelayAnimation);
-    bag.WriteProperty("Mirror", Rec.Mirrored, int32_t{0});
+    bag.WriteProperty("Mirror", Mirrored(), int32_t{0});
     bag.WriteProperty("MouseIcon", Host.MouseIcon(), PictureRef{});
     bag.WriteProperty("MousePointer", Host.MousePointer(), int16_t{0});
     bag.WriteProperty("Enabled", Bool16::From(Host.Enabled()), host::kTrue16);
@@ -35,16 +35,16 @@ void ucAniGIF::WriteProperties(host::PropertyBag& bag) {
     bag.WriteProperty("OffsetY", Rec.OffsetY, int32_t{0});
     bag.WriteProperty("BkgFill", Rec.SolidBkgColor.Value, int32_t{0});
     bag.WriteProperty("BkgUsed", Rec.SolidBkgColorUsed, host::kFalse16);
-    bag.WriteProperty("StepDelay", Rec.SteppedDelay, int32_t{0});
+    bag.WriteProperty("StepDelay", Engine.SteppedDelay(), int32_t{0});
 }
 
 // Values go straight into their fields, without the setters' clamping or notifications, and all
 // of them are in place before the GIF is built; "Loops" comes last because the load replaces the
 // loop count with the file's own.
 void ucAniGIF::ReadProperties(host::PropertyBag& bag) {
-    StopFrameWork();
-    Take(bag.ReadBytes("GIF", Rec.GifBytes), Rec.GifBytes);
-    Take(bag.ReadInt16("Delay", Rec.MinFrameDelay), Rec.MinFrameDelay);
+    Engine.StopFrameWork();
+    Take(bag.ReadBytes("GIF", Engine.GifBytes()), Engine.GifBytes());
+    if (const auto delay = bag.ReadInt16("Delay", Engine.MinFrameDelay())) Engine.SetMinFrameDelay(*delay);
     Take(bag.ReadInt32("Stretch", kDefaultStretch), Rec.Stretch);
     Take(bag.ReadInt32("DelayLoad", kDefaultDelayAnimation), Rec.DelayAnimation);
     if (Rec.DelayAnimation == -1) Rec.DelayAnimation = kDefaultDelayAnimation;
@@ -54,13 +54,13 @@ void ucAniGIF::ReadProperties(host::PropertyBag& bag) {
     if (const auto pointer = bag.ReadInt16("MousePointer", 0)) Host.SetMousePointer(*pointer);
     Take(bag.ReadInt32("BkgFill", 0), Rec.SolidBkgColor.Value);
     Take(bag.ReadBool16("BkgUsed", host::kFalse16), Rec.SolidBkgColorUsed);
-    Take(bag.ReadInt32("StepDelay", 0), Rec.SteppedDelay);
+    if (const auto step = bag.ReadInt32("StepDelay", 0)) Engine.SetSteppedDelay(*step);
     Take(bag.ReadInt32("OffsetX", 0), Rec.OffsetX);
     Take(bag.ReadInt32("OffsetY", 0), Rec.OffsetY);
 
     if (LoadGIF() == 0 || Terminated) return;
-    Take(bag.ReadInt32("Loops", Rec.Loops), Rec.Loops);
-    Rec.LoopsRemaining = Rec.Loops;
+    if (const auto loops = bag.ReadInt32("Loops", Engine.Loops())) Engine.SetLoops(*loops);
+    Engine.RestartLoops();
 }
 
 }  // namespace quillmere

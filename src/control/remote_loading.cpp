@@ -9,7 +9,7 @@
 #include "control/ucAniGIF.h"
 #include "gif/descriptors.h"
 #include "gif/gif_format.h"
-#include "render/stretch_geometry.h"
+#include "control/stretch_geometry.h"
 
 namespace quillmere {
 namespace {
@@ -94,7 +94,7 @@ void ucAniGIF::CompleteRemoteLoad(const host::AsyncProperty& download) {
 
     // A GIF that then fails to load leaves the control empty, and no event reports it.
     if (LoadGIF(data) == 0 || Terminated) return;
-    if (render::SizesToImage(Rec.Stretch)) HandleResize();
+    if (control::SizesToImage(Rec.Stretch)) HandleResize();
 }
 
 bool ucAniGIF::RaiseRemoteLoadFailure(host::RemoteFailure why) {

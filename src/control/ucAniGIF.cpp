@@ -5,10 +5,8 @@
 #include <cmath>
 #include <limits>
 
-#include "animate/timer_binding.h"
+#include "control/timer_binding.h"
 #include "control/property_defaults.h"
-#include "decode/frame_decode_work.h"
-#include "platform/workers/copy_ahead.h"
 
 namespace quillmere {
 
@@ -20,7 +18,7 @@ ucAniGIF::~ucAniGIF() {
 }
 
 void ucAniGIF::Initialize() {
-    Rec.MinFrameDelay = control::kDefaultMinFrameDelay;
+    Engine.SetMinFrameDelay(control::kDefaultMinFrameDelay);
     Rec.Stretch = control::kDefaultStretch;
     Rec.DelayAnimation = control::kDefaultDelayAnimation;
     Host.SetDrawStyle(platform::PS_DOT);
@@ -63,8 +61,8 @@ void ucAniGIF::SetMousePointer(int32_t Pointer) {
 
 // ---- Frame counts
 
-int32_t ucAniGIF::CurrentFrame() const { return Rec.CurrentFrame; }
-int32_t ucAniGIF::FrameCount() const { return Rec.CurrentFrame != 0 ? FrameTotal() : 0; }
+int32_t ucAniGIF::CurrentFrame() const { return Engine.CurrentFrame(); }
+int32_t ucAniGIF::FrameCount() const { return Engine.CurrentFrame() != 0 ? FrameTotal() : 0; }
 void ucAniGIF::SetFrameCount(int32_t) {}
 
 // ---- Mouse input

@@ -1,5 +1,6 @@
-// The animated-GIF display control: its public surface and the procedures of every subsystem.
-// Each subsystem folder defines the member functions it owns (see the file comments there).
+// The animated-GIF display control: the adapter that gives a movie (the engine, src/movie/) the
+// control's properties, events, persistence, remote loading and timer binding, and paints it into
+// its host's context. The files of src/control/ define its member functions.
 #pragma once
 
 #include <cstdint>
@@ -13,13 +14,7 @@
 #include "host/host_services.h"
 #include "host/int32_array.h"
 #include "host/property_bag.h"
-
-namespace quillmere::decode {
-struct FrameDecodeWork;
-}
-namespace quillmere::platform {
-class CopyAhead;
-}
+#include "movie/movie.h"
 
 namespace quillmere {
 
@@ -111,22 +106,27 @@ public:
     // What the loaded image was accounted at (0 when nothing is loaded), and why the last load
     // ended as it did.
     uint64_t MemoryAccounted() const;
-    control::LoadResult LastLoadResult() const;
+    movie::LoadResult LastLoadResult() const;
 
     // ---- Remote loading (control/remote_loading.cpp), outside the persisted settings
     // Why the last RemoteLoadFailure was raised; None once a new remote load starts. A download
     // whose bytes so far or announced length exceed the memory budget fails as OverMemoryBudget.
     host::RemoteFailure LastRemoteFailure() const;
 
-    // ---- Decoding threads (decode/frame_builder.cpp), outside the persisted settings
+    // ---- Decoding threads (control/frame_building.cpp), outside the persisted settings
     // How many threads decode frames 2..N of a load: 0 (the default) one per core, 1 the host's
     // thread alone. Fewer are used when the memory budget has no room for their buffers. The
     // events, timers and pixels are the same for every count. Takes effect at the next load.
     int32_t DecodeWorkers() const;
     void SetDecodeWorkers(int32_t count);
 
-    // Read-only view of the record, for tools and tests that report what the control holds.
-    const ControlRecord& Record() const { return Rec; }
+    // The engine the control shows, for tools and tests that report what it holds.
+    const movie::Movie& Movie() const { return Engine; }
+    // The display scale of the last fit (1 at actual size; 0 with nothing loaded).
+    float ScaleFactorX() const { return Rec.ScaleFactorX; }
+    float ScaleFactorY() const { return Rec.ScaleFactorY; }
+    // The bound timer entry while a timer is armed or pending; null otherwise.
+    platform::TIMERPROC TimerProc() const { return Rec.TimerProc; }
 
     // ---- Timer targets (callback numbers 1 and 2 of the callback entry)
     int32_t OnAnimationTimer(platform::HWND window, uint32_t message, uintptr_t id, uint32_t time);
@@ -139,20 +139,15 @@ private:
     ControlRecord Rec;
     std::unique_ptr<TimerCallbackEntry> CallbackEntry;  // the per-instance timer entry point
     bool Terminated = false;  // set by Terminate; procedures stop after an event that caused it
-    // Frames 2..N decoding on worker threads between the builder's passes. Declared last, so
-    // that its threads are stopped before anything they read goes.
-    std::unique_ptr<decode::FrameDecodeWork> FrameWork;
-    // The copy of a load's arriving bytes into GifBytes while it runs on its own thread, from
-    // the parse until frame 1 is built; never beyond the load, whose caller holds the bytes.
-    std::unique_ptr<platform::CopyAhead> FileCopy;
+    // True while the resize handler's own Size call runs: the resize the host delivers inside
+    // that call must change nothing.
+    bool SizingItself = false;
+    // Declared last, so that its decoding threads are stopped before anything else goes.
+    movie::Movie Engine;
 
-    // 1-based accessors over the 0-based storage.
-    FrameRecord& Frame(int32_t frameNumber) { return Rec.Frames[size_t(frameNumber - 1)]; }
-    const FrameRecord& Frame(int32_t frameNumber) const { return Rec.Frames[size_t(frameNumber - 1)]; }
-    DataBlock& Block(int32_t frameNumber) { return Rec.DataBlocks[size_t(frameNumber - 1)]; }
-    int32_t FrameTotal() const { return static_cast<int32_t>(Rec.Frames.size()); }
-    int32_t GifByteCount() const { return static_cast<int32_t>(Rec.GifBytes.size()); }
-    uint8_t GifByte(int32_t position) const { return Rec.GifBytes[size_t(position - 1)]; }
+    int32_t FrameTotal() const { return Engine.FrameTotal(); }
+    // Playback changes state here only.
+    void SetPlayback(control::Playback playback) { Rec.Playback = playback; }
 
     // Raising events; each returns false when a handler terminated the control, after which the
     // caller must return at once without touching anything.
@@ -168,50 +163,31 @@ private:
     // LoadGIF for bytes that reach GifBytes, whatever it held, while they are parsed.
     int32_t LoadGIF(std::span<const uint8_t> arriving);
     void ResetGIF();
+    // The numbers a load learns from the file, and the display scale; every load starts without
+    // them, and a failed one leaves none of the rejected file's behind.
+    void ClearImageNumbers();
     void CopyToGifBytes(std::span<const uint8_t> source, size_t startIndex);
-    // The file a load reads: the arriving bytes while their copy is still running, else GifBytes.
-    std::span<const uint8_t> FileBytes() const;
-    // Waits for the copy of the arriving bytes; GifBytes holds all of them after it.
-    void FinishFileCopy();
+    // Parses GifBytes, or the arriving bytes on their way into it.
+    int32_t ParseGIF(std::span<const uint8_t> arriving = {});
 
-    // ---- GIF stream parser (decode/gif_parser.cpp)
-    int32_t ParseGIF();
-    int32_t ParseGIF(std::span<const uint8_t> arriving);
-
-    // ---- Frame builder (decode/frame_builder.cpp)
+    // ---- Frame builder (control/frame_building.cpp): the movie's passes, the events and timers
+    // around them
     Bool16 BuildFrames(Bool16& FirstPass);
-    // Stops decoding threads of an earlier load and waits for them; before GifBytes or the
-    // surfaces change under them.
-    void StopFrameWork();
-    Bool16 CreateCanvas(Bool16 NeedMask);
 
-    // ---- Display geometry (render/stretch_geometry.cpp)
+    // ---- Display geometry (control/stretch_geometry.cpp)
     void ComputeScale(int32_t& width, int32_t& height, float& scaleX, float& scaleY) const;
     void HandleResize();
 
-    // ---- Compositor and painter (render/compositor.cpp, render/painter.cpp)
-    void ComposeFrame(int32_t frameIndex, bool afterDisplay, SaveAreas& saves);
-    // Brings the canvas to the accumulated image of CurrentFrame, composing every frame from
-    // the one it holds (or from frame 1); nothing in direct mode. Called at every frame change.
-    void ComposeShownFrame();
-    // Takes a shown frame of disposal 3 off the canvas again (its save areas describe the canvas
-    // as it lies now), so that the canvas can be flipped and the frame composed anew.
-    void WithdrawRestorableFrame();
-    // Colours changed since the frame on show was composed (its table is no longer the active
-    // one) reach the canvas by drawing that frame's own pixels over it again; the next paint or
-    // frame change, whichever comes first, does so.
-    void RecolorComposedFrame();
-    // Draws a lagging canvas's frame into it (and its mask), so that the canvas holds the image.
-    void CatchUpCanvas();
+    // ---- Painter (control/painter.cpp)
     Bool16 RenderFrame(int32_t frameIndex, platform::HDC targetDC);
-    struct TargetRect {
-        int32_t X = 0, Y = 0, Width = 0, Height = 0;
-    };
-    void BlitToTarget(int32_t source, platform::HDC targetDC, bool stretch, const TargetRect& rect);
+    // Fills the scaled logical screen with the solid background when it is used and targetDC is
+    // the host's, then copies frame frameIndex from the strip, or the canvas, onto rect.
+    void PaintFrame(platform::HDC targetDC, int32_t frameIndex, bool stretch, const movie::TargetRect& rect);
+    void PaintCanvas(platform::HDC targetDC, bool stretch, const movie::TargetRect& rect);
+    void FillSolidBackground(platform::HDC targetDC);
 
-    // ---- Animation controller (animate/animation_controller.cpp)
+    // ---- Animation controller (control/animation_controller.cpp)
     Bool16 SetAnimationTimer(int32_t TimerMode);
-    uint32_t DisplayTimeMs(int32_t frameNumber) const;
     // True while the 20 ms tick that decodes frames 2..N is armed and has not run yet.
     bool DeferredDecodePending() const;
     // Runs a deferred decode that is still owed (armed or not) now; the builder's completion may
@@ -219,18 +195,12 @@ private:
     // Action. Returns false when an event handler terminated the control meanwhile.
     bool CompleteDeferredDecode();
 
-    // ---- Timer callback binding (animate/timer_binding.cpp)
+    // ---- Timer callback binding (control/timer_binding.cpp)
     platform::TIMERPROC CreateCallbackThunk(int32_t CallbackNumber, int32_t ArgumentCount,
                                             int32_t nThunkNo);
     void ReleaseThunk();
 
-    // ---- Mirroring (animate/mirroring.cpp)
-    void MirrorFrames(int32_t TargetMirror, bool FirstFrameOnly, bool CanvasToo);
-
-    // ---- Palette access (palette/palette_access.cpp)
-    // The table FrameIndex names: 0 the global table, k a frame's own local table; nullptr for
-    // a frame without one or an index out of range.
-    ColorTable* ChosenTable(int32_t FrameIndex);
+    // ---- Palette access (control/palette_access.cpp)
     // Pauses a playing animation around a palette call, so no tick or repaint runs while a
     // table is read or replaced; paused tells whether to resume. Returns false when an event
     // raised meanwhile emptied or ended the control.
@@ -238,9 +208,6 @@ private:
     // Plays again (restarting the frame's full display time) when paused, else repaints when
     // asked to.
     void EndPaletteCall(bool paused, bool repaint);
-
-    // ---- Frame export (export/frame_export.cpp)
-    PictureRef FrameToPicture(int32_t FrameIndex) const;
 };
 
 // True when text is empty or every UTF-16 code unit of it is below 256.

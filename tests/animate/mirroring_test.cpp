@@ -32,10 +32,10 @@ std::vector<uint8_t> IndicesOf(const Picture& rows) {
 // The frame's own rectangle of the strip.
 Picture FrameInStrip(const Stage& stage, int32_t frameNumber) {
     const Picture strip = stage.Strip();
-    const FrameRecord& frame = stage.Rec().Frames[size_t(frameNumber - 1)];
+    const FrameRecord& frame = stage.Rec().Frames()[size_t(frameNumber - 1)];
     Picture rows;
     for (int32_t y = 0; y < frame.Height; ++y) {
-        rows.push_back(strip[size_t(y)].substr(size_t(frame.DataPos), size_t(frame.Width)));
+        rows.push_back(strip[size_t(y)].substr(size_t(frame.StripColumn), size_t(frame.Width)));
     }
     return rows;
 }
@@ -52,14 +52,14 @@ std::vector<uint8_t> TwoFrameGif(uint8_t disposal = 1) {
 
 // Frames, positions and strip pixels match the unmirrored frames flipped by style.
 void ExpectFramesMirrored(const Stage& stage, int32_t style) {
-    const ControlRecord& rec = stage.Rec();
-    ASSERT_EQ(rec.Frames.size(), 2u);
+    const movie::Movie& rec = stage.Rec();
+    ASSERT_EQ(rec.Frames().size(), 2u);
     EXPECT_EQ(FrameInStrip(stage, 1), Flip(kFrame1, style));
     EXPECT_EQ(FrameInStrip(stage, 2), Flip(kFrame2, style));
-    EXPECT_EQ(rec.Frames[0].Left, 0);
-    EXPECT_EQ(rec.Frames[0].Top, 0);
-    EXPECT_EQ(rec.Frames[1].Left, (style & 1) ? 2 : 1) << "Left + Width + new Left = ScreenWidth";
-    EXPECT_EQ(rec.Frames[1].Top, (style & 2) ? 2 : 0);
+    EXPECT_EQ(rec.Frames()[0].Left, 0);
+    EXPECT_EQ(rec.Frames()[0].Top, 0);
+    EXPECT_EQ(rec.Frames()[1].Left, (style & 1) ? 2 : 1) << "Left + Width + new Left = ScreenWidth";
+    EXPECT_EQ(rec.Frames()[1].Top, (style & 2) ? 2 : 0);
 }
 
 TEST(Mirroring, WorkedExampleMovesTheFrameAndReversesItsColumns) {
@@ -69,10 +69,10 @@ TEST(Mirroring, WorkedExampleMovesTheFrameAndReversesItsColumns) {
     ASSERT_TRUE(stage.Load(FixtureGif(100, 1, {{0, 0, 100, 1, std::vector<uint8_t>(100, 1)}, {10, 0, 30, 1, columns, Gce(1)}})));
     const Picture original = FrameInStrip(stage, 2);
     stage.Gif.SetMirrored(1);
-    EXPECT_EQ(stage.Rec().Frames[1].Left, 60);
+    EXPECT_EQ(stage.Rec().Frames()[1].Left, 60);
     EXPECT_EQ(FrameInStrip(stage, 2), Flip(original, 1));
     stage.Gif.SetMirrored(0);
-    EXPECT_EQ(stage.Rec().Frames[1].Left, 10);
+    EXPECT_EQ(stage.Rec().Frames()[1].Left, 10);
     EXPECT_EQ(FrameInStrip(stage, 2), original);
 }
 
@@ -92,7 +92,7 @@ TEST(Mirroring, ChangeFlipsFramesCanvasAndMaskOnTheAxesThatDiffer) {
         ExpectFramesMirrored(stage, c.from);
         stage.Site.PaintNow();
         stage.StepAndPaint();
-        ASSERT_TRUE(stage.Rec().MaskBitmap);
+        ASSERT_TRUE(stage.Rec().MaskBitmap());
         const Picture canvas = stage.Canvas();
         const Picture mask = stage.Mask();
         stage.Site.PropertyChanges.clear();
@@ -164,8 +164,8 @@ TEST(Mirroring, DesignTimeFlipsFrameOneOnly) {
     stage.Site.RefreshRequests = 0;
     stage.Gif.SetMirrored(1);
     EXPECT_EQ(FrameInStrip(stage, 1), Flip(kFrame1, 1));
-    EXPECT_EQ(stage.Rec().Frames[1].Left, 1) << "frame 2 is not built at design time";
-    EXPECT_FALSE(stage.Rec().CanvasBitmap);
+    EXPECT_EQ(stage.Rec().Frames()[1].Left, 1) << "frame 2 is not built at design time";
+    EXPECT_FALSE(stage.Rec().CanvasBitmap());
     EXPECT_EQ(stage.Site.RefreshRequests, 1);
 }
 

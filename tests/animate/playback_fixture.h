@@ -75,18 +75,18 @@ protected:
 };
 
 // The colour index at display pixel (x, y) of a frame in the control's frame strip (bottom-up,
-// 8 bits per pixel, frames side by side from their DataPos column).
+// 8 bits per pixel, frames side by side from their StripColumn column).
 inline int StripIndex(const ucAniGIF& control, int32_t frameNumber, int32_t x, int32_t y) {
-    const ControlRecord& rec = control.Record();
+    const movie::Movie& rec = control.Movie();
     int32_t stripWidth = 0;
     int32_t stripHeight = 0;
-    for (const FrameRecord& frame : rec.Frames) {
+    for (const FrameRecord& frame : rec.Frames()) {
         stripWidth += frame.Width;
         stripHeight = std::max(stripHeight, frame.Height);
     }
     const int32_t strideBytes = (stripWidth * 8 + 31) / 32 * 4;
-    const FrameRecord& frame = rec.Frames[size_t(frameNumber - 1)];
-    return rec.FramesBits[size_t(stripHeight - 1 - y) * size_t(strideBytes) + size_t(frame.DataPos + x)];
+    const FrameRecord& frame = rec.Frames()[size_t(frameNumber - 1)];
+    return rec.FramesBits()[size_t(stripHeight - 1 - y) * size_t(strideBytes) + size_t(frame.StripColumn + x)];
 }
 
 // The four pixels of a 2x2 frame as a picture string, top row first: "10.00" style rows joined.
@@ -101,10 +101,10 @@ inline std::string FramePicture(const ucAniGIF& control, int32_t frameNumber) {
 
 // True when every frame of a 2x2 animation holds its own pixels in the strip (frame k: "k0/00").
 inline bool AllFramesDecoded(const ucAniGIF& control) {
-    const ControlRecord& rec = control.Record();
-    if (rec.Frames.empty() || !rec.FramesBits || !rec.DataBlocks.empty()) return false;
-    for (int32_t k = 1; k <= int32_t(rec.Frames.size()); ++k) {
-        if (rec.Frames[size_t(k - 1)].DataPos != 2 * (k - 1)) return false;
+    const movie::Movie& rec = control.Movie();
+    if (rec.Frames().empty() || !rec.FramesBits() || !rec.DataBlocks().empty()) return false;
+    for (int32_t k = 1; k <= int32_t(rec.Frames().size()); ++k) {
+        if (rec.Frames()[size_t(k - 1)].StripColumn != 2 * (k - 1)) return false;
         if (FramePicture(control, k) != std::string(1, char('0' + k)) + "0/00") return false;
     }
     return true;

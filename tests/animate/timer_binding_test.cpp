@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "animate/playback_fixture.h"
-#include "animate/timer_binding.h"
+#include "control/timer_binding.h"
 
 namespace quillmere::testing {
 namespace {
@@ -66,26 +66,26 @@ TEST_F(Binding, RetargetingKeepsTheAddressAndForwardsToTheChosenTarget) {
 
 TEST_F(Binding, OneEntryServesStartPausePlayAndTheDecodeToPlaybackSwitch) {
     Load(AnimationGif({10, 10, 10}), 1);
-    const platform::TIMERPROC pending = Gif->Record().TimerProc;
+    const platform::TIMERPROC pending = Gif->TimerProc();
     ASSERT_NE(pending, nullptr);
     Loop.Advance(20);  // the decode runs and playback starts on the same entry
     ASSERT_EQ(Gif->Action(), 1);
-    EXPECT_EQ(Gif->Record().TimerProc, pending);
+    EXPECT_EQ(Gif->TimerProc(), pending);
     Gif->SetAction(2);
     Gif->SetAction(1);
-    EXPECT_EQ(Gif->Record().TimerProc, pending);
+    EXPECT_EQ(Gif->TimerProc(), pending);
     Gif->SetAction(4);
-    EXPECT_EQ(Gif->Record().TimerProc, pending);
+    EXPECT_EQ(Gif->TimerProc(), pending);
 }
 
 TEST_F(Binding, ANewLoadReleasesTheEntryAndItsTimer) {
     Load(AnimationGif({10, 10}), 0);
     ASSERT_TRUE(Armed());
     Load(AnimationGif({10}), 0);  // one frame: nothing starts
-    EXPECT_EQ(Gif->Record().TimerProc, nullptr);
+    EXPECT_EQ(Gif->TimerProc(), nullptr);
     EXPECT_FALSE(Armed());
     Load(AnimationGif({10, 10}), 0);
-    EXPECT_NE(Gif->Record().TimerProc, nullptr);
+    EXPECT_NE(Gif->TimerProc(), nullptr);
     ClearRecords();
     Loop.Advance(100);
     EXPECT_EQ(Events(), Strings{"FrameChanged(1,timer)"});

@@ -180,8 +180,8 @@ TEST(ControlSurface, TerminateEmptiesTheControl) {
     h.Gif.Terminate();
     EXPECT_EQ(h.Gif.CurrentFrame(), 0);
     EXPECT_EQ(h.Gif.FrameCount(), 0);
-    EXPECT_TRUE(h.Gif.Record().Frames.empty());
-    EXPECT_FALSE(h.Gif.Record().FramesDC);
+    EXPECT_TRUE(h.Gif.Movie().Frames().empty());
+    EXPECT_FALSE(h.Gif.Movie().FramesDC());
     EXPECT_EQ(h.Loop.ArmedTimerCount(), 0u);
 }
 

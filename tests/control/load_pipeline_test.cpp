@@ -24,14 +24,13 @@ namespace fs = std::filesystem;
 // Exactly a new control's state: nothing of an earlier or a rejected file stays behind, in the
 // record, in what the host reads, or in what it saves.
 void ExpectEmpty(ucAniGIF& g) {
-    const ControlRecord& r = g.Record();
+    const movie::Movie& r = g.Movie();
     EXPECT_EQ(g.ActualWidth(), 0);
     EXPECT_EQ(g.ActualHeight(), 0);
     EXPECT_EQ(g.Loops(), 0);
     EXPECT_EQ(g.LoopsRemaining(), 0);
-    EXPECT_EQ(r.LoopsRemaining, 0);
-    EXPECT_TRUE(r.ScratchBytes.empty());
-    EXPECT_TRUE(r.FrameGifBuffer.empty());
+    EXPECT_EQ(r.LoopsRemaining(), 0);
+    EXPECT_TRUE(r.FrameGifBuffer().empty());
     host::PropertyBag saved;
     g.WriteProperties(saved);
     EXPECT_FALSE(saved.Contains("Loops"));
@@ -39,27 +38,26 @@ void ExpectEmpty(ucAniGIF& g) {
     EXPECT_EQ(g.CurrentFrame(), 0);
     EXPECT_EQ(g.FrameCount(), 0);
     EXPECT_EQ(g.Action(), 0);
-    EXPECT_TRUE(r.Frames.empty());
-    EXPECT_TRUE(r.DataBlocks.empty());
-    EXPECT_TRUE(r.GifBytes.empty());
-    EXPECT_TRUE(r.ColorTableStore.ColorTables.empty());
-    EXPECT_TRUE(r.ColorTableCache.ColorTables.empty());
-    EXPECT_TRUE(r.MaskColorTable.empty());
-    EXPECT_EQ(r.ColorTableStore.ActiveTable, 0);
-    EXPECT_EQ(r.ColorTableCache.ActiveTable, 0);
-    EXPECT_EQ(r.ScreenWidth, 0);
-    EXPECT_EQ(r.ScreenHeight, 0);
-    EXPECT_EQ(r.Loops, 0);
-    EXPECT_EQ(r.ScaleFactorX, 0.0f);
-    EXPECT_EQ(r.ScaleFactorY, 0.0f);
-    EXPECT_EQ(r.ReadPos, 0);
-    EXPECT_EQ(r.TimerProc, nullptr);
-    EXPECT_FALSE(r.FramesDC);
-    EXPECT_FALSE(r.FramesBitmap);
-    EXPECT_FALSE(r.CanvasDC);
-    EXPECT_FALSE(r.CanvasBitmap);
-    EXPECT_FALSE(r.MaskBitmap);
-    EXPECT_FALSE(r.BitMasksFilled);
+    EXPECT_TRUE(r.Frames().empty());
+    EXPECT_TRUE(r.DataBlocks().empty());
+    EXPECT_TRUE(r.FirstBlockPos().empty());
+    EXPECT_TRUE(r.GifBytes().empty());
+    EXPECT_TRUE(r.Tables().ColorTables.empty());
+    EXPECT_TRUE(r.Cache().ColorTables.empty());
+    EXPECT_TRUE(r.MaskColorTable().empty());
+    EXPECT_EQ(r.Tables().LoadedTable, 0);
+    EXPECT_EQ(int(r.CacheValid()), 0);
+    EXPECT_EQ(r.ScreenWidth(), 0);
+    EXPECT_EQ(r.ScreenHeight(), 0);
+    EXPECT_EQ(r.Loops(), 0);
+    EXPECT_EQ(g.ScaleFactorX(), 0.0f);
+    EXPECT_EQ(g.ScaleFactorY(), 0.0f);
+    EXPECT_EQ(g.TimerProc(), nullptr);
+    EXPECT_FALSE(r.FramesDC());
+    EXPECT_FALSE(r.FramesBitmap());
+    EXPECT_FALSE(r.CanvasDC());
+    EXPECT_FALSE(r.CanvasBitmap());
+    EXPECT_FALSE(r.MaskBitmap());
 }
 
 // A temporary file that goes away with the test.
@@ -214,7 +212,7 @@ TEST(LoadPipeline, ByteArrayOfTwoDimensionsIsTakenInMemoryOrder) {
     bytes.resize(100, 0x5A);  // after the trailer: never read
     ControlHarness h(/*runMode=*/false);
     ASSERT_TRUE(h.Gif.LoadAnimatedGIF_Array(bytes, 2));
-    EXPECT_EQ(h.Gif.Record().GifBytes, bytes) << "design time keeps the bytes for saving";
+    EXPECT_EQ(h.Gif.Movie().GifBytes(), bytes) << "design time keeps the bytes for saving";
 }
 
 // The array reaches GifBytes whole whatever the control held before, also when it is the
@@ -226,7 +224,7 @@ TEST(LoadPipeline, ByteArrayReachesGifBytesWhole) {
     both.insert(both.end(), large.begin(), large.end());
 
     ControlHarness h(/*runMode=*/false);  // design time keeps GifBytes
-    const std::vector<uint8_t>& held = h.Gif.Record().GifBytes;
+    const std::vector<uint8_t>& held = h.Gif.Movie().GifBytes();
     struct Step {
         const char* Name;
         std::function<std::vector<uint8_t>()> Want;
@@ -298,15 +296,15 @@ TEST(LoadPipeline, SecondLoadStartsFromTheEmptyState) {
     ControlHarness h(/*runMode=*/false);
     ASSERT_TRUE(h.Gif.LoadAnimatedGIF_Array(withLocals));
     EXPECT_EQ(h.Gif.Loops(), 5);
-    EXPECT_EQ(h.Gif.Record().ColorTableStore.ColorTables.size(), 3u);
+    EXPECT_EQ(h.Gif.Movie().Tables().ColorTables.size(), 3u);
     ASSERT_TRUE(h.Gif.LoadAnimatedGIF_Array(plain));
-    const ControlRecord& r = h.Gif.Record();
+    const movie::Movie& r = h.Gif.Movie();
     EXPECT_EQ(h.Gif.Loops(), 0);
     EXPECT_EQ(h.Gif.FrameCount(), 1);
-    ASSERT_EQ(r.ColorTableStore.ColorTables.size(), 1u);
-    EXPECT_EQ(r.ColorTableStore.ColorTables[0][1], 0xFF0000u);
-    EXPECT_EQ(r.ScreenWidth, 3);
-    EXPECT_EQ(r.ScreenHeight, 2);
+    ASSERT_EQ(r.Tables().ColorTables.size(), 1u);
+    EXPECT_EQ(r.Tables().ColorTables[0][1], 0xFF0000u);
+    EXPECT_EQ(r.ScreenWidth(), 3);
+    EXPECT_EQ(r.ScreenHeight(), 2);
 }
 
 // The reset puts the displaced bitmaps back before deleting the sections, so they are really gone.
@@ -314,7 +312,11 @@ TEST(LoadPipeline, ResetReleasesEveryDrawingObject) {
     ControlHarness h;
     h.Gif.SetDelayAnimation(0);
     ASSERT_TRUE(h.Gif.LoadAnimatedGIF_Array(SolidFramesGif(6, 6, 3, /*disposal=*/1, /*transparent=*/true)));
-    const ControlRecord r = h.Gif.Record();
+    const movie::Movie& m = h.Gif.Movie();
+    const struct {
+        platform::HDC FramesDC, CanvasDC;
+        platform::HBITMAP FramesBitmap, CanvasBitmap, MaskBitmap;
+    } r{m.FramesDC(), m.CanvasDC(), m.FramesBitmap(), m.CanvasBitmap(), m.MaskBitmap()};
     ASSERT_TRUE(r.FramesDC);
     ASSERT_TRUE(r.FramesBitmap);
     h.Gif.LoadAnimatedGIF_Array({});
@@ -345,10 +347,10 @@ TEST(LoadPipeline, DesignTimePictureSizesTheControlToTheGif) {
     EXPECT_EQ(design.Gif.CurrentFrame(), 1);
     EXPECT_EQ(design.Site.WidthPx(), 30);
     EXPECT_EQ(design.Site.HeightPx(), 20);
-    EXPECT_EQ(design.Gif.Record().ScaleFactorX, 1.0f);
-    EXPECT_EQ(design.Gif.Record().ScaleFactorY, 1.0f);
+    EXPECT_EQ(design.Gif.ScaleFactorX(), 1.0f);
+    EXPECT_EQ(design.Gif.ScaleFactorY(), 1.0f);
     EXPECT_EQ(design.Gif.Stretch(), 0);
-    EXPECT_EQ(design.Gif.Record().GifBytes, gif);
+    EXPECT_EQ(design.Gif.Movie().GifBytes(), gif);
     EXPECT_GE(design.Site.RefreshRequests, 1);
     EXPECT_EQ(design.Site.PropertyChanges, std::vector<std::string>{"AnimatedGIF"});
 

@@ -12,7 +12,7 @@
 namespace quillmere::testing {
 namespace {
 
-using control::LoadResult;
+using movie::LoadResult;
 
 uint64_t SurfaceBytes(platform::HDC dc, platform::HBITMAP bitmap) {
     if (!bitmap) return 0;
@@ -22,9 +22,9 @@ uint64_t SurfaceBytes(platform::HDC dc, platform::HBITMAP bitmap) {
 }
 
 // The strip's pixels, every frame's columns.
-std::vector<uint8_t> StripBytes(const ControlRecord& r) {
-    const uint64_t bytes = SurfaceBytes(r.FramesDC, r.FramesBitmap);
-    return std::vector<uint8_t>(r.FramesBits, r.FramesBits + bytes);
+std::vector<uint8_t> StripBytes(const movie::Movie& r) {
+    const uint64_t bytes = SurfaceBytes(r.FramesDC(), r.FramesBitmap());
+    return std::vector<uint8_t>(r.FramesBits(), r.FramesBits() + bytes);
 }
 
 // Canvas mode with a mask and a disposal-3 frame: every kind of surface and save area.
@@ -47,11 +47,11 @@ TEST(MemoryBudget, AFileOverTheBudgetIsRefusedAndLeavesTheControlEmpty) {
     ASSERT_TRUE(gif.LoadAnimatedGIF_Array(bytes));
     EXPECT_EQ(gif.LastLoadResult(), LoadResult::Loaded);
     const uint64_t accounted = gif.MemoryAccounted();
-    const ControlRecord& r = gif.Record();
-    ASSERT_TRUE(r.CanvasBitmap && r.MaskBitmap);
-    const uint64_t surfaces = SurfaceBytes(r.FramesDC, r.FramesBitmap) +
-                              SurfaceBytes(r.CanvasDC, r.CanvasBitmap) +
-                              SurfaceBytes(r.CanvasDC, r.MaskBitmap);
+    const movie::Movie& r = gif.Movie();
+    ASSERT_TRUE(r.CanvasBitmap() && r.MaskBitmap());
+    const uint64_t surfaces = SurfaceBytes(r.FramesDC(), r.FramesBitmap()) +
+                              SurfaceBytes(r.CanvasDC(), r.CanvasBitmap()) +
+                              SurfaceBytes(r.CanvasDC(), r.MaskBitmap());
     EXPECT_GE(accounted, surfaces + bytes.size() + 40 * 30 * 3) << "surfaces, file and save area";
 
     // The budget is inclusive: exactly what the load needs is enough, a byte less is not.
@@ -64,9 +64,9 @@ TEST(MemoryBudget, AFileOverTheBudgetIsRefusedAndLeavesTheControlEmpty) {
     EXPECT_EQ(gif.CurrentFrame(), 0);
     EXPECT_EQ(gif.FrameCount(), 0);
     EXPECT_EQ(gif.MemoryAccounted(), 0u);
-    EXPECT_TRUE(r.GifBytes.empty());
-    EXPECT_TRUE(r.Frames.empty());
-    EXPECT_FALSE(r.FramesDC || r.FramesBitmap || r.CanvasDC || r.CanvasBitmap || r.MaskBitmap);
+    EXPECT_TRUE(r.GifBytes().empty());
+    EXPECT_TRUE(r.Frames().empty());
+    EXPECT_FALSE(r.FramesDC() || r.FramesBitmap() || r.CanvasDC() || r.CanvasBitmap() || r.MaskBitmap());
 }
 
 TEST(MemoryBudget, AFullHdAnimationOfAHundredFramesLoadsUnderTheDefault) {
@@ -83,11 +83,11 @@ TEST(MemoryBudget, AFullHdAnimationOfAHundredFramesLoadsUnderTheDefault) {
     ASSERT_TRUE(h.Gif.LoadAnimatedGIF_Array(bytes));
     EXPECT_EQ(h.Gif.FrameCount(), 100);
     // Frame 1 decoded whole: its first and last pixels hold the run's index.
-    const ControlRecord& r = h.Gif.Record();
+    const movie::Movie& r = h.Gif.Movie();
     const size_t stride = size_t(1920) * 100;
-    EXPECT_EQ(r.FramesBits[size_t(1079) * stride], 1) << "top-left";
-    EXPECT_EQ(r.FramesBits[1919], 1) << "bottom-right";
-    EXPECT_EQ(r.FramesBits[1920], 0) << "frame 2 is not built yet";
+    EXPECT_EQ(r.FramesBits()[size_t(1079) * stride], 1) << "top-left";
+    EXPECT_EQ(r.FramesBits()[1919], 1) << "bottom-right";
+    EXPECT_EQ(r.FramesBits()[1920], 0) << "frame 2 is not built yet";
     const uint64_t strip = uint64_t{1920} * 100 * 1080;
     EXPECT_GE(h.Gif.MemoryAccounted(), strip);
     EXPECT_LE(h.Gif.MemoryAccounted(), 210 * control::kMebibyte);
@@ -107,17 +107,17 @@ TEST(MemoryBudget, DecodingThreadsUseOnlyTheRoomTheBudgetSpares) {
     h.Gif.SetDecodeWorkers(1);
     ASSERT_TRUE(h.Gif.LoadAnimatedGIF_Array(bytes));
     const uint64_t serial = h.Gif.MemoryAccounted();
-    const std::vector<uint8_t> serialStrip = StripBytes(h.Gif.Record());
+    const std::vector<uint8_t> serialStrip = StripBytes(h.Gif.Movie());
 
     h.Gif.SetDecodeWorkers(2);
     ASSERT_TRUE(h.Gif.LoadAnimatedGIF_Array(bytes));
     EXPECT_GT(h.Gif.MemoryAccounted(), serial) << "two threads add their buffers";
-    EXPECT_EQ(StripBytes(h.Gif.Record()), serialStrip);
+    EXPECT_EQ(StripBytes(h.Gif.Movie()), serialStrip);
 
     h.Gif.SetMemoryBudget(serial);
     ASSERT_TRUE(h.Gif.LoadAnimatedGIF_Array(bytes));
     EXPECT_EQ(h.Gif.MemoryAccounted(), serial) << "no room: the host's thread decodes";
-    EXPECT_EQ(StripBytes(h.Gif.Record()), serialStrip);
+    EXPECT_EQ(StripBytes(h.Gif.Movie()), serialStrip);
 }
 
 TEST(MemoryBudget, TheParserStopsAtTablesOverTheBudget) {
@@ -129,7 +129,7 @@ TEST(MemoryBudget, TheParserStopsAtTablesOverTheBudget) {
     h.Gif.SetMemoryBudget(32 * 1024);
     EXPECT_FALSE(h.Gif.LoadAnimatedGIF_Array(bytes));
     EXPECT_EQ(h.Gif.LastLoadResult(), LoadResult::OverMemoryBudget);
-    EXPECT_TRUE(h.Gif.Record().Frames.empty());
+    EXPECT_TRUE(h.Gif.Movie().Frames().empty());
 
     // What is not a GIF is named so whatever the budget.
     h.Gif.SetMemoryBudget(0);
@@ -163,11 +163,11 @@ TEST(LoadResult, NamesWhyALoadEndedAsItDid) {
         SCOPED_TRACE(c.name);
         h.Gif.LoadAnimatedGIF_Array(c.bytes);
         EXPECT_EQ(h.Gif.LastLoadResult(), c.expected);
-        EXPECT_EQ(control::to_string(h.Gif.LastLoadResult()), c.phrase);
+        EXPECT_EQ(movie::to_string(h.Gif.LastLoadResult()), c.phrase);
     }
     h.Gif.SetMemoryBudget(1024);
     h.Gif.LoadAnimatedGIF_Array(SolidFramesGif(64, 64, 2));
-    EXPECT_EQ(control::to_string(h.Gif.LastLoadResult()), "over the memory budget");
+    EXPECT_EQ(movie::to_string(h.Gif.LastLoadResult()), "over the memory budget");
 }
 
 }  // namespace

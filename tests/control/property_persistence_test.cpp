@@ -121,7 +121,7 @@ TEST(PropertyPersistence, SettingsAreInPlaceBeforeTheStoredGifLoads) {
     ControlHarness h(/*runMode=*/true, host::ContainerUnit::Pixels, 100, 100, &bag);
     ASSERT_EQ(h.Gif.FrameCount(), 2);
     EXPECT_EQ(FramePicture(h.Gif, 1), "01/00") << "frame 1 built mirrored";
-    EXPECT_TRUE(h.Gif.Record().DataBlocks.empty()) << "no frame left for a deferred decode";
+    EXPECT_TRUE(h.Gif.Movie().DataBlocks().empty()) << "no frame left for a deferred decode";
     EXPECT_EQ(FramePicture(h.Gif, 2), "02/00") << "frame 2 built mirrored";
 }
 
@@ -167,7 +167,7 @@ TEST(PropertyPersistence, DesignTimePictureSurvivesSaving) {
     ControlHarness back(false, host::ContainerUnit::Pixels, 100, 100, &bag);
     EXPECT_EQ(back.Gif.FrameCount(), 4);
     EXPECT_EQ(back.Gif.Loops(), 3);
-    EXPECT_EQ(back.Gif.Record().ScreenWidth, 6);
+    EXPECT_EQ(back.Gif.Movie().ScreenWidth(), 6);
 }
 
 // Noise frames of 256 colours compress to more than a byte a pixel: a saved GIF of several MB.
@@ -216,7 +216,7 @@ TEST(PropertyPersistence, SavedSettingsRoundTripThroughTheSerialisedForm) {
         ASSERT_TRUE(reopened);
         ControlHarness run(/*runMode=*/true, host::ContainerUnit::Pixels, 100, 100, &*reopened);
         EXPECT_EQ(run.Gif.FrameCount(), c.Frames);
-        EXPECT_EQ(run.Gif.Record().ScreenWidth, design.Gif.Record().ScreenWidth);
+        EXPECT_EQ(run.Gif.Movie().ScreenWidth(), design.Gif.Movie().ScreenWidth());
         EXPECT_EQ(run.Gif.MinFrameDelay(), 70);
         EXPECT_EQ(run.Gif.Loops(), 4);
         EXPECT_EQ(run.Gif.LoopsRemaining(), 4);

@@ -144,8 +144,8 @@ TEST(RemoteLoading, FailuresKeepTheImageOnShow) {
 
             EXPECT_EQ(g.FrameCount(), 3);
             EXPECT_EQ(g.Action(), 1);
-            EXPECT_EQ(g.Record().ScreenWidth, 2);
-            EXPECT_EQ(g.Record().GifBytes, decodePending ? kShown : std::vector<uint8_t>{});
+            EXPECT_EQ(g.Movie().ScreenWidth(), 2);
+            EXPECT_EQ(g.Movie().GifBytes(), decodePending ? kShown : std::vector<uint8_t>{});
             stage.H.Site.OnEvent = nullptr;
             stage.H.Loop.Advance(100);
             EXPECT_TRUE(AllFramesDecoded(g));
@@ -215,7 +215,7 @@ TEST(RemoteLoading, DownloadsEndAtTheBudgetAndTheTransferLimits) {
         EXPECT_EQ(site.CancelledDownloads, Strings{"remoteGIF"});
         EXPECT_FALSE(site.Streaming());
         EXPECT_EQ(g.FrameCount(), 3);
-        EXPECT_EQ(g.Record().ScreenWidth, 2);
+        EXPECT_EQ(g.Movie().ScreenWidth(), 2);
         const int32_t frame = g.CurrentFrame();
         stage.H.Loop.Advance(100);
         EXPECT_NE(g.CurrentFrame(), frame) << "the animation plays on";
@@ -232,7 +232,7 @@ TEST(RemoteLoading, AStreamedBodyWithinTheLimitsLoads) {
     EXPECT_FALSE(stage.H.Site.Streaming());
     EXPECT_EQ(stage.H.Gif.LastRemoteFailure(), host::RemoteFailure::None);
     EXPECT_EQ(stage.H.Gif.FrameCount(), 2);
-    EXPECT_EQ(stage.H.Gif.Record().ScreenWidth, 300);
+    EXPECT_EQ(stage.H.Gif.Movie().ScreenWidth(), 300);
 }
 
 // The size offered is the header's screen in container units, rounded down; the load that
@@ -274,7 +274,7 @@ TEST(RemoteLoading, AcceptedDownloadOffersItsSizeThenLoads) {
         EXPECT_EQ(offered.gifWidth, 4500.0f) << "15 twips a pixel";
         EXPECT_EQ(offered.gifHeight, 3000.0f);
         EXPECT_EQ(g.FrameCount(), 2);
-        EXPECT_EQ(g.Record().ScreenWidth, 300);
+        EXPECT_EQ(g.Movie().ScreenWidth(), 300);
         EXPECT_EQ(g.Action(), 1);
         EXPECT_EQ(stage.H.Site.WidthPx(), c.WantWidthPx);
         EXPECT_EQ(stage.H.Site.HeightPx(), c.WantHeightPx);
@@ -292,7 +292,7 @@ TEST(RemoteLoading, ValidHeaderWithGarbageEmptiesTheControlSilently) {
     EXPECT_EQ(EventNames(stage.H.Site), Strings{"RemoteLoadComplete"});
     EXPECT_EQ(stage.H.Gif.CurrentFrame(), 0);
     EXPECT_EQ(stage.H.Gif.ActualWidth(), 0);
-    EXPECT_TRUE(stage.H.Gif.Record().GifBytes.empty());
+    EXPECT_TRUE(stage.H.Gif.Movie().GifBytes().empty());
     EXPECT_EQ(stage.H.Loop.ArmedTimerCount(), 0u);
 }
 
@@ -330,7 +330,7 @@ TEST(RemoteLoading, ImageOnShowPlaysUntilTheDownloadCompletes) {
     }
     EXPECT_EQ(seen, (Strings{"FrameChanged 1", "FrameChanged 2", "RemoteLoadComplete", "FrameChanged 1"}));
     EXPECT_EQ(g.FrameCount(), 2);
-    EXPECT_EQ(g.Record().ScreenWidth, 300);
+    EXPECT_EQ(g.Movie().ScreenWidth(), 300);
     EXPECT_EQ(g.Action(), 1);
 }
 

@@ -1,6 +1,6 @@
 // Stretch modes: the scale factors and sizes of each mode, the resize handler through a host,
 // its guard against the resize its own Size call causes, the Stretch setter and ActualWidth.
-#include "render/stretch_geometry.h"
+#include "control/stretch_geometry.h"
 
 #include <gtest/gtest.h>
 
@@ -42,7 +42,7 @@ TEST(StretchGeometry, ScaleAndSizeOfEachMode) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
-        const render::StretchResult r = render::ComputeStretch(c.Stretch, c.ScreenW, c.ScreenH, c.AvailW, c.AvailH);
+        const control::StretchResult r = control::ComputeStretch(c.Stretch, c.ScreenW, c.ScreenH, c.AvailW, c.AvailH);
         EXPECT_EQ(r.ScaleX, c.WantScaleX);
         EXPECT_EQ(r.ScaleY, c.WantScaleY);
         EXPECT_EQ(r.WidthPx, c.WantW);
@@ -51,12 +51,12 @@ TEST(StretchGeometry, ScaleAndSizeOfEachMode) {
 }
 
 TEST(StretchGeometry, RoundingSaturates) {
-    EXPECT_EQ(render::RoundHalfEven(2.5), 2);
-    EXPECT_EQ(render::RoundHalfEven(-2.5), -2);
-    EXPECT_EQ(render::RoundHalfEven(3.5), 4);
-    EXPECT_EQ(render::RoundHalfEven(1e12), std::numeric_limits<int32_t>::max());
-    EXPECT_EQ(render::RoundHalfEven(-1e12), std::numeric_limits<int32_t>::min());
-    EXPECT_EQ(render::RoundHalfEven(std::numeric_limits<double>::quiet_NaN()), 0);
+    EXPECT_EQ(control::RoundHalfEven(2.5), 2);
+    EXPECT_EQ(control::RoundHalfEven(-2.5), -2);
+    EXPECT_EQ(control::RoundHalfEven(3.5), 4);
+    EXPECT_EQ(control::RoundHalfEven(1e12), std::numeric_limits<int32_t>::max());
+    EXPECT_EQ(control::RoundHalfEven(-1e12), std::numeric_limits<int32_t>::min());
+    EXPECT_EQ(control::RoundHalfEven(std::numeric_limits<double>::quiet_NaN()), 0);
 }
 
 // A host resize of a loaded control reapplies the mode: new factors and, through Size, new size.
@@ -74,11 +74,11 @@ TEST(StretchGeometry, ResizeReappliesTheMode) {
         h.Gif.SetStretch(c.Stretch);
         ASSERT_TRUE(h.Gif.LoadAnimatedGIF_Array(SolidFramesGif(100, 100, 1)));
         h.Site.ResizePx(150, 50);
-        EXPECT_EQ(h.Gif.Record().ScaleFactorX, c.WantScaleX);
-        EXPECT_EQ(h.Gif.Record().ScaleFactorY, c.WantScaleY);
+        EXPECT_EQ(h.Gif.ScaleFactorX(), c.WantScaleX);
+        EXPECT_EQ(h.Gif.ScaleFactorY(), c.WantScaleY);
         EXPECT_EQ(h.Site.WidthPx(), c.WantW);
         EXPECT_EQ(h.Site.HeightPx(), c.WantH);
-        EXPECT_EQ(h.Gif.Record().ScreenHeight, 100);
+        EXPECT_EQ(h.Gif.Movie().ScreenHeight(), 100);
     }
 }
 
@@ -87,7 +87,7 @@ TEST(StretchGeometry, ResizeOfAnEmptyControlKeepsTheHostSize) {
     h.Site.ResizePx(150, 50);
     EXPECT_EQ(h.Site.WidthPx(), 150);
     EXPECT_EQ(h.Site.HeightPx(), 50);
-    EXPECT_EQ(h.Gif.Record().ScaleFactorX, 0.0f);
+    EXPECT_EQ(h.Gif.ScaleFactorX(), 0.0f);
 }
 
 // A host whose Size answers with a size of its own and delivers Resize inside the call, as real
@@ -143,11 +143,11 @@ TEST(StretchGeometry, ResizeDuringItsOwnSizeCallHasNoEffect) {
     EXPECT_EQ(host.SizeCalls, 1);
     EXPECT_EQ(host.WidthPx, 47.0f);
     EXPECT_EQ(host.HeightPx, 33.0f);
-    EXPECT_EQ(gif.Record().ScreenHeight, 30);
+    EXPECT_EQ(gif.Movie().ScreenHeight(), 30);
 
     gif.Resize();
     EXPECT_EQ(host.SizeCalls, 2);
-    EXPECT_EQ(gif.Record().ScreenHeight, 30);
+    EXPECT_EQ(gif.Movie().ScreenHeight(), 30);
     gif.Terminate();
 }
 
@@ -158,14 +158,14 @@ TEST(StretchGeometry, StretchSetterPausesResizesAndResumes) {
     ASSERT_TRUE(h.Gif.LoadAnimatedGIF_Array(SolidFramesGif(100, 100, 3)));
     ASSERT_EQ(h.Gif.Action(), 1);
     h.Site.ResizePx(150, 50);
-    ASSERT_EQ(h.Gif.Record().ScaleFactorX, 1.5f);
+    ASSERT_EQ(h.Gif.ScaleFactorX(), 1.5f);
     h.ClearRecords();
 
     h.Gif.SetStretch(1);
     EXPECT_EQ(h.Gif.Action(), 1) << "playback resumes";
     EXPECT_EQ(h.Site.RefreshRequests, 0) << "no extra repaint while playing";
     EXPECT_EQ(h.Site.PropertyChanges, std::vector<std::string>{"Stretch"});
-    EXPECT_EQ(h.Gif.Record().ScaleFactorX, 0.5f);
+    EXPECT_EQ(h.Gif.ScaleFactorX(), 0.5f);
     EXPECT_EQ(h.Site.WidthPx(), 50);
     EXPECT_EQ(h.Site.HeightPx(), 50);
 

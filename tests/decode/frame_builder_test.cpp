@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "decode/frame_gif.h"
-#include "decode/gif_parser.h"
-#include "decode/index_palette.h"
-#include "decode/scanline_bytes.h"
+#include "movie/frame_gif.h"
+#include "movie/gif_parser.h"
+#include "movie/index_palette.h"
+#include "movie/scanline_bytes.h"
 #include "gif/lzw_decoder.h"
 #include "platform/picture.h"
 #include "platform/workers/copy_ahead.h"
@@ -23,7 +23,7 @@
 namespace quillmere::testing {
 namespace {
 
-using decode::FrameGifSource;
+using movie::FrameGifSource;
 
 // ---- Row sizes
 
@@ -39,34 +39,38 @@ TEST(ScanlineBytes, PadsRowsToFourBytesAndRefusesOverflow) {
         {8, 268435453, std::nullopt}, {24, std::numeric_limits<int32_t>::max(), std::nullopt},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(decode::ScanlineBytes(c.bitsPerPixel, c.width), c.bytes)
+        EXPECT_EQ(movie::ScanlineBytes(c.bitsPerPixel, c.width), c.bytes)
             << int(c.bitsPerPixel) << " bits x " << c.width;
     }
 }
 
 // ---- The one-image GIF
 
-// The parsed frame table of a file, as the builder finds it before building.
-ControlRecord Parsed(const std::vector<uint8_t>& bytes) {
-    ControlRecord rec;
-    rec.GifBytes = bytes;
-    decode::FillBitMasks(rec);
-    decode::ParseGifStream(rec);
-    return rec;
+// The parsed frame table of a file, as the builder finds it before building, beside the file.
+struct ParsedFile : movie::ParsedGif {
+    std::vector<uint8_t> GifBytes;
+};
+
+ParsedFile Parsed(const std::vector<uint8_t>& bytes) {
+    ParsedFile file;
+    static_cast<movie::ParsedGif&>(file) = movie::ParseGif(bytes, UINT64_MAX);
+    file.GifBytes = bytes;
+    return file;
 }
 
-FrameGifSource SourceOf(const ControlRecord& rec, size_t frameIndex) {
+FrameGifSource SourceOf(const ParsedFile& rec, size_t frameIndex) {
     const FrameRecord& frame = rec.Frames[frameIndex];
     const DataBlock& block = rec.DataBlocks[frameIndex];
-    return {block.StartPos != frame.DataPos ? frame.DataPos : 0, block.StartPos, block.Length,
+    const int32_t firstBlock = rec.FirstBlockPos[frameIndex];
+    return {block.StartPos != firstBlock ? firstBlock : 0, block.StartPos, block.Length,
             frame.ColorTableIndex != 0};
 }
 
-std::vector<uint8_t> Assemble(const ControlRecord& rec, size_t frameIndex, int32_t& length) {
+std::vector<uint8_t> Assemble(const ParsedFile& rec, size_t frameIndex, int32_t& length) {
     const FrameGifSource source = SourceOf(rec, frameIndex);
-    std::vector<uint8_t> buffer(decode::FrameBlockRoom(rec.GifBytes, source) + decode::kFrameGifOverheadBytes);
-    decode::WriteFrameGifHead(buffer, rec.GifBytes);
-    const std::optional<int32_t> assembled = decode::AssembleFrameGif(buffer, rec.GifBytes, source);
+    std::vector<uint8_t> buffer(movie::FrameBlockRoom(rec.GifBytes, source) + movie::kFrameGifOverheadBytes);
+    movie::WriteFrameGifHead(buffer, rec.GifBytes);
+    const std::optional<int32_t> assembled = movie::AssembleFrameGif(buffer, rec.GifBytes, source);
     length = assembled.value_or(0);
     buffer.resize(size_t(length));
     return buffer;
@@ -106,7 +110,7 @@ TEST(FrameGif, HoldsHeaderIndexPaletteControlAndBlockByteForByte) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const ControlRecord rec = Parsed(c.gif);
+        const ParsedFile rec = Parsed(c.gif);
         ASSERT_GT(rec.Frames.size(), c.frameIndex);
         const FrameRecord& frame = rec.Frames[c.frameIndex];
         const DataBlock& block = rec.DataBlocks[c.frameIndex];
@@ -120,7 +124,7 @@ TEST(FrameGif, HoldsHeaderIndexPaletteControlAndBlockByteForByte) {
         EXPECT_EQ(out[10], c.gif[10] | 0x87);
         EXPECT_EQ(Bytes(out, 11, 2), Bytes(c.gif, 11, 2));
         EXPECT_EQ(Bytes(out, 13, 768),
-                  std::vector<uint8_t>(decode::IndexPalette.GifTable.begin(), decode::IndexPalette.GifTable.end()));
+                  std::vector<uint8_t>(movie::IndexPalette.GifTable.begin(), movie::IndexPalette.GifTable.end()));
 
         size_t at = 781;
         if (c.control) {
@@ -132,7 +136,7 @@ TEST(FrameGif, HoldsHeaderIndexPaletteControlAndBlockByteForByte) {
         std::fill_n(want.begin() + 1, 4, uint8_t{0});
         if (frame.ColorTableIndex != 0) {
             const size_t entries = size_t{2} << (want[9] & 7);
-            std::copy_n(decode::IndexPalette.GifTable.begin(), 3 * entries, want.begin() + 10);
+            std::copy_n(movie::IndexPalette.GifTable.begin(), 3 * entries, want.begin() + 10);
         }
         EXPECT_EQ(Bytes(out, at, want.size()), want) << "image block";
         EXPECT_EQ(size_t(length), at + want.size() + 1);
@@ -157,16 +161,16 @@ TEST(FrameGif, BlockCutByTheEndOfTheFileIsClosedWithinItsRoom) {
     for (size_t i = 0; i < noise.size(); ++i) noise[i] = uint8_t((i * 7 + i / 13) % 8);
     const std::vector<uint8_t> whole =
         FixtureGif(30, 20, {{0, 0, 2, 2, Pixels({"12", "34"})}, {0, 0, 30, 20, noise}});
-    const ControlRecord full = Parsed(whole);
+    const ParsedFile full = Parsed(whole);
     ASSERT_EQ(full.Frames.size(), 2u);
     const size_t dataStart = size_t(full.DataBlocks[1].StartPos - 1) + 11;  // after the code size
 
     for (size_t cut = dataStart; cut < size_t(full.DataBlocks[1].StartPos - 1 + full.DataBlocks[1].Length); ++cut) {
         SCOPED_TRACE("cut at " + std::to_string(cut));
-        const ControlRecord rec = Parsed(std::vector<uint8_t>(whole.begin(), whole.begin() + ptrdiff_t(cut)));
+        const ParsedFile rec = Parsed(std::vector<uint8_t>(whole.begin(), whole.begin() + ptrdiff_t(cut)));
         ASSERT_EQ(rec.Frames.size(), 2u);
         const FrameGifSource source = SourceOf(rec, 1);
-        EXPECT_LE(decode::FrameBlockRoom(rec.GifBytes, source), size_t(source.Length));
+        EXPECT_LE(movie::FrameBlockRoom(rec.GifBytes, source), size_t(source.Length));
         int32_t length = 0;
         const std::vector<uint8_t> out = Assemble(rec, 1, length);
         ASSERT_GT(length, 0);
@@ -191,7 +195,7 @@ TEST(FrameGif, ImageReadInPlaceDecodesAsItsOneImageGif) {
     const RgbTable local{0x102030, 0x405060, 0x708090, 0xA0B0C0, 0x111111, 0x222222, 0x333333, 0x444444};
     const std::vector<uint8_t> whole =
         FixtureGif(30, 20, {{0, 0, 2, 2, Pixels({"12", "34"})}, {0, 0, 30, 20, noise, Gce(1), local, true}});
-    const ControlRecord full = Parsed(whole);
+    const ParsedFile full = Parsed(whole);
     ASSERT_EQ(full.Frames.size(), 2u);
     const size_t dataStart = size_t(full.DataBlocks[1].StartPos - 1) + 10 + local.size() * 3;
     const auto decoded = [](const std::function<void(const gif::IndexTarget&)>& decode) {
@@ -201,12 +205,12 @@ TEST(FrameGif, ImageReadInPlaceDecodesAsItsOneImageGif) {
     };
     for (size_t cut = dataStart + 1; cut <= whole.size(); ++cut) {
         SCOPED_TRACE("cut at " + std::to_string(cut));
-        const ControlRecord rec = Parsed(std::vector<uint8_t>(whole.begin(), whole.begin() + ptrdiff_t(cut)));
+        const ParsedFile rec = Parsed(std::vector<uint8_t>(whole.begin(), whole.begin() + ptrdiff_t(cut)));
         ASSERT_EQ(rec.Frames.size(), 2u);
         int32_t length = 0;
         const std::vector<uint8_t> frameGif = Assemble(rec, 1, length);
         const std::unique_ptr<platform::Picture> picture = platform::PictureFromBytes(frameGif, length);
-        const std::optional<decode::FrameImageData> image = decode::FrameImage(rec.GifBytes, SourceOf(rec, 1));
+        const std::optional<movie::FrameImageData> image = movie::FrameImage(rec.GifBytes, SourceOf(rec, 1));
         ASSERT_EQ(image.has_value(), picture != nullptr);
         if (!image) continue;
         EXPECT_TRUE(image->Interlaced);
@@ -255,15 +259,15 @@ TEST(FrameBuilderSurfaces, ModeAndMaskFollowDisposalsTransparencyAndCoverage) {
         Stage stage(16, 16, c.runMode);
         const std::vector<uint8_t> gif = FixtureGif(4, 4, c.frames);
         ASSERT_TRUE(stage.Load(gif));
-        const ControlRecord& rec = stage.Rec();
-        EXPECT_EQ(SizeOf(rec.FramesDC), c.strip);
-        EXPECT_EQ(bool(rec.CanvasBitmap), c.canvas);
-        EXPECT_EQ(bool(rec.MaskBitmap), c.mask);
-        EXPECT_EQ(rec.MaskColorTable.size(), c.maskColorTable ? 256u : 0u);
+        const movie::Movie& rec = stage.Rec();
+        EXPECT_EQ(SizeOf(rec.FramesDC()), c.strip);
+        EXPECT_EQ(bool(rec.CanvasBitmap()), c.canvas);
+        EXPECT_EQ(bool(rec.MaskBitmap()), c.mask);
+        EXPECT_EQ(rec.MaskColorTable().size(), c.maskColorTable ? 256u : 0u);
         if (c.canvas) {
-            EXPECT_EQ(SizeOf(rec.CanvasDC), (SurfaceSize{rec.ScreenWidth, rec.ScreenHeight, 24}));
+            EXPECT_EQ(SizeOf(rec.CanvasDC()), (SurfaceSize{rec.ScreenWidth(), rec.ScreenHeight(), 24}));
         }
-        EXPECT_EQ(rec.GifBytes.size(), c.runMode ? 0u : gif.size()) << "run mode releases the file bytes";
+        EXPECT_EQ(rec.GifBytes().size(), c.runMode ? 0u : gif.size()) << "run mode releases the file bytes";
     }
 }
 
@@ -316,7 +320,7 @@ TEST(FrameBuilderStrip, HoldsEveryFramesIndicesInItsOwnColumns) {
         Stage stage;
         ASSERT_TRUE(stage.Load(c.gif));
         std::vector<int32_t> dataPos;
-        for (const FrameRecord& frame : stage.Rec().Frames) dataPos.push_back(frame.DataPos);
+        for (const FrameRecord& frame : stage.Rec().Frames()) dataPos.push_back(frame.StripColumn);
         EXPECT_EQ(dataPos, c.dataPos);
         EXPECT_EQ(stage.Strip(), c.strip);
     }
@@ -328,11 +332,11 @@ TEST(FrameBuilderStrip, WidthsTenTwentyThirtyGiveColumnsZeroTenThirty) {
                                       {{0, 0, 10, 1, std::vector<uint8_t>(10, 1)},
                                        {0, 0, 20, 2, std::vector<uint8_t>(40, 2), Gce(1)},
                                        {0, 0, 30, 1, std::vector<uint8_t>(30, 3), Gce(1)}})));
-    const ControlRecord& rec = stage.Rec();
-    EXPECT_EQ(rec.Frames[0].DataPos, 0);
-    EXPECT_EQ(rec.Frames[1].DataPos, 10);
-    EXPECT_EQ(rec.Frames[2].DataPos, 30);
-    EXPECT_EQ(SizeOf(rec.FramesDC), (SurfaceSize{60, 2, 8}));
+    const movie::Movie& rec = stage.Rec();
+    EXPECT_EQ(rec.Frames()[0].StripColumn, 0);
+    EXPECT_EQ(rec.Frames()[1].StripColumn, 10);
+    EXPECT_EQ(rec.Frames()[2].StripColumn, 30);
+    EXPECT_EQ(SizeOf(rec.FramesDC()), (SurfaceSize{60, 2, 8}));
 }
 
 // A file cut inside frame 2's image data still loads: frame 1 whole, frame 2 as far as its
@@ -341,7 +345,7 @@ TEST(FrameBuilderStrip, FileCutInsideAFrameLoadsTheStoredPart) {
     std::vector<uint8_t> rows(6 * 4);
     for (size_t i = 0; i < rows.size(); ++i) rows[i] = uint8_t(1 + i % 7);
     const std::vector<uint8_t> whole = FixtureGif(6, 4, {{0, 0, 2, 1, Pixels({"34"})}, {0, 0, 6, 4, rows, Gce(1)}});
-    const ControlRecord full = Parsed(whole);
+    const ParsedFile full = Parsed(whole);
     const size_t end = size_t(full.DataBlocks[1].StartPos - 1 + full.DataBlocks[1].Length);
     for (size_t cut = end - 4; cut < end; ++cut) {
         SCOPED_TRACE("cut at " + std::to_string(cut));
@@ -350,7 +354,7 @@ TEST(FrameBuilderStrip, FileCutInsideAFrameLoadsTheStoredPart) {
         const std::vector<std::string> strip = stage.Strip();
         ASSERT_EQ(strip.size(), 4u);
         EXPECT_EQ(strip[0].substr(0, 2), "34");
-        EXPECT_EQ(stage.Rec().Frames[1].DataPos, 2);
+        EXPECT_EQ(stage.Rec().Frames()[1].StripColumn, 2);
     }
 }
 
@@ -360,7 +364,7 @@ TEST(FrameBuilderStrip, FileCutInsideAFrameLoadsTheStoredPart) {
 // the timer arms and the events.
 struct LoadTrace {
     std::vector<std::string> Strip;
-    std::vector<int32_t> DataPos;
+    std::vector<int32_t> StripColumn;
     std::vector<std::string> Arms;
     std::vector<std::string> Events;
     bool operator==(const LoadTrace&) const = default;
@@ -374,7 +378,7 @@ LoadTrace TraceLoad(const std::vector<uint8_t>& gif, int32_t delayAnimation, int
     stage.Site.PaintNow();  // frame 1 on screen while the threads may still be writing the strip
     for (int tick = 0; tick < 8 && stage.Loop.AdvanceToNextTimer(); ++tick) stage.Site.PaintNow();
     trace.Strip = stage.Strip();
-    for (const FrameRecord& frame : stage.Rec().Frames) trace.DataPos.push_back(frame.DataPos);
+    for (const FrameRecord& frame : stage.Rec().Frames()) trace.StripColumn.push_back(frame.StripColumn);
     for (const auto& arm : stage.Loop.ArmLog()) {
         trace.Arms.push_back(std::to_string(arm.AtMs) + "+" + std::to_string(arm.IntervalMs));
     }
@@ -479,24 +483,24 @@ TEST(FrameBuilderCompletion, ReleasesWorkBuffersThenStartsOrAnnounces) {
         // On the host's thread alone, frames 2..N stay untouched until the tick.
         stage.Gif.SetDecodeWorkers(1);
         ASSERT_TRUE(stage.Load(gif, c.delayAnimation));
-        const ControlRecord& rec = stage.Rec();
+        const movie::Movie& rec = stage.Rec();
         if (c.deferred) {
             EXPECT_EQ(stage.Strip(), (std::vector<std::string>{"11" + std::string(2 * size_t(c.frames - 1), '0')}));
-            EXPECT_FALSE(rec.FrameGifBuffer.empty()) << "held until the deferred pass";
+            EXPECT_FALSE(rec.FrameGifBuffer().empty()) << "held until the deferred pass";
             stage.Loop.Advance(20);
         }
         std::string want;
         for (int k = 0; k < (c.runMode ? c.frames : 1); ++k) want += std::string(2, char('1' + k));
         EXPECT_EQ(stage.Strip(), (std::vector<std::string>{want}));
-        EXPECT_EQ(rec.FrameGifBuffer.capacity(), 0u);
-        EXPECT_EQ(rec.DataBlocks.capacity(), 0u);
-        EXPECT_EQ(rec.BitMasks, (std::array<int32_t, 9>{}));
+        EXPECT_EQ(rec.FrameGifBuffer().capacity(), 0u);
+        EXPECT_EQ(rec.DataBlocks().capacity(), 0u);
+        EXPECT_EQ(rec.FirstBlockPos().capacity(), 0u);
         if (c.runMode) {
-            EXPECT_EQ(rec.GifBytes.capacity(), 0u);
+            EXPECT_EQ(rec.GifBytes().capacity(), 0u);
         } else {
-            EXPECT_EQ(rec.GifBytes.size(), gif.size());
+            EXPECT_EQ(rec.GifBytes().size(), gif.size());
         }
-        EXPECT_EQ(rec.Mirrored, 0);
+        EXPECT_EQ(stage.Gif.Mirrored(), 0);
         EXPECT_EQ(stage.Gif.Action(), c.actionAfter);
         std::vector<std::string> events;
         for (const host::ControlEvent& event : stage.Site.Events) {

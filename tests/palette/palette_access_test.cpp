@@ -49,8 +49,8 @@ std::vector<int32_t> Values(const Int32Array& array) {
     return {array.Elements().begin(), array.Elements().end()};
 }
 
-std::vector<uint32_t> Colors(const ControlRecord& rec, size_t table, size_t count) {
-    const ColorTable& t = rec.ColorTableStore.ColorTables.at(table);
+std::vector<uint32_t> Colors(const movie::Movie& rec, size_t table, size_t count) {
+    const ColorTable& t = rec.Tables().ColorTables.at(table);
     return {t.begin(), t.begin() + static_cast<ptrdiff_t>(count)};
 }
 
@@ -135,20 +135,20 @@ TEST(SetPalette, WritesTheChosenTableFromTheArraysLowerBound) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         PausedControl control(Global256Gif());
-        const ControlRecord& rec = control.Gif.Record();
-        const auto tablesBefore = rec.ColorTableStore.ColorTables;
+        const movie::Movie& rec = control.Gif.Movie();
+        const auto tablesBefore = rec.Tables().ColorTables;
         Int32Array entries = c.entries;
         EXPECT_EQ(bool(control.Gif.SetPalette(c.frameIndex, entries)), c.written);
         EXPECT_EQ(entries, c.entries) << "the caller's array is only read";
         EXPECT_EQ(control.Site.RefreshRequests, c.repaints ? 1 : 0);
         EXPECT_EQ(control.Gif.Action(), 2);
         if (!c.written) {
-            EXPECT_EQ(rec.ColorTableStore.ColorTables, tablesBefore) << "nothing changed";
+            EXPECT_EQ(rec.Tables().ColorTables, tablesBefore) << "nothing changed";
             continue;
         }
-        EXPECT_EQ(rec.ColorTableStore.ActiveTable, -1) << "the next draw reloads the table";
-        EXPECT_EQ(rec.ColorTableStore.ColorTables[0][kColorCountEntry], 256u);
-        EXPECT_EQ(rec.ColorTableStore.ColorTables[1], tablesBefore[1]) << "the local table is untouched";
+        EXPECT_EQ(rec.Tables().LoadedTable, -1) << "the next draw reloads the table";
+        EXPECT_EQ(rec.Tables().ColorTables[0][kColorCountEntry], 256u);
+        EXPECT_EQ(rec.Tables().ColorTables[1], tablesBefore[1]) << "the local table is untouched";
         Int32Array readBack;
         ASSERT_TRUE(control.Gif.GetPalette(0, readBack));
         EXPECT_EQ(Values(readBack), first256);
@@ -157,14 +157,14 @@ TEST(SetPalette, WritesTheChosenTableFromTheArraysLowerBound) {
 
 TEST(SetPalette, ALocalTableKeepsItsCountAndTheEntriesAboveIt) {
     PausedControl control(MixedTablesGif());
-    const ControlRecord& rec = control.Gif.Record();
-    const ColorTable before = rec.ColorTableStore.ColorTables.at(1);
+    const movie::Movie& rec = control.Gif.Movie();
+    const ColorTable before = rec.Tables().ColorTables.at(1);
     Int32Array entries = Int32Array::FromValues(std::vector<int32_t>{0x123456, 0x654321, 0x777777});
     ASSERT_TRUE(control.Gif.SetPalette(2, entries));
     ColorTable want = before;
     want[0] = 0x123456;
     want[1] = 0x654321;
-    EXPECT_EQ(rec.ColorTableStore.ColorTables.at(1), want);
+    EXPECT_EQ(rec.Tables().ColorTables.at(1), want);
     EXPECT_EQ(Colors(rec, 0, 4), (std::vector<uint32_t>{0x000000, 0xFF0000, 0x00FF00, 0x0000FF}));
 }
 
@@ -172,7 +172,7 @@ TEST(SetPalette, AGlobalTableTheFileLacksTakesNothingAndSucceeds) {
     PausedControl control(MixedTablesGif(false));
     Int32Array none(0, -1);
     EXPECT_TRUE(control.Gif.SetPalette(0, none));
-    EXPECT_EQ(control.Gif.Record().ColorTableStore.ColorTables[0][kColorCountEntry], 0u);
+    EXPECT_EQ(control.Gif.Movie().Tables().ColorTables[0][kColorCountEntry], 0u);
 }
 
 TEST(SetPalette, RefusesAnEmptyControl) {
@@ -306,7 +306,7 @@ TEST(PaletteCalls, NewColoursShowAtTheNextPaint) {
                                           {{0, 0, 2, 1, Pixels({"12"}), Gce(c.disposal)},
                                            {0, 0, 2, 1, Pixels({"01"}), Gce(c.disposal), {0, 0x0000FF}},
                                            {0, 0, 2, 1, Pixels({"21"}), Gce(c.disposal)}})));
-        ASSERT_EQ(bool(stage.Rec().CanvasBitmap), c.canvas);
+        ASSERT_EQ(bool(stage.Rec().CanvasBitmap()), c.canvas);
         stage.Gif.SetAction(0);  // stopped on frame 1
         stage.Site.PaintNow();
         ASSERT_EQ(stage.Screen(2, 1), (std::vector<std::string>{"12"}));
@@ -337,8 +337,8 @@ TEST(PaletteCalls, NewColoursShowAtTheNextPaint) {
 
 TEST(ColorTableCache, HoldsOneCopyUntilReleased) {
     PausedControl control(MixedTablesGif());
-    const ControlRecord& rec = control.Gif.Record();
-    const auto original = rec.ColorTableStore.ColorTables;
+    const movie::Movie& rec = control.Gif.Movie();
+    const auto original = rec.Tables().ColorTables;
     const auto recolour = [&](int32_t value) {
         Int32Array entries = Int32Array::FromValues(std::vector<int32_t>(4, value));
         ASSERT_TRUE(control.Gif.SetPalette(0, entries));
@@ -350,18 +350,18 @@ TEST(ColorTableCache, HoldsOneCopyUntilReleased) {
     EXPECT_TRUE(control.Gif.CacheColorTables());
     recolour(0x010101);
     EXPECT_FALSE(control.Gif.CacheColorTables()) << "the first copy stays";
-    EXPECT_EQ(rec.ColorTableCache.ColorTables, original);
+    EXPECT_EQ(rec.Cache().ColorTables, original);
 
     control.ClearRecords();
     EXPECT_TRUE(control.Gif.RestoreColorTables(keep));
-    EXPECT_EQ(rec.ColorTableStore.ColorTables, original);
-    EXPECT_EQ(rec.ColorTableStore.ActiveTable, -1);
+    EXPECT_EQ(rec.Tables().ColorTables, original);
+    EXPECT_EQ(rec.Tables().LoadedTable, -1);
     EXPECT_EQ(control.Site.RefreshRequests, 0) << "a restore neither pauses nor repaints";
 
     recolour(0x020202);
     EXPECT_TRUE(control.Gif.RestoreColorTables(release));
-    EXPECT_EQ(rec.ColorTableStore.ColorTables, original);
-    EXPECT_EQ(rec.ColorTableCache.ActiveTable, 0);
+    EXPECT_EQ(rec.Tables().ColorTables, original);
+    EXPECT_EQ(int(rec.CacheValid()), 0);
     EXPECT_FALSE(control.Gif.RestoreColorTables(keep)) << "released";
     EXPECT_TRUE(control.Gif.CacheColorTables()) << "and can be filled again";
 }

@@ -43,7 +43,7 @@ std::vector<uint8_t> TwoTablesGif() {
 
 std::vector<std::vector<uint32_t>> Tables(const ucAniGIF& gif) {
     std::vector<std::vector<uint32_t>> tables;
-    for (const ColorTable& t : gif.Record().ColorTableStore.ColorTables) {
+    for (const ColorTable& t : gif.Movie().Tables().ColorTables) {
         tables.emplace_back(t.begin(), t.begin() + t[kColorCountEntry]);
     }
     return tables;

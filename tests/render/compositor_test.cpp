@@ -76,8 +76,8 @@ TEST(Compositor, CanvasAndMaskFollowEachFramesDisposal) {
         SCOPED_TRACE(c.Name);
         Stage stage(c.WidthPx, c.HeightPx);
         ASSERT_TRUE(stage.Load(FixtureGif(c.WidthPx, c.HeightPx, c.Frames)));
-        ASSERT_TRUE(stage.Rec().CanvasBitmap);
-        EXPECT_EQ(bool(stage.Rec().MaskBitmap), c.HasMask);
+        ASSERT_TRUE(stage.Rec().CanvasBitmap());
+        EXPECT_EQ(bool(stage.Rec().MaskBitmap()), c.HasMask);
         stage.Site.PaintNow();
         for (size_t k = 0; k < c.OnShow.size(); ++k) {
             SCOPED_TRACE("paint " + std::to_string(k + 1) + ", frame " + std::to_string(stage.Gif.CurrentFrame()));
@@ -89,7 +89,7 @@ TEST(Compositor, CanvasAndMaskFollowEachFramesDisposal) {
             // A frame that covers the screen opaquely is drawn from the strip while the
             // animation plays (here frame 1); the canvas and mask catch up with it when they are
             // needed, as on the steps that follow.
-            if (stage.Rec().CanvasLagging) continue;
+            if (stage.Rec().CanvasLagging()) continue;
             if (!want.Canvas.empty()) {
                 EXPECT_EQ(stage.Canvas(), want.Canvas);
             }
@@ -122,18 +122,18 @@ TEST(Compositor, RestorePreviousReturnsCanvasAndMaskByteForByte) {
                                           {{0, 0, kScreenWidth, kScreenHeight, background, Gce(1, 0)},
                                            {c.Left, 1, c.Width, 2, patch, Gce(3, 0)},
                                            {0, 0, 1, 1, {0}, Gce(1, 0)}})));
-        const ControlRecord& rec = stage.Rec();
-        ASSERT_TRUE(rec.MaskBitmap);
-        const size_t canvasBytes = size_t(*decode::ScanlineBytes(24, kScreenWidth)) * kScreenHeight;
-        const size_t maskBytes = size_t(*decode::ScanlineBytes(1, kScreenWidth)) * kScreenHeight;
-        const std::vector<uint8_t> canvasBefore(rec.CanvasBits, rec.CanvasBits + canvasBytes);
-        const std::vector<uint8_t> maskBefore(rec.MaskBits, rec.MaskBits + maskBytes);
+        const movie::Movie& rec = stage.Rec();
+        ASSERT_TRUE(rec.MaskBitmap());
+        const size_t canvasBytes = size_t(*movie::ScanlineBytes(24, kScreenWidth)) * kScreenHeight;
+        const size_t maskBytes = size_t(*movie::ScanlineBytes(1, kScreenWidth)) * kScreenHeight;
+        const std::vector<uint8_t> canvasBefore(rec.CanvasBits(), rec.CanvasBits() + canvasBytes);
+        const std::vector<uint8_t> maskBefore(rec.MaskBits(), rec.MaskBits() + maskBytes);
 
         stage.StepAndPaint();
         EXPECT_EQ(stage.Screen(kScreenWidth, kScreenHeight)[1][c.Left], '6') << "frame 2 was shown";
         stage.Gif.SetAction(3);
-        EXPECT_EQ(std::vector<uint8_t>(rec.CanvasBits, rec.CanvasBits + canvasBytes), canvasBefore);
-        EXPECT_EQ(std::vector<uint8_t>(rec.MaskBits, rec.MaskBits + maskBytes), maskBefore);
+        EXPECT_EQ(std::vector<uint8_t>(rec.CanvasBits(), rec.CanvasBits() + canvasBytes), canvasBefore);
+        EXPECT_EQ(std::vector<uint8_t>(rec.MaskBits(), rec.MaskBits() + maskBytes), maskBefore);
     }
 }
 
@@ -231,7 +231,7 @@ TEST(Compositor, PaintShowsTheFrameOnShowHoweverManyPaintsCameBefore) {
         SCOPED_TRACE(std::string(c.Name) + ": " + std::string(c.Script));
         Stage stage(4, 1);
         ASSERT_TRUE(stage.Load(FixtureGif(4, 1, c.Frames), c.DelayAnimation));
-        ASSERT_TRUE(stage.Rec().CanvasBitmap);
+        ASSERT_TRUE(stage.Rec().CanvasBitmap());
         RunScript(stage, c.Script);
         EXPECT_EQ(stage.Screen(4, 1), std::vector<std::string>{c.WantScreen});
     }

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "control/ucAniGIF.h"
-#include "decode/scanline_bytes.h"
+#include "movie/scanline_bytes.h"
 #include "host/headless/headless_host.h"
 #include "platform/gdi.h"
 #include "support/gif_builder.h"
@@ -74,7 +74,7 @@ struct Stage {
         Gif.SetDelayAnimation(delayAnimation);
         return bool(Gif.LoadAnimatedGIF_Array(bytes));
     }
-    const ControlRecord& Rec() const { return Gif.Record(); }
+    const movie::Movie& Rec() const { return Gif.Movie(); }
 
     // Steps to the next frame (wrapping) and paints it.
     void StepAndPaint() {
@@ -95,13 +95,13 @@ struct Stage {
 
     // The composed canvas (24 bits, bottom-up) as colours.
     std::vector<std::string> Canvas() const {
-        const ControlRecord& rec = Rec();
-        const size_t stride = size_t(*decode::ScanlineBytes(24, rec.ScreenWidth));
+        const movie::Movie& rec = Rec();
+        const size_t stride = size_t(*movie::ScanlineBytes(24, rec.ScreenWidth()));
         std::vector<std::string> rows;
-        for (int32_t y = 0; y < rec.ScreenHeight; ++y) {
-            const uint8_t* row = rec.CanvasBits + size_t(rec.ScreenHeight - 1 - y) * stride;
+        for (int32_t y = 0; y < rec.ScreenHeight(); ++y) {
+            const uint8_t* row = rec.CanvasBits() + size_t(rec.ScreenHeight() - 1 - y) * stride;
             std::string text;
-            for (int32_t x = 0; x < rec.ScreenWidth; ++x) {
+            for (int32_t x = 0; x < rec.ScreenWidth(); ++x) {
                 const uint8_t* p = row + 3 * size_t(x);
                 text += ColorChar(uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0]);
             }
@@ -112,13 +112,13 @@ struct Stage {
 
     // The mask: 't' transparent (white), 'o' opaque.
     std::vector<std::string> Mask() const {
-        const ControlRecord& rec = Rec();
-        const size_t stride = size_t(*decode::ScanlineBytes(1, rec.ScreenWidth));
+        const movie::Movie& rec = Rec();
+        const size_t stride = size_t(*movie::ScanlineBytes(1, rec.ScreenWidth()));
         std::vector<std::string> rows;
-        for (int32_t y = 0; y < rec.ScreenHeight; ++y) {
-            const uint8_t* row = rec.MaskBits + size_t(rec.ScreenHeight - 1 - y) * stride;
+        for (int32_t y = 0; y < rec.ScreenHeight(); ++y) {
+            const uint8_t* row = rec.MaskBits() + size_t(rec.ScreenHeight() - 1 - y) * stride;
             std::string text;
-            for (int32_t x = 0; x < rec.ScreenWidth; ++x) {
+            for (int32_t x = 0; x < rec.ScreenWidth(); ++x) {
                 text += (row[x / 8] >> (7 - x % 8) & 1) ? 't' : 'o';
             }
             rows.push_back(text);
@@ -129,7 +129,7 @@ struct Stage {
     // The whole strip as colour indices, one string per display row.
     std::vector<std::string> Strip() const {
         platform::SelectedDib dib;
-        if (!platform::GetSelectedDib(Rec().FramesDC, &dib)) return {};
+        if (!platform::GetSelectedDib(Rec().FramesDC(), &dib)) return {};
         std::vector<uint8_t> indices;
         for (int32_t y = 0; y < dib.Height; ++y) {
             const uint8_t* row = dib.Bits + size_t(dib.Height - 1 - y) * size_t(dib.StrideBytes);

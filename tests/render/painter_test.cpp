@@ -27,7 +27,7 @@ TEST(Painter, DirectModeDrawsTransparencyOverTheBackgroundAndReloadsTheTable) {
     ASSERT_TRUE(stage.Load(FixtureGif(4, 2,
                                       {{1, 0, 2, 2, Pixels({"12", "21"}), Gce(2, 1)},
                                        {1, 0, 2, 2, Pixels({"12", "21"}), Gce(2)}})));
-    ASSERT_FALSE(stage.Rec().CanvasBitmap);
+    ASSERT_FALSE(stage.Rec().CanvasBitmap());
     stage.Site.PaintNow();
     EXPECT_EQ(stage.Screen(4, 2), (std::vector<std::string>{"__2_", "_2__"}));
     stage.StepAndPaint();
@@ -100,8 +100,8 @@ TEST(Painter, OffsetsShiftTheImageByModeAndScale) {
         Stage moved(sizePx, sizePx);
         ASSERT_TRUE(still.Load(gif, 0, c.stretch));
         ASSERT_TRUE(moved.Load(gif, 0, c.stretch));
-        ASSERT_EQ(bool(moved.Rec().CanvasBitmap), c.canvasMode);
-        ASSERT_EQ(moved.Rec().ScaleFactorX, c.stretch == 0 ? 1.0f : 2.0f);
+        ASSERT_EQ(bool(moved.Rec().CanvasBitmap()), c.canvasMode);
+        ASSERT_EQ(moved.Gif.ScaleFactorX(), c.stretch == 0 ? 1.0f : 2.0f);
         moved.Gif.SetOffsetX(c.offsetX);
         moved.Gif.SetOffsetY(c.offsetY);
         still.Site.PaintNow();
@@ -127,7 +127,7 @@ TEST(Painter, ACoveringFrameShowsTheScreenAloneInALargerControl) {
     ASSERT_TRUE(stage.Load(FixtureGif(2, 2,
                                       {{0, 0, 2, 2, Pixels({"12", "21"}), Gce(1)},
                                        {0, 0, 2, 1, Pixels({"34"}), Gce(1)}})));
-    ASSERT_TRUE(stage.Rec().CanvasBitmap);
+    ASSERT_TRUE(stage.Rec().CanvasBitmap());
     stage.Gif.SetOffsetX(2);
     stage.Gif.SetOffsetY(1);
     stage.Site.PaintNow();

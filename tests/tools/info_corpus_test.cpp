@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "control/ucAniGIF.h"
-#include "decode/gif_parser.h"
+#include "movie/gif_parser.h"
 #include "host/headless/headless_host.h"
 #include "platform/gdi.h"
 #include "support/gif_builder.h"
@@ -28,8 +28,8 @@ namespace quillmere::testing {
 namespace {
 
 namespace fs = std::filesystem;
-using decode::ParseEnd;
-using decode::ParseOutcome;
+using movie::ParseEnd;
+using movie::ParseOutcome;
 
 // ---- The corpus tables
 
@@ -53,7 +53,7 @@ std::vector<int64_t> ListPrefix(const std::string& text) {
 
 // The scan's name for how the walk ended; a stray byte carries its value and 0-based offset.
 std::string ScanEnd(const ParseOutcome& o) {
-    if (o.End != ParseEnd::StrayByte) return std::string(decode::to_string(o.End));
+    if (o.End != ParseEnd::StrayByte) return std::string(movie::to_string(o.End));
     char text[64];
     std::snprintf(text, sizeof text, "stray-byte-0x%02X@%lld", o.EndByte, static_cast<long long>(o.EndPos - 1));
     return text;
@@ -63,15 +63,14 @@ std::string ScanEnd(const ParseOutcome& o) {
     if (!fs::exists(CorpusDir() / "MANIFEST.tsv")) GTEST_SKIP() << "no corpus at " << CorpusDir()
 
 struct Parsed {
-    ControlRecord Rec;
+    movie::ParsedGif Rec;
     ParseOutcome Outcome;
 };
 
 Parsed ParseBytes(const std::vector<uint8_t>& bytes) {
     Parsed p;
-    p.Rec.GifBytes = bytes;
-    decode::FillBitMasks(p.Rec);
-    p.Outcome = decode::ParseGifStream(p.Rec);
+    p.Rec = movie::ParseGif(bytes, control::kDefaultMemoryBudgetBytes);
+    p.Outcome = p.Rec.Outcome;
     return p;
 }
 
@@ -104,7 +103,7 @@ TEST(CorpusScan, ParserAgreesWithTheStructureScan) {
 
 // Surfaces the drawing layer refuses make a load fail although the walk accepted images: an image
 // of no area, or more pixel memory than a surface may have.
-bool SurfaceRefused(const ControlRecord& rec) {
+bool SurfaceRefused(const movie::ParsedGif& rec) {
     int64_t stripWidth = 0, stripHeight = 0;
     for (const FrameRecord& f : rec.Frames) {
         stripWidth += f.Width;
@@ -133,8 +132,8 @@ TEST(CorpusScan, EveryFileLoadsOrFailsCleanly) {
         const bool loaded = bool(gif.LoadAnimatedGIF_Array(f.Bytes));
         if (loaded) {
             EXPECT_EQ(gif.FrameCount(), p.Outcome.FrameCount);
-            EXPECT_EQ(gif.Record().ScreenWidth, p.Rec.ScreenWidth);
-            EXPECT_EQ(gif.Record().ScreenHeight, p.Rec.ScreenHeight);
+            EXPECT_EQ(gif.Movie().ScreenWidth(), p.Rec.ScreenWidth);
+            EXPECT_EQ(gif.Movie().ScreenHeight(), p.Rec.ScreenHeight);
             site.PaintNow();
             for (int32_t i = 0; i < std::min(gif.FrameCount(), 64); ++i) {
                 gif.SetAction(3);
@@ -144,8 +143,8 @@ TEST(CorpusScan, EveryFileLoadsOrFailsCleanly) {
             EXPECT_TRUE(p.Outcome.FrameCount == 0 || SurfaceRefused(p.Rec))
                 << "the walk accepted " << p.Outcome.FrameCount << " images";
             EXPECT_EQ(gif.CurrentFrame(), 0);
-            EXPECT_TRUE(gif.Record().Frames.empty());
-            EXPECT_FALSE(gif.Record().FramesDC);
+            EXPECT_TRUE(gif.Movie().Frames().empty());
+            EXPECT_FALSE(gif.Movie().FramesDC());
         }
         container.Remove(gif);
     }

@@ -76,16 +76,16 @@ TEST(SampleAnimations, ReadEachWithItsScreenFramesDelaysLoopsColoursAndTranspare
         container.SetUserMode(true);
         ucAniGIF& gif = container.Place<ucAniGIF>(0, 0, 10, 10);
         ASSERT_TRUE(bool(gif.LoadAnimatedGIF_Array(bytes)));
-        const ControlRecord& rec = gif.Record();
+        const movie::Movie& rec = gif.Movie();
         // The control's screen is the extent of the frames, so it also says they reach the edges.
-        EXPECT_EQ(rec.ScreenWidth, want.WidthPx);
-        EXPECT_EQ(rec.ScreenHeight, want.HeightPx);
-        EXPECT_EQ(rec.Loops, want.FileLoops);
-        ASSERT_FALSE(rec.ColorTableStore.ColorTables.empty());
-        EXPECT_EQ(rec.ColorTableStore.ColorTables[0][kColorCountEntry], want.Colours);
-        ASSERT_EQ(rec.Frames.size(), want.Frames);
-        for (size_t i = 0; i < rec.Frames.size(); ++i) {
-            const FrameRecord& f = rec.Frames[i];
+        EXPECT_EQ(rec.ScreenWidth(), want.WidthPx);
+        EXPECT_EQ(rec.ScreenHeight(), want.HeightPx);
+        EXPECT_EQ(rec.Loops(), want.FileLoops);
+        ASSERT_FALSE(rec.Tables().ColorTables.empty());
+        EXPECT_EQ(rec.Tables().ColorTables[0][kColorCountEntry], want.Colours);
+        ASSERT_EQ(rec.Frames().size(), want.Frames);
+        for (size_t i = 0; i < rec.Frames().size(); ++i) {
+            const FrameRecord& f = rec.Frames()[i];
             SCOPED_TRACE("frame " + std::to_string(i + 1));
             EXPECT_EQ(f.Delay, want.DelayMs);
             EXPECT_EQ(f.HasTransparency, 1);
@@ -118,7 +118,7 @@ TEST(SampleAnimations, TheSwanFramesHaveFourSizesAndPlacesFromTheSmallestToTheWh
     ucAniGIF& gif = container.Place<ucAniGIF>(0, 0, 10, 10);
     ASSERT_TRUE(bool(gif.LoadAnimatedGIF_Array(BytesOf(SampleNamed("swan.gif")))));
     std::set<std::pair<int32_t, int32_t>> sizes, places;
-    for (const FrameRecord& f : gif.Record().Frames) {
+    for (const FrameRecord& f : gif.Movie().Frames()) {
         sizes.insert({f.Width, f.Height});
         places.insert({f.Left, f.Top});
     }

@@ -8,6 +8,7 @@
 #include <span>
 #include <string>
 
+#include "cli/load_refusal.h"
 #include "control/ucAniGIF.h"
 #include "host/headless/loaded_animation.h"
 

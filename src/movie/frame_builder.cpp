@@ -1,0 +1,379 @@
+// Decodes every image of a parsed GIF into the 8-bit frame strip through the picture loader, and
+// creates the canvas and mask that composition needs.
+#include <algorithm>
+#include <exception>
+#include <limits>
+
+#include "movie/movie.h"
+
+#include "movie/frame_decode_work.h"
+#include "platform/workers/copy_ahead.h"
+#include "movie/disposal.h"
+#include "platform/workers/worker_pool.h"
+#include "movie/frame_gif.h"
+#include "movie/index_palette.h"
+#include "movie/load_footprint.h"
+#include "platform/gdi.h"
+#include "platform/workers/page_fault_in.h"
+#include "platform/picture.h"
+#include "movie/strip_colors.h"
+
+namespace quillmere::movie {
+
+// The builder's steps, over the movie's fields.
+struct Movie::Builder {
+
+static constexpr uint32_t kMaskTableEntries = 256;
+
+// What the first pass learns from the frame table.
+struct FrameSurvey {
+    int64_t SumWidth = 0;
+    int32_t MaxHeight = 0;
+    size_t MaxBlockRoom = 0;
+    uint64_t MaxFramePixels = 0;
+    uint64_t RestoreCanvasSave = 0;  // largest disposal-3 save of canvas bytes
+    uint64_t RestoreBothSave = 0;    // the same with the mask bytes of its rows
+    bool AnyTransparent = false;
+    bool AllRestoreBackground = true;  // every frame has disposal 2
+    bool NeedMask = false;             // some frame has disposal 2 or 3
+};
+
+// Frame frameNumber's blocks in the file. Its first block is a graphic control extension exactly
+// when it is not the image separator.
+static movie::FrameGifSource SourceOf(const Movie& rec, size_t frameIndex) {
+    const DataBlock& block = rec.DataBlocks_[frameIndex];
+    const int32_t firstBlock = rec.FirstBlockPos_[frameIndex];
+    return {block.StartPos != firstBlock ? firstBlock : 0, block.StartPos, block.Length,
+            rec.Frames_[frameIndex].ColorTableIndex != 0};
+}
+
+static FrameSurvey SurveyFrames(const Movie& rec, std::span<const uint8_t> file) {
+    FrameSurvey survey;
+    for (size_t i = 0; i < rec.Frames_.size(); ++i) {
+        const FrameRecord& frame = rec.Frames_[i];
+        survey.SumWidth += frame.Width;
+        survey.MaxHeight = std::max(survey.MaxHeight, frame.Height);
+        const uint64_t height = uint64_t(frame.Height);
+        survey.MaxFramePixels = std::max(survey.MaxFramePixels, uint64_t(frame.Width) * height);
+        survey.AnyTransparent = survey.AnyTransparent || frame.HasTransparency != 0;
+        survey.MaxBlockRoom =
+            std::max(survey.MaxBlockRoom, movie::FrameBlockRoom(file, SourceOf(rec, i)));
+        const Disposal disposal = movie::DisposalOf(frame);
+        if (disposal != Disposal::RestoreBackground) survey.AllRestoreBackground = false;
+        if (disposal == Disposal::RestoreBackground || disposal == Disposal::RestorePrevious) {
+            survey.NeedMask = true;
+        }
+        if (disposal == Disposal::RestorePrevious && frame.Width > 0) {
+            const uint64_t canvasSave = height * uint64_t(frame.Width) * 3;
+            const uint64_t maskRowBytes =
+                uint64_t(frame.Left + frame.Width - 1) / 8 - uint64_t(frame.Left) / 8 + 1;
+            survey.RestoreCanvasSave = std::max(survey.RestoreCanvasSave, canvasSave);
+            survey.RestoreBothSave = std::max(survey.RestoreBothSave, canvasSave + height * maskRowBytes);
+        }
+    }
+    return survey;
+}
+
+static platform::BITMAPINFO BitmapInfo(int32_t widthPx, int32_t heightPx, uint16_t bitCount) {
+    platform::BITMAPINFO info;
+    info.bmiHeader.biWidth = widthPx;
+    info.bmiHeader.biHeight = heightPx;  // positive: bottom-up rows
+    info.bmiHeader.biBitCount = bitCount;
+    return info;
+}
+
+// The strip's memory.
+static std::span<uint8_t> StripBytes(const Movie& rec) {
+    platform::BITMAPINFO info{};
+    platform::GetDIBits(rec.FramesDC_, rec.FramesBitmap_, 0, 0, nullptr, &info, platform::DIB_RGB_COLORS);
+    return {rec.FramesBits_, size_t(info.bmiHeader.biSizeImage)};
+}
+
+// The 8-bit strip with the index palette as its colour table, in a context of its own.
+static bool CreateStrip(Movie& rec, int32_t widthPx, int32_t heightPx) {
+    platform::BITMAPINFO info = BitmapInfo(widthPx, heightPx, 8);
+    info.bmiHeader.biClrUsed = 256;
+    info.bmiHeader.biClrImportant = 256;
+    std::copy(movie::IndexPalette.Entries.begin(), movie::IndexPalette.Entries.end(), info.bmiColors);
+
+    const platform::HDC screen = platform::GetDC(platform::HWND{});
+    rec.FramesDC_ = platform::CreateCompatibleDC(screen);
+    if (rec.FramesDC_) {
+        void* bits = nullptr;
+        rec.FramesBitmap_ = platform::CreateDIBSection(screen, &info, platform::DIB_RGB_COLORS, &bits,
+                                                      platform::HandleValue{}, 0);
+        rec.FramesBits_ = static_cast<uint8_t*>(bits);
+        if (!rec.FramesBitmap_) {
+            platform::DeleteDC(rec.FramesDC_);
+            rec.FramesDC_ = {};
+        }
+    }
+    platform::ReleaseDC(platform::HWND{}, screen);
+    if (!rec.FramesDC_ || !rec.FramesBitmap_) return false;
+    rec.FramesOldBitmap_ = platform::SelectObject(rec.FramesDC_, rec.FramesBitmap_);
+    // A strip of many frames is written once through, a column band per frame across every row.
+    platform::AdviseHugePages(rec.FramesBits_, StripBytes(rec).size());
+    return true;
+}
+
+// Frame frameNumber's first strip column: 0 for frame 1, else right after the frame before
+// (whose column is set by then).
+static int32_t StripColumn(const Movie& rec, int32_t frameNumber) {
+    if (frameNumber == 1) return 0;
+    const FrameRecord& previous = rec.Frames_[size_t(frameNumber - 2)];
+    return previous.StripColumn + previous.Width;
+}
+
+// Decodes one frame of the file into its strip columns through the picture loader, on the host's
+// thread. A frame the loader rejects keeps what its columns held.
+static void RenderFrameAt(Movie& rec, std::span<const uint8_t> file, const movie::FrameGifSource& source,
+                   const FrameRecord& frame) {
+    const std::optional<int32_t> length = movie::AssembleFrameGif(rec.FrameGifBuffer_, file, source);
+    if (!length) return;
+    const std::unique_ptr<platform::Picture> picture =
+        platform::PictureFromBytes(rec.FrameGifBuffer_, *length);
+    if (!picture) return;
+    const int32_t heightHimetric = picture->Height();
+    const int32_t widthHimetric = picture->Width();
+    picture->Render(rec.FramesDC_, frame.StripColumn, 0, frame.Width, frame.Height, 0, heightHimetric,
+                    widthHimetric, -heightHimetric, nullptr);
+}
+
+// Decodes frames first..last (1-based) of the file into their strip columns, in order.
+static void BuildFrameRange(Movie& rec, std::span<const uint8_t> file, int32_t first, int32_t last) {
+    rec.ColorTableStore_.LoadedTable = -1;
+    for (int32_t frameNumber = first; frameNumber <= last; ++frameNumber) {
+        FrameRecord& frame = rec.Frames_[size_t(frameNumber - 1)];
+        const movie::FrameGifSource source = SourceOf(rec, size_t(frameNumber - 1));
+        frame.StripColumn = StripColumn(rec, frameNumber);
+        RenderFrameAt(rec, file, source, frame);
+    }
+}
+
+// Threads for frames 2..N: as many as the host asks for (by default one per core, but none that
+// would get less than a few milliseconds of decoding, which a thread's start-up would eat), no
+// more than there are frames to decode, and no more than the budget has room for beside what the
+// load holds, each beside the host's with a decoding buffer of its own. 1: the host's thread.
+static size_t WorkerCount(const Movie& rec, uint64_t accounted, uint64_t perWorker) {
+    constexpr uint64_t kPixelsPerThread = uint64_t{1} << 20;
+    uint64_t asked = platform::AskedWorkerCount(rec.DecodeWorkers_);
+    if (rec.DecodeWorkers_ == 0) {
+        uint64_t pixels = 0;
+        for (size_t k = 1; k < rec.Frames_.size(); ++k) pixels += uint64_t(rec.Frames_[k].Width) * uint64_t(rec.Frames_[k].Height);
+        asked = std::min(asked, pixels / kPixelsPerThread);
+    }
+    const uint64_t jobs = rec.Frames_.size() - 1;
+    const uint64_t room = rec.MemoryBudget_ > accounted ? (rec.MemoryBudget_ - accounted) / std::max<uint64_t>(perWorker, 1) : 0;
+    const uint64_t workers = std::min({asked, jobs, room + 1});
+    return workers < 2 ? 1 : size_t(workers);
+}
+
+// The strip's columns as decoding targets: display row 0 first, the strip being bottom-up.
+struct StripColumns {
+    uint8_t* TopRow = nullptr;
+    int64_t StrideBytes = 0;
+
+    explicit StripColumns(const Movie& rec) {
+        platform::BITMAPINFO info{};
+        platform::GetDIBits(rec.FramesDC_, rec.FramesBitmap_, 0, 0, nullptr, &info, platform::DIB_RGB_COLORS);
+        StrideBytes = int64_t(movie::PaddedRowBytes(8, uint64_t(info.bmiHeader.biWidth)));
+        TopRow = rec.FramesBits_ + (int64_t(info.bmiHeader.biHeight) - 1) * StrideBytes;
+    }
+    gif::IndexTarget At(int64_t column, const FrameRecord& frame) const {
+        return {TopRow + column, -static_cast<ptrdiff_t>(StrideBytes), frame.Width, frame.Height};
+    }
+};
+
+// Starts frames 2..N on `workers` threads. Each job writes only its frame's strip columns and
+// reads only GifBytes and what is prepared here, which stay as they are until the work is
+// finished or stopped.
+static std::unique_ptr<FrameDecodeWork> StartFrameWork(const Movie& rec, size_t workers) {
+    auto work = std::make_unique<FrameDecodeWork>();
+    const size_t frames = rec.Frames_.size() - 1;
+    work->Sources.reserve(frames);
+    work->Targets.reserve(frames);
+    const StripColumns strip(rec);
+    int64_t column = rec.Frames_[0].StripColumn + rec.Frames_[0].Width;
+    for (size_t k = 1; k <= frames; ++k) {
+        const FrameRecord& frame = rec.Frames_[k];
+        work->Sources.push_back(SourceOf(rec, k));
+        work->Targets.push_back(strip.At(column, frame));
+        column += frame.Width;
+    }
+    FrameDecodeWork* shared = work.get();
+    const std::span<const uint8_t> gifBytes = rec.GifBytes_;
+    work->Workers = std::make_unique<platform::ParallelJobs>(workers, frames, [shared, gifBytes](size_t job) {
+        const std::optional<movie::FrameImageData> image = movie::FrameImage(gifBytes, shared->Sources[job]);
+        if (image) gif::DecodeGifImageData(image->Data, image->Interlaced, shared->Targets[job]);
+    });
+    return work;
+}
+
+// Waits for the threads, then gives frames 2..N their strip columns; when a job failed, every
+// frame is drawn again on this thread.
+static void FinishFrameWork(Movie& rec, FrameDecodeWork& work) {
+    const bool complete = work.Workers->Wait();
+    rec.ColorTableStore_.LoadedTable = -1;
+    for (size_t k = 0; k < work.Sources.size(); ++k) {
+        const int32_t frameNumber = int32_t(k) + 2;
+        FrameRecord& frame = rec.Frames_[size_t(frameNumber - 1)];
+        frame.StripColumn = StripColumn(rec, frameNumber);
+        if (!complete) RenderFrameAt(rec, rec.GifBytes_, work.Sources[k], frame);
+    }
+}
+
+// Hands a work buffer's memory back instead of only emptying it.
+template <class T>
+static void Release(std::vector<T>& buffer) {
+    std::vector<T>().swap(buffer);
+}
+
+};
+
+
+bool Movie::BuildFirstFrame(bool runMode) {
+    const int32_t frameCount = FrameTotal();
+    if (frameCount < 1 || DataBlocks_.size() < size_t(frameCount)) return false;
+    // Until frame 1 is built the file may still be on its way into GifBytes.
+    const std::span<const uint8_t> file = FileBytes();
+    const Builder::FrameSurvey survey = Builder::SurveyFrames(*this, file);
+    const FrameRecord& first = Frame(1);
+
+    bool fullStrip = true;
+    bool canvas = false;
+    bool needMask = false;
+    if (!runMode || frameCount == 1) {
+        fullStrip = false;
+    } else if (!survey.AllRestoreBackground) {
+        // A canvas without a mask shows black where no frame has drawn: only right when
+        // frame 1 is opaque and covers the screen, or nothing is transparent at all.
+        canvas = true;
+        needMask = survey.NeedMask || first.HasTransparency != 0 ||
+                   (survey.AnyTransparent && (first.Width != ScreenWidth_ || first.Height != ScreenHeight_));
+    }
+
+    const int64_t stripWidth = fullStrip ? survey.SumWidth : first.Width;
+    const int32_t stripHeight = fullStrip ? survey.MaxHeight : first.Height;
+    if (stripWidth > std::numeric_limits<int32_t>::max()) return false;
+    const size_t frameGifBytes = survey.MaxBlockRoom + kFrameGifOverheadBytes;
+
+    // Everything the load will hold is added up before anything is allocated.
+    SurfacePlan plan;
+    plan.StripWidthPx = uint64_t(stripWidth);
+    plan.StripHeightPx = uint64_t(stripHeight);
+    plan.Canvas = canvas;
+    plan.Mask = needMask;
+    plan.FrameGifBufferBytes = frameGifBytes;
+    // A frame alone in its strip decodes in the strip's own memory; frames side by side go
+    // through the decoder's buffer one at a time.
+    plan.DecodeBufferPixels = fullStrip ? survey.MaxFramePixels : 0;
+    plan.RestoreSaveBytes = needMask ? survey.RestoreBothSave : survey.RestoreCanvasSave;
+    const LoadFootprint footprint =
+        PlanFootprint(ScreenWidth_, ScreenHeight_, Frames_.size(), ColorTableStore_.ColorTables.size(), file.size(), plan);
+    const uint64_t accounted = footprint.Total();
+    if (accounted > MemoryBudget_) {
+        Outcome_ = LoadResult::OverMemoryBudget;
+        return false;
+    }
+    const uint64_t perWorker = footprint.ThreadDecode;
+    const size_t workers = fullStrip ? Builder::WorkerCount(*this, accounted, perWorker) : 1;
+    MemoryAccounted_ = accounted + (workers - 1) * perWorker;
+
+    if (canvas && !CreateCanvas(needMask)) return false;
+    if (!Builder::CreateStrip(*this, static_cast<int32_t>(stripWidth), stripHeight)) return false;
+
+    if (survey.AnyTransparent || needMask) MaskColorTable_.assign(Builder::kMaskTableEntries, 0);
+    // A fresh buffer, so that none of an earlier, larger one stays held.
+    FrameGifBuffer_ = std::vector<uint8_t>(frameGifBytes, 0);
+    WriteFrameGifHead(FrameGifBuffer_, file);
+
+    {
+        // Every frame has a column band in every row of the strip: the threads fault it in
+        // while this thread decodes frame 1, so that frame 1 and the frames after it write
+        // into memory that is there.
+        const std::unique_ptr<platform::ParallelJobs> faulting =
+            workers > 1 ? platform::StartFaultingIn(Builder::StripBytes(*this), workers) : nullptr;
+        Builder::BuildFrameRange(*this, file, 1, 1);
+    }
+    FinishFileCopy();
+    // Frames 2..N go to the threads as soon as frame 1 is in the strip; the second pass
+    // waits only for what is left of them.
+    if (workers > 1) FrameWork_ = Builder::StartFrameWork(*this, workers);
+
+    CurrentFrame_ = 1;
+    SetPhase(LoadPhase::FirstFrameBuilt);
+    return true;
+}
+
+bool Movie::BuildRemainingFrames() {
+    // Only after a first pass that kept frames to build, and only once.
+    if (Phase_ != LoadPhase::FirstFrameBuilt || FrameGifBuffer_.empty() || !FramesBitmap_) return false;
+    // Painting between the passes loads frame colour tables into the strip.
+    if (FrameTotal() != 1) platform::SetDIBColorTable(FramesDC_, 0, 256, IndexPalette.Entries.data());
+    if (FrameWork_) {
+        Builder::FinishFrameWork(*this, *FrameWork_);
+        FrameWork_.reset();
+    } else {
+        Builder::BuildFrameRange(*this, GifBytes_, 2, FrameTotal());
+    }
+    return true;
+}
+
+void Movie::FinishBuild(bool runMode, int32_t mirrorStyle) {
+    SetPhase(LoadPhase::AllBuilt);
+    Builder::Release(FrameGifBuffer_);
+    Builder::Release(DataBlocks_);
+    Builder::Release(FirstBlockPos_);
+    MirrorFrames(mirrorStyle, !runMode, false);
+    ComposeShownFrame();
+    // Design mode keeps GifBytes for saving with the form.
+    if (runMode) Builder::Release(GifBytes_);
+}
+
+void Movie::MirrorFirstFrameAhead(int32_t mirrorStyle) {
+    const int32_t othersStyle = MirrorStyle_;
+    MirrorFrames(mirrorStyle, true, false);
+    // Frames 2..N keep their orientation until they are built.
+    MirrorStyle_ = othersStyle;
+    FirstFrameMirroredAhead_ = true;
+    ComposeShownFrame();
+}
+
+void Movie::AbandonBuild() {
+    FrameWork_.reset();
+    Builder::Release(FrameGifBuffer_);
+}
+
+bool Movie::CreateCanvas(bool needMask) {
+    platform::BITMAPINFO info = Builder::BitmapInfo(ScreenWidth_, ScreenHeight_, 24);
+    bool created = false;
+    const platform::HDC screen = platform::GetDC(platform::HWND{});
+    CanvasDC_ = platform::CreateCompatibleDC(screen);
+    if (CanvasDC_) {
+        void* bits = nullptr;
+        CanvasBitmap_ = platform::CreateDIBSection(screen, &info, platform::DIB_RGB_COLORS, &bits,
+                                                   platform::HandleValue{}, 0);
+        CanvasBits_ = static_cast<uint8_t*>(bits);
+        if (CanvasBitmap_) {
+            CanvasOldBitmap_ = platform::SelectObject(CanvasDC_, CanvasBitmap_);
+            created = true;
+            if (needMask) {
+                info.bmiHeader.biBitCount = 1;
+                info.bmiHeader.biClrUsed = 2;
+                info.bmiHeader.biClrImportant = 2;
+                info.bmiColors[0] = 0;
+                info.bmiColors[1] = kMaskWhite;
+                void* maskBits = nullptr;
+                MaskBitmap_ = platform::CreateDIBSection(screen, &info, platform::DIB_RGB_COLORS, &maskBits,
+                                                         platform::HandleValue{}, 0);
+                MaskBits_ = static_cast<uint8_t*>(maskBits);
+                created = bool(MaskBitmap_);
+            }
+        }
+    }
+    // Objects made before a failure stay for the reset to release.
+    platform::ReleaseDC(platform::HWND{}, screen);
+    return created;
+}
+
+}  // namespace quillmere::movie

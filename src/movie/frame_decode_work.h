@@ -1,0 +1,21 @@
+// What the decoding threads of one load need, prepared before they start.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "platform/workers/worker_pool.h"
+#include "movie/frame_gif.h"
+#include "gif/lzw_decoder.h"
+
+namespace quillmere::movie {
+
+// One load's frames 2..N on their way into the strip: what each job needs, prepared on the host's
+// thread before the threads start and read-only for them, and the threads.
+struct FrameDecodeWork {
+    std::vector<FrameGifSource> Sources;          // frame k + 2
+    std::vector<gif::IndexTarget> Targets;   // each frame's columns of the strip
+    std::unique_ptr<platform::ParallelJobs> Workers;  // last: stopped before the buffers go
+};
+
+}  // namespace quillmere::movie

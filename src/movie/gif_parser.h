@@ -1,0 +1,31 @@
+// The GIF block walk: frame table, data blocks, colour tables, loop count and screen extent,
+// without decoding any pixels, returned as one value.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "platform/workers/copy_ahead.h"
+#include "movie/parsed_gif.h"
+
+namespace quillmere::movie {
+
+// Walks bytes. memoryBudget bounds the file and its tables: a file over it is rejected whole.
+ParsedGif ParseGif(std::span<const uint8_t> bytes, uint64_t memoryBudget);
+
+// The same walk over bytes that are still on their way into into, whatever it holds: it reads
+// arriving and copies it into into as it goes, so that the copy and the walk make one pass
+// through memory, or, for a large file and threads to spare (decodeWorkers as the host sets
+// it), has the pool copy it beside the walk. into ends equal to arriving however the walk ends.
+// arriving must not lie in into's own storage. Throws std::bad_alloc when into cannot be given
+// room for the bytes.
+ParsedGif ParseGif(std::span<const uint8_t> arriving, std::vector<uint8_t>& into, uint64_t memoryBudget,
+                   int32_t decodeWorkers);
+
+// The same walk with a copy of arriving that the caller made and keeps: a copy on its own
+// thread may still run when the walk returns, and its target equals arriving only after
+// copy.Finish().
+ParsedGif ParseGif(std::span<const uint8_t> arriving, uint64_t memoryBudget, platform::CopyAhead& copy);
+
+}  // namespace quillmere::movie

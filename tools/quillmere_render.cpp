@@ -22,7 +22,7 @@
 #include "control/ucAniGIF.h"
 #include "movie/frame_gif_writer.h"
 #include "host/headless/loaded_animation.h"
-#include "palette/palette_transforms.h"
+#include "control/palette_transforms.h"
 #include "platform/picture.h"
 #include "png_writer.h"
 
@@ -287,8 +287,8 @@ int main(int argc, char** argv) {
     // The colours change through the control's palette calls before the first frame is shown.
     quillmere::ucAniGIF& control = animation.Gif();
     const auto recolour = [&](quillmere::ucAniGIF& shown) {
-        if (options.Grey) quillmere::palette::ShowInGreyTones(shown);
-        if (options.Invert) quillmere::palette::InvertColours(shown);
+        if (options.Grey) quillmere::control::ShowInGreyTones(shown);
+        if (options.Invert) quillmere::control::InvertColours(shown);
     };
 
     // Frames keep only their number and display time here; the pixels go straight to disk.

@@ -10,7 +10,7 @@
 #include "demo/forms.h"
 #include "demo/saved_form_data.h"
 #include "host/qt/qt_message_box.h"
-#include "palette/palette_transforms.h"
+#include "control/palette_transforms.h"
 
 namespace quillmere::demo {
 namespace {
@@ -130,10 +130,10 @@ void Form1::GreyTonesClick() {
         if (gif.Action() != kPlay) gif.Refresh();  // a playing one shows them at its next frame
         return;
     }
-    palette::ShowInGreyTones(gif);
+    control::ShowInGreyTones(gif);
 }
 
-void Form1::InvertClick() { palette::InvertColours(*ArrayGif(2)); }
+void Form1::InvertClick() { control::InvertColours(*ArrayGif(2)); }
 
 void Form1::SolidBackgroundClick() {
     ucAniGIF& gif = *ArrayGif(1);

@@ -1,6 +1,6 @@
 // The demo's grey-tone and inversion transformations: the entry arithmetic, and their effect on
 // every table of an animation through the control's palette calls.
-#include "palette/palette_transforms.h"
+#include "control/palette_transforms.h"
 
 #include <gtest/gtest.h>
 
@@ -26,8 +26,8 @@ TEST(PaletteTransforms, EntryArithmetic) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(palette::GreyEntry(c.entry), c.grey);
-        EXPECT_EQ(palette::InvertedEntry(c.entry), c.inverted);
+        EXPECT_EQ(control::GreyEntry(c.entry), c.grey);
+        EXPECT_EQ(control::InvertedEntry(c.entry), c.inverted);
     }
 }
 
@@ -54,12 +54,12 @@ TEST(PaletteTransforms, RecolourEveryTableOfTheAnimation) {
     ASSERT_TRUE(control.Gif.LoadAnimatedGIF_Array(TwoTablesGif()));
     const auto original = Tables(control.Gif);
 
-    palette::InvertColours(control.Gif);
+    control::InvertColours(control.Gif);
     EXPECT_EQ(Tables(control.Gif), (std::vector<std::vector<uint32_t>>{{0xEFDFCF, 0x00FFFF}, {0xFF00FF, 0xCC9966}}));
-    palette::InvertColours(control.Gif);
+    control::InvertColours(control.Gif);
     EXPECT_EQ(Tables(control.Gif), original) << "a second inversion undoes the first";
 
-    palette::ShowInGreyTones(control.Gif);
+    control::ShowInGreyTones(control.Gif);
     EXPECT_EQ(Tables(control.Gif), (std::vector<std::vector<uint32_t>>{{0x202020, 0x555555}, {0x555555, 0x666666}}));
     Bool16 release = host::kTrue16;
     EXPECT_TRUE(control.Gif.RestoreColorTables(release)) << "grey tones cached the file's tables";

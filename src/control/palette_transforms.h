@@ -8,7 +8,7 @@ namespace quillmere {
 class ucAniGIF;
 }
 
-namespace quillmere::palette {
+namespace quillmere::control {
 
 // A colour-table entry (blue in bits 0-7) in grey: the three bytes' mean, rounded down, in all
 // three; bits 24-31 become 0. (255, 0, 0) gives 85 in each byte, (16, 32, 48) gives 32.
@@ -26,4 +26,4 @@ void ShowInGreyTones(ucAniGIF& control);
 // Inverts every table; nothing is cached, and a second call gives the colours back exactly.
 void InvertColours(ucAniGIF& control);
 
-}  // namespace quillmere::palette
+}  // namespace quillmere::control

@@ -1,11 +1,11 @@
 // Grey tones and inverted colours of a whole animation, through GetPalette and SetPalette.
-#include "palette/palette_transforms.h"
+#include "control/palette_transforms.h"
 
 #include <algorithm>
 
 #include "control/ucAniGIF.h"
 
-namespace quillmere::palette {
+namespace quillmere::control {
 namespace {
 
 struct Bytes {
@@ -48,4 +48,4 @@ void ShowInGreyTones(ucAniGIF& control) {
 
 void InvertColours(ucAniGIF& control) { RecolourEveryTable(control, InvertedEntry); }
 
-}  // namespace quillmere::palette
+}  // namespace quillmere::control

@@ -139,7 +139,7 @@ std::vector<Case> BlockWalkCases() {
                      }});
     cases.push_back({"a graphic control's size byte is not read: the four-byte layout is assumed",
                      TwoColourGif().Raw({0x21, 0xF9, 0, 0x05, 10, 0, 1, 0}).Image(Pixel()).Trailer().Bytes(), 1,
-                     ParseEnd::Trailer, [](const ControlRecord& rec) {
+                     ParseEnd::Trailer, [](const ParsedGif& rec) {
                          EXPECT_EQ(rec.Frames[0].Disposal, 1);
                          EXPECT_EQ(rec.Frames[0].Delay, 100);
                          EXPECT_EQ(rec.Frames[0].HasTransparency, 1);
@@ -197,7 +197,7 @@ std::vector<Case> BlockWalkCases() {
                      }});
     cases.push_back({"an image of no pixels is a frame, and its corner counts in the screen's extent",
                      TwoColourGif().Image(Pixel(2, 1)).Raw({0x2C, 5, 0, 1, 0, 0, 0, 0, 0, 0, 2, 0}).Trailer().Bytes(), 2,
-                     ParseEnd::Trailer, [](const ControlRecord& rec) {
+                     ParseEnd::Trailer, [](const ParsedGif& rec) {
                          EXPECT_EQ(rec.Frames[1].Width, 0);
                          EXPECT_EQ(rec.Frames[1].Height, 0);
                          EXPECT_EQ(rec.ScreenWidth, 5);

@@ -1,4 +1,5 @@
-// Value types that cross the control's public surface: 16-bit booleans and the two colour packings.
+// Value types that cross the control's public surface: 16-bit booleans and OLE colours (colour-table
+// entries, blue in the low byte, stay plain 32-bit values).
 #pragma once
 
 #include <cstdint>
@@ -28,20 +29,5 @@ struct OleColor {
     }
     friend constexpr bool operator==(OleColor, OleColor) = default;
 };
-
-// A colour-table entry: blue in bits 0-7, green 8-15, red 16-23 (the DIB layout).
-struct DibColor {
-    uint32_t Value = 0;
-    friend constexpr bool operator==(DibColor, DibColor) = default;
-};
-
-constexpr DibColor OleToDib(OleColor c) {
-    const uint32_t v = static_cast<uint32_t>(c.Value);
-    return DibColor{((v & 0xFF) << 16) | (v & 0xFF00) | ((v >> 16) & 0xFF)};
-}
-constexpr OleColor DibToOle(DibColor c) {
-    const uint32_t v = c.Value;
-    return OleColor{static_cast<int32_t>(((v & 0xFF) << 16) | (v & 0xFF00) | ((v >> 16) & 0xFF))};
-}
 
 }  // namespace quillmere::host

@@ -46,7 +46,7 @@ build_san() {
 build_tsan() {
   cmake -S "$ROOT" -B "$TSAN_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_COMPILER=clang \
     -DCMAKE_CXX_COMPILER=clang++ -DQM_WERROR=ON -DQM_TSAN=ON -DQM_BENCH=OFF -DQM_TOOLS=OFF >/dev/null &&
-    cmake --build "$TSAN_DIR" -j "$JOBS" --target qm_decode_tests qm_control_tests qm_platform_tests
+    cmake --build "$TSAN_DIR" -j "$JOBS" --target qm_movie_tests qm_control_tests qm_platform_tests
 }
 
 # run_under_xvfb COMMAND...: on a virtual X display of its own, 1024x768 in 24 bits.
@@ -265,7 +265,7 @@ test_all() {
 
   echo "== [5/5] ThreadSanitizer build (build-tsan/): the load and deferred-decode tests, with decoding threads"
   if build_tsan | drop_progress; then
-    if TSAN_OPTIONS=halt_on_error=1 "$TSAN_DIR/qm_decode_tests" --gtest_brief=1 --gtest_filter='FrameBuilder*' &&
+    if TSAN_OPTIONS=halt_on_error=1 "$TSAN_DIR/qm_movie_tests" --gtest_brief=1 --gtest_filter='FrameBuilder*' &&
        TSAN_OPTIONS=halt_on_error=1 "$TSAN_DIR/qm_platform_tests" --gtest_brief=1 --gtest_filter='ParallelJobs*' &&
        TSAN_OPTIONS=halt_on_error=1 "$TSAN_DIR/qm_control_tests" --gtest_brief=1 \
          --gtest_filter='LoadPipeline*:MemoryBudget*:RemoteLoading*'; then

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "animate/playback_fixture.h"
+#include "support/playback_fixture.h"
 #include "control/control_harness.h"
 #include "platform/picture.h"
 

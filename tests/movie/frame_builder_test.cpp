@@ -17,7 +17,7 @@
 #include "gif/lzw_decoder.h"
 #include "platform/picture.h"
 #include "platform/workers/copy_ahead.h"
-#include "render/control_stage.h"
+#include "support/control_stage.h"
 #include "support/giflib_oracle.h"
 
 namespace quillmere::testing {

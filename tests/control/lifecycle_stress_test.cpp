@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "animate/playback_fixture.h"
+#include "support/playback_fixture.h"
 
 namespace quillmere::testing {
 namespace {

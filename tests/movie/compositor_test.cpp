@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "render/control_stage.h"
+#include "support/control_stage.h"
 
 namespace quillmere::testing {
 namespace {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "control/control_harness.h"
-#include "render/control_stage.h"
+#include "support/control_stage.h"
 
 namespace quillmere::testing {
 namespace {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "animate/playback_fixture.h"
+#include "support/playback_fixture.h"
 #include "control/timer_binding.h"
 
 namespace quillmere::testing {

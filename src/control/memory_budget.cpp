@@ -11,4 +11,12 @@ uint64_t ucAniGIF::MemoryAccounted() const { return Engine.MemoryAccounted(); }
 
 movie::LoadResult ucAniGIF::LastLoadResult() const { return Engine.Outcome(); }
 
+const std::shared_ptr<platform::MemoryLedger>& ucAniGIF::SharedMemoryLedger() const {
+    return Engine.SharedMemoryLedger();
+}
+
+void ucAniGIF::SetSharedMemoryLedger(std::shared_ptr<platform::MemoryLedger> ledger) {
+    Engine.SetSharedMemoryLedger(std::move(ledger));
+}
+
 }  // namespace quillmere

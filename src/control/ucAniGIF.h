@@ -107,6 +107,13 @@ public:
     // ended as it did.
     uint64_t MemoryAccounted() const;
     movie::LoadResult LastLoadResult() const;
+    // The ledger the loads also count in, with the other controls and containers that share it
+    // (platform::ProcessMemoryLedger() unless the host gives another): a load that fits the
+    // budget but not what the ledger has left fails as OverSharedMemoryBudget. What a load
+    // accounted is held in it until the control is reset or destroyed. Takes effect at the next
+    // load.
+    const std::shared_ptr<platform::MemoryLedger>& SharedMemoryLedger() const;
+    void SetSharedMemoryLedger(std::shared_ptr<platform::MemoryLedger> ledger);
 
     // ---- Remote loading (control/remote_loading.cpp), outside the persisted settings
     // Why the last RemoteLoadFailure was raised; None once a new remote load starts. A download

@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "host/color_translation.h"
+#include "platform/picture.h"
 
 namespace quillmere::host {
 
@@ -35,6 +36,10 @@ void ControlSite::Size(float widthTwips, float heightTwips) {
 }
 
 bool ControlSite::SetMouseIcon(PictureRef icon) {
+    if (icon && std::max({icon->WidthPx(), icon->HeightPx(), icon->ImageWidthPx(), icon->ImageHeightPx()}) >
+                    kMaxMouseIconSidePx) {
+        return false;
+    }
     MouseIcon_ = std::move(icon);
     PointerChanged();
     return true;

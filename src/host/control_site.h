@@ -12,6 +12,10 @@
 
 namespace quillmere::host {
 
+// The largest mouse icon a site takes: a cursor is drawn from its whole image, at most 1 MiB of
+// colour indices, and shown far smaller.
+constexpr int32_t kMaxMouseIconSidePx = 1024;
+
 // Calls into the control go through the site, which knows while one is on the stack, so that a
 // container that removes the control from inside such a call can terminate it at once and leave
 // its destruction until the call has returned (see PlacedSites).
@@ -36,6 +40,7 @@ public:
     bool Enabled() const override { return Enabled_; }
     void SetEnabled(bool enabled) override { Enabled_ = enabled; }
     PictureRef MouseIcon() const override { return MouseIcon_; }
+    // Refuses an icon wider or taller than kMaxMouseIconSidePx, as its logical screen or its image.
     bool SetMouseIcon(PictureRef icon) override;
     int16_t MousePointer() const override { return MousePointer_; }
     // Accepts the host's pointer codes 0 to 15 and 99 (custom icon).

@@ -154,7 +154,7 @@ static void BuildFrameRange(Movie& rec, std::span<const uint8_t> file, int32_t f
 // would get less than a few milliseconds of decoding, which a thread's start-up would eat), no
 // more than there are frames to decode, and no more than the budget has room for beside what the
 // load holds, each beside the host's with a decoding buffer of its own. 1: the host's thread.
-static size_t WorkerCount(const Movie& rec, uint64_t accounted, uint64_t perWorker) {
+static size_t WorkerCount(const Movie& rec, uint64_t budget, uint64_t accounted, uint64_t perWorker) {
     constexpr uint64_t kPixelsPerThread = uint64_t{1} << 20;
     uint64_t asked = platform::AskedWorkerCount(rec.DecodeWorkers_);
     if (rec.DecodeWorkers_ == 0) {
@@ -163,7 +163,7 @@ static size_t WorkerCount(const Movie& rec, uint64_t accounted, uint64_t perWork
         asked = std::min(asked, pixels / kPixelsPerThread);
     }
     const uint64_t jobs = rec.Frames_.size() - 1;
-    const uint64_t room = rec.MemoryBudget_ > accounted ? (rec.MemoryBudget_ - accounted) / std::max<uint64_t>(perWorker, 1) : 0;
+    const uint64_t room = budget > accounted ? (budget - accounted) / std::max<uint64_t>(perWorker, 1) : 0;
     const uint64_t workers = std::min({asked, jobs, room + 1});
     return workers < 2 ? 1 : size_t(workers);
 }
@@ -275,8 +275,15 @@ bool Movie::BuildFirstFrame(bool runMode) {
         Outcome_ = LoadResult::OverMemoryBudget;
         return false;
     }
+    // Threads take only room that both the budget and the shared ledger have.
     const uint64_t perWorker = footprint.ThreadDecode;
-    const size_t workers = fullStrip ? Builder::WorkerCount(*this, accounted, perWorker) : 1;
+    const uint64_t budget = std::min(MemoryBudget_, Ledger_->Room());
+    const size_t workers = fullStrip ? Builder::WorkerCount(*this, budget, accounted, perWorker) : 1;
+    SharedMemory_ = platform::MemoryLedger::Reserve(Ledger_, accounted + (workers - 1) * perWorker);
+    if (!SharedMemory_) {
+        Outcome_ = LoadResult::OverSharedMemoryBudget;
+        return false;
+    }
     MemoryAccounted_ = accounted + (workers - 1) * perWorker;
 
     if (canvas && !CreateCanvas(needMask)) return false;

@@ -11,6 +11,7 @@ std::string_view to_string(LoadResult result) {
         case LoadResult::NoImage: return "cut before its first image";
         case LoadResult::ImageWithoutColorTable: return "an image without any colour table";
         case LoadResult::OverMemoryBudget: return "over the memory budget";
+        case LoadResult::OverSharedMemoryBudget: return "over the shared memory budget";
         case LoadResult::BuildFailed: return "the frames could not be built";
     }
     return "unknown";

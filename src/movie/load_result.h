@@ -12,6 +12,7 @@ enum class LoadResult {
     NoImage,                 // the data ends before its first image
     ImageWithoutColorTable,  // an image with neither a local nor a global colour table
     OverMemoryBudget,        // what the load would hold exceeds the control's memory budget
+    OverSharedMemoryBudget,  // it fits the control's budget, not what the shared one has left
     BuildFailed,             // a surface could not be created or the first frame not built
 };
 

@@ -111,11 +111,16 @@ void Movie::FinishFileCopy() { FileCopy_.reset(); }
 
 void Movie::StopFrameWork() { FrameWork_.reset(); }
 
+void Movie::SetSharedMemoryLedger(std::shared_ptr<platform::MemoryLedger> ledger) {
+    if (ledger) Ledger_ = std::move(ledger);
+}
+
 void Movie::Reset() {
     StopFrameWork();
     SetPhase(LoadPhase::Empty);
     Frames_.clear();
     MemoryAccounted_ = 0;
+    SharedMemory_.reset();
     CurrentFrame_ = 0;
     // A reset inside the deferred-decode window drops the mark that frame 1 is mirrored already.
     FirstFrameMirroredAhead_ = false;

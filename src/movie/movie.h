@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "movie/load_result.h"
 #include "movie/parsed_gif.h"
 #include "platform/gdi.h"
+#include "platform/memory_ledger.h"
 #include "platform/picture.h"
 
 namespace quillmere::platform {
@@ -109,6 +111,12 @@ public:
     bool EndsBeforeTrailer() const { return EndsBeforeTrailer_; }
     void SetOutcome(LoadResult outcome) { Outcome_ = outcome; }
     uint64_t MemoryAccounted() const { return MemoryAccounted_; }
+    // The ledger every load also counts in, with whatever else shares it (the process's unless
+    // given another): a load that fits its budget but not what the ledger has left is refused as
+    // OverSharedMemoryBudget. What a load accounted stays in it until Reset(). Takes effect at
+    // the next load.
+    const std::shared_ptr<platform::MemoryLedger>& SharedMemoryLedger() const { return Ledger_; }
+    void SetSharedMemoryLedger(std::shared_ptr<platform::MemoryLedger> ledger);
 
     // ---- The frames
     int32_t FrameTotal() const { return static_cast<int32_t>(Frames_.size()); }
@@ -219,6 +227,8 @@ private:
     bool EndsBeforeTrailer_ = false;
     uint64_t MemoryBudget_ = 0;     // of the load under way
     int32_t DecodeWorkers_ = 0;     // of the load under way
+    std::shared_ptr<platform::MemoryLedger> Ledger_ = platform::ProcessMemoryLedger();
+    std::optional<platform::MemoryLedger::Reservation> SharedMemory_;  // MemoryAccounted_ in Ledger_
 
     int32_t CurrentFrame_ = 0;
     int16_t MinFrameDelay_ = 0;   // ms

@@ -25,6 +25,9 @@ public:
     int32_t Height() const;  // himetric
     int32_t WidthPx() const { return WidthPx_; }
     int32_t HeightPx() const { return HeightPx_; }
+    // The first image's own size, which a render decodes whole whatever it draws.
+    int32_t ImageWidthPx() const { return ImageWidth_; }
+    int32_t ImageHeightPx() const { return ImageHeight_; }
     std::span<const uint8_t> Bytes() const { return Bytes_; }
 
     // Draws the picture into dc at (x, y) size cx x cy. The source rectangle is in himetric,

@@ -5,11 +5,13 @@
 #include <algorithm>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <span>
 
 #include "host/headless/frame_recorder.h"
 #include "host/headless/headless_host.h"
+#include "platform/memory_ledger.h"
 #include "host/values.h"
 #include "platform/gdi.h"
 
@@ -68,7 +70,11 @@ public:
           Gif_(Form_.template Place<Control>(0, 0, settings.WidthPx.value_or(1),
                                              settings.HeightPx.value_or(1))) {
         Form_.SetBackground(settings.HostBackground);
-        if (settings.MemoryBudgetBytes) Gif_.SetMemoryBudget(*settings.MemoryBudgetBytes);
+        if (settings.MemoryBudgetBytes) {
+            // Alone on its form, the control's budget is all the form may take.
+            Gif_.SetMemoryBudget(*settings.MemoryBudgetBytes);
+            Gif_.SetSharedMemoryLedger(std::make_shared<platform::MemoryLedger>(*settings.MemoryBudgetBytes));
+        }
         if (settings.DecodeWorkers) Gif_.SetDecodeWorkers(*settings.DecodeWorkers);
         Gif_.SetStretch(settings.Stretch);
         Gif_.SetMirrored(settings.Mirrored);

@@ -2,11 +2,54 @@
 #include "host/qt/form_loader.h"
 
 #include <cmath>
+#include <optional>
+#include <string>
+#include <vector>
 
 namespace quillmere::host::qt {
 namespace {
 
 int TwipsToPx(int32_t twips) { return static_cast<int>(std::lround(double(twips) / kTwipsPerPixel)); }
+
+std::string KindName(ElementKind kind) {
+    switch (kind) {
+        case ElementKind::Form: return "form";
+        case ElementKind::Frame: return "frame";
+        case ElementKind::PictureBox: return "picture box";
+        case ElementKind::CommandButton: return "button";
+        case ElementKind::CheckBox: return "check box";
+        case ElementKind::Label: return "label";
+        case ElementKind::ImageBox: return "image box";
+        case ElementKind::Control: return "control";
+    }
+    return "element";
+}
+
+// Why the saved form is beyond what a form may hold; nullopt when it is within every limit.
+std::optional<std::string> OverLimits(const SavedForm& saved) {
+    if (saved.Elements.size() > kMaxFormElements) {
+        return "the form has " + std::to_string(saved.Elements.size()) + " elements, more than the " +
+               std::to_string(kMaxFormElements) + " a form may hold";
+    }
+    std::vector<int> depth(saved.Elements.size(), 0);
+    for (size_t number = 0; number < saved.Elements.size(); ++number) {
+        const SavedElement& e = saved.Elements[number];
+        const int widthPx = TwipsToPx(e.WidthTwips), heightPx = TwipsToPx(e.HeightTwips);
+        if (widthPx > kMaxElementSidePx || heightPx > kMaxElementSidePx) {
+            return "the " + KindName(e.Kind) + " " + e.Name + " is " + std::to_string(widthPx) + " x " +
+                   std::to_string(heightPx) + " pixels, more than the " + std::to_string(kMaxElementSidePx) +
+                   " a side an element may have";
+        }
+        if (number == 0 || e.Container >= number) continue;  // the loader names a bad container
+        depth[number] = depth[e.Container] + (HoldsElements(e.Kind) ? 1 : 0);
+        if (depth[number] > kMaxNestingDepth) {
+            return "the " + KindName(e.Kind) + " " + e.Name + " lies " + std::to_string(depth[number]) +
+                   " containers deep, more than the " + std::to_string(kMaxNestingDepth) +
+                   " frames and picture boxes may nest";
+        }
+    }
+    return std::nullopt;
+}
 
 QRect RectPx(const SavedElement& e) {
     return QRect(TwipsToPx(e.LeftTwips), TwipsToPx(e.TopTwips), std::max(TwipsToPx(e.WidthTwips), 0),
@@ -40,6 +83,7 @@ FormLoadResult LoadForm(const SavedForm& saved, QtTimerLoop& loop, const Control
                         QWidget* parent) {
     auto fail = [](std::string why) { return FormLoadResult{nullptr, std::move(why)}; };
     if (saved.Elements.empty() || saved.Elements[0].Kind != ElementKind::Form) return fail("no form");
+    if (std::optional<std::string> over = OverLimits(saved)) return fail(std::move(*over));
 
     const SavedElement& formElement = saved.Elements[0];
     auto form = std::make_unique<Form>(loop, parent);

@@ -16,6 +16,11 @@ namespace quillmere::host::qt {
 // The windowless control classes a form may place, by class name ("Quillmere.ucAniGIF").
 using ControlClasses = std::map<std::string, QtContainer::ControlFactory, std::less<>>;
 
+// What a form may hold, so that no saved form can make the process take more than its shared
+// memory budget allows (kMaxElementSidePx bounds each element's size). Each is inclusive.
+constexpr int kMaxNestingDepth = 32;       // frames and picture boxes inside one another
+constexpr size_t kMaxFormElements = 1024;  // the form and everything on it
+
 struct FormLoadResult {
     std::unique_ptr<Form> Window;  // null when the data could not be loaded
     std::string Error;             // why, when Window is null
@@ -24,8 +29,10 @@ struct FormLoadResult {
 // Creates every element in order, as a saved form is loaded: containers first, each control
 // constructed on its site, then Initialize and ReadProperties with its saved settings. Positions
 // and sizes are converted from twips at 15 twips per pixel; a form's size is its client size.
-// The form is not shown (Form::Show shows it as saved). Fails for a class not in classes or
-// settings that are not a property bag.
+// The form is not shown (Form::Show shows it as saved). Fails, building nothing, for more
+// elements than kMaxFormElements, an element wider or taller than kMaxElementSidePx, containers
+// nested deeper than kMaxNestingDepth, a class not in classes or settings that are not a property
+// bag.
 FormLoadResult LoadForm(const SavedForm& saved, QtTimerLoop& loop, const ControlClasses& classes,
                         QWidget* parent = nullptr);
 // Reads the data (ReadSavedForm) and loads it.

@@ -11,6 +11,7 @@
 namespace quillmere::host::qt {
 
 Frame::Frame(QtTimerLoop& loop, QWidget* parent) : QGroupBox(parent), Container_(*this, loop, ContainerUnit::Twips) {
+    setMaximumSize(kMaxElementSidePx, kMaxElementSidePx);
     // The container takes over the painting, so the group box's border and title are drawn as
     // its decoration, over the background and under the controls.
     Container_.PaintDecoration = [this](QPainter& painter) {
@@ -22,6 +23,7 @@ Frame::Frame(QtTimerLoop& loop, QWidget* parent) : QGroupBox(parent), Container_
 
 PictureBox::PictureBox(QtTimerLoop& loop, QWidget* parent)
     : QWidget(parent), Container_(*this, loop, ContainerUnit::Twips) {
+    setMaximumSize(kMaxElementSidePx, kMaxElementSidePx);
     Container_.PaintDecoration = [this](QPainter& painter) {
         qDrawShadePanel(&painter, rect(), palette(), true, 2);
     };

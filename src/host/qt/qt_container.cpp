@@ -147,15 +147,18 @@ bool QtContainer::eventFilter(QObject* watched, QEvent* event) {
 void QtContainer::Paint(const QRegion& region) {
     // A minimised window shows nothing; its controls get no paints until it is restored.
     if (Surface_->window()->isMinimized()) return;
-    if (Buffer_.size() != Surface_->size()) {
-        Buffer_ = QImage(Surface_->size(), QImage::Format_RGB32);
-        if (Buffer_.isNull()) return;
-    }
     QPainter screen(Surface_);
+    if (!FitBuffer()) {
+        for (const QRect& dirty : region) PaintBackground(screen, dirty);
+        return;
+    }
     for (const QRect& dirtyRect : region) {
         const QRect dirty = dirtyRect.intersected(Buffer_.rect());
         if (dirty.isEmpty()) continue;
-        PaintBackground(dirty);
+        {
+            QPainter painter(&Buffer_);
+            PaintBackground(painter, dirty);
+        }
         // A paint may remove controls, so each layer is checked to be still there at its turn.
         const std::vector<WindowlessLayer*> layers = Layers_;
         for (WindowlessLayer* layer : layers) {
@@ -166,8 +169,22 @@ void QtContainer::Paint(const QRegion& region) {
     }
 }
 
-void QtContainer::PaintBackground(const QRect& rect) {
-    QPainter painter(&Buffer_);
+bool QtContainer::FitBuffer() {
+    const QSize size = Surface_->size();
+    if (Buffer_.size() == size && !Buffer_.isNull()) return true;
+    Buffer_ = QImage();
+    BufferMemory_.reset();
+    if (size.isEmpty()) return false;
+    const uint64_t bytes = uint64_t(size.width()) * uint64_t(size.height()) * 4;
+    BufferMemory_ = platform::MemoryLedger::Reserve(platform::ProcessMemoryLedger(), bytes);
+    if (!BufferMemory_) return false;
+    Buffer_ = QImage(size, QImage::Format_RGB32);
+    if (Buffer_.isNull()) BufferMemory_.reset();
+    return !Buffer_.isNull();
+}
+
+void QtContainer::PaintBackground(QPainter& painter, const QRect& rect) {
+    painter.save();
     painter.setFont(Surface_->font());  // an image knows no widget's font; decorations measure with this one
     painter.setClipRect(rect);
     if (BackColor_) {
@@ -177,6 +194,7 @@ void QtContainer::PaintBackground(const QRect& rect) {
     }
     if (!Picture_.isNull()) painter.drawImage(QPoint(0, 0), Picture_);
     if (PaintDecoration) PaintDecoration(painter);
+    painter.restore();
 }
 
 QtSite* QtContainer::SiteAt(const QPoint& point) const {

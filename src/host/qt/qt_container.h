@@ -14,6 +14,7 @@
 #include <optional>
 #include <vector>
 
+#include "platform/memory_ledger.h"
 #include "host/placed_sites.h"
 #include "host/property_bag.h"
 #include "host/qt/qt_site.h"
@@ -27,6 +28,10 @@ namespace quillmere::host::qt {
 
 class ImageBox;
 
+// The most pixels a side of a form, a frame, a picture box, an image box or a control: a
+// back-buffer of a quarter of the default shared memory budget.
+constexpr int kMaxElementSidePx = 16384;
+
 // A host colour (system colours through the platform table) as a Qt colour.
 QColor ToQColor(OleColor color);
 
@@ -37,7 +42,9 @@ QColor ToQColor(OleColor color);
 // control sites), each clipped to its own rectangle so that transparent pixels show what lies
 // beneath; then the buffer goes to the screen. Child widgets (buttons, check boxes) lie above.
 // Positions are pixels of the widget. The container has its own window handle on the loop, so
-// destroying it ends its controls' timers with them.
+// destroying it ends its controls' timers with them. The back-buffer counts in the process's
+// shared memory ledger beside the controls' loads; a surface whose buffer the ledger has no room
+// for shows its background only, until a later paint finds the room.
 class QtContainer final : public QObject {
 public:
     // Borrows both; the loop must outlive the container, the container must not outlive surface.
@@ -97,7 +104,9 @@ protected:
 
 private:
     void Paint(const QRegion& region);
-    void PaintBackground(const QRect& rect);
+    // A buffer of the surface's size, counted in the ledger; false when there is none.
+    bool FitBuffer();
+    void PaintBackground(QPainter& painter, const QRect& rect);
     QtSite* SiteAt(const QPoint& point) const;
     bool MouseEvent(QEvent* event);
     void ShowCursorOf(const QtSite* site);
@@ -111,6 +120,7 @@ private:
     std::optional<OleColor> BackColor_;
     QImage Picture_;
     QImage Buffer_;
+    std::optional<platform::MemoryLedger::Reservation> BufferMemory_;
     PlacedSites<QtSite> Sites_;
     std::vector<std::unique_ptr<ImageBox>> ImageBoxes_;
     std::vector<WindowlessLayer*> Layers_;  // placing order: image boxes and sites

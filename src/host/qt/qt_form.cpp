@@ -14,6 +14,7 @@ Form::Form(QtTimerLoop& loop, QWidget* parent) : QWidget(parent, Qt::Window), Co
     QFont narrow = font();
     narrow.setStretch(QFont::SemiCondensed);
     setFont(narrow);
+    setMaximumSize(kMaxElementSidePx, kMaxElementSidePx);
 }
 
 // The container goes before the widgets it paints under, ending its controls and their timers.

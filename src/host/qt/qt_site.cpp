@@ -3,6 +3,7 @@
 
 #include <QPixmap>
 
+#include <algorithm>
 #include <cmath>
 
 #include "host/qt/qt_container.h"
@@ -49,9 +50,13 @@ platform::ExternalSurface SurfaceOver(QImage& image, platform::POINT origin, con
     return surface;
 }
 
-// The picture drawn by the platform's own loader into a new image.
-QImage ImageOf(const platform::Picture& picture) {
-    QImage image(picture.WidthPx(), picture.HeightPx(), QImage::Format_RGB32);
+// The picture drawn by the platform's own loader into a new image of a cursor's size: its own
+// when it fits kMaxCursorSidePx, else scaled down to fit with its shape kept.
+QImage CursorImageOf(const platform::Picture& picture) {
+    const int32_t side = std::max({picture.WidthPx(), picture.HeightPx(), 1});
+    const double scale = std::min(1.0, double(kMaxCursorSidePx) / side);
+    const auto scaled = [&](int32_t px) { return std::max(1, static_cast<int>(std::lround(px * scale))); };
+    QImage image(scaled(picture.WidthPx()), scaled(picture.HeightPx()), QImage::Format_RGB32);
     if (image.isNull()) return image;
     image.fill(Qt::white);
     const platform::HDC dc = platform::CreateSurfaceDC(SurfaceOver(image, {}, image.rect()));
@@ -177,7 +182,7 @@ void QtSite::PointerChanged() {
 std::optional<QCursor> QtSite::Cursor() const {
     if (MousePointer() == vbCustom) {
         if (!MouseIcon()) return std::nullopt;
-        const QImage image = ImageOf(*MouseIcon());
+        const QImage image = CursorImageOf(*MouseIcon());
         if (image.isNull()) return std::nullopt;
         return QCursor(QPixmap::fromImage(image), 0, 0);
     }

@@ -18,6 +18,9 @@ namespace quillmere::host::qt {
 
 class QtContainer;
 
+// The largest cursor shown: a larger mouse icon is drawn scaled down to it.
+constexpr int kMaxCursorSidePx = 256;
+
 // Refresh asks Qt to repaint the site's rectangle only; hDC is valid inside the paint; Size
 // resizes at once and delivers Resize inside the call; downloads run on the container's network
 // access and report through the site, never to a terminated control; message boxes are Qt

@@ -138,6 +138,64 @@ TEST(MemoryBudget, TheParserStopsAtTablesOverTheBudget) {
     EXPECT_EQ(h.Gif.LastLoadResult(), LoadResult::NoGifSignature);
 }
 
+// Every load also counts in a ledger shared with other controls: a load that fits its own
+// budget but not what the ledger has left fails like one over the budget, and what a load took is
+// given back when the control is reset by the next load or destroyed.
+TEST(MemoryBudget, LoadsOverWhatTheSharedLedgerHasLeftAreRefusedAndTheRestStand) {
+    const std::vector<uint8_t> bytes = CanvasGif();
+    ControlHarness h;
+    h.Gif.SetDecodeWorkers(1);
+    ASSERT_TRUE(h.Gif.LoadAnimatedGIF_Array(bytes));
+    const uint64_t one = h.Gif.MemoryAccounted();
+    EXPECT_EQ(h.Gif.SharedMemoryLedger(), host::ProcessMemoryLedger()) << "the default ledger";
+
+    const auto ledger = std::make_shared<host::MemoryLedger>(2 * one);
+    ControlHarness others[3];
+    for (ControlHarness& other : others) {
+        other.Gif.SetDecodeWorkers(1);
+        other.Gif.SetSharedMemoryLedger(ledger);
+    }
+    ASSERT_TRUE(others[0].Gif.LoadAnimatedGIF_Array(bytes));
+    ASSERT_TRUE(others[1].Gif.LoadAnimatedGIF_Array(bytes));
+    EXPECT_EQ(ledger->Held(), 2 * one);
+    EXPECT_FALSE(others[2].Gif.LoadAnimatedGIF_Array(bytes));
+    EXPECT_EQ(others[2].Gif.LastLoadResult(), LoadResult::OverSharedMemoryBudget);
+    EXPECT_EQ(control::to_string(others[2].Gif.LastLoadResult()), "over the shared memory budget");
+    EXPECT_EQ(others[2].Gif.FrameCount(), 0);
+    EXPECT_EQ(others[2].Gif.MemoryAccounted(), 0u);
+    EXPECT_FALSE(others[2].Gif.Record().FramesBitmap);
+    EXPECT_EQ(ledger->Held(), 2 * one) << "the refused load holds nothing";
+    EXPECT_EQ(others[0].Gif.FrameCount(), 3) << "the loads before it stand";
+
+    // A failed load resets the control first and gives its share back; so does its destruction.
+    EXPECT_FALSE(others[0].Gif.LoadAnimatedGIF_Array(std::vector<uint8_t>{'x'}));
+    EXPECT_EQ(ledger->Held(), one);
+    ASSERT_TRUE(others[2].Gif.LoadAnimatedGIF_Array(bytes));
+    {
+        ControlHarness transient;
+        transient.Gif.SetSharedMemoryLedger(ledger);
+        EXPECT_FALSE(transient.Gif.LoadAnimatedGIF_Array(bytes));
+        others[1].Gif.LoadAnimatedGIF_Array({});
+        transient.Gif.SetDecodeWorkers(1);
+        ASSERT_TRUE(transient.Gif.LoadAnimatedGIF_Array(bytes));
+    }
+    EXPECT_EQ(ledger->Held(), one);
+}
+
+// The threads of a load take only room that both the control's budget and the ledger have.
+TEST(MemoryBudget, DecodingThreadsUseOnlyTheRoomTheSharedLedgerSpares) {
+    const std::vector<uint8_t> bytes = CanvasGif();
+    ControlHarness h;
+    h.Gif.SetDelayAnimation(0);
+    h.Gif.SetDecodeWorkers(1);
+    ASSERT_TRUE(h.Gif.LoadAnimatedGIF_Array(bytes));
+    const uint64_t serial = h.Gif.MemoryAccounted();
+    h.Gif.SetDecodeWorkers(2);
+    h.Gif.SetSharedMemoryLedger(std::make_shared<host::MemoryLedger>(serial));
+    ASSERT_TRUE(h.Gif.LoadAnimatedGIF_Array(bytes));
+    EXPECT_EQ(h.Gif.MemoryAccounted(), serial) << "no room: the host's thread decodes";
+}
+
 TEST(LoadResult, NamesWhyALoadEndedAsItDid) {
     GifBuilder headerOnly(4, 4);
     headerOnly.GlobalTable({0x000000, 0xFFFFFF});

@@ -5,7 +5,11 @@
 #include <gtest/gtest.h>
 
 #include "control/ucAniGIF.h"
+#include "host/memory_ledger.h"
 #include "host/qt/form_loader.h"
+#include "platform/picture.h"
+#include "support/gif_builder.h"
+#include "support/long_run_image.h"
 #include "qt_fixtures.h"
 
 namespace quillmere::host::qt::testing {
@@ -205,6 +209,201 @@ TEST(FormLoaderTest, RefusesUnknownClassesAndUnreadableSettings) {
     ASSERT_EQ(QString::fromStdString(LoadForm(std::span(bytes).first(40), loop, Classes()).Error), QString("truncated"));
 }
 
+// Forms beyond what a form may hold are refused whole, before anything is built, with what is
+// over which limit; a form right at every limit loads.
+TEST(FormLoaderTest, RefusesFormsBeyondItsLimitsWithTheLimitNamed) {
+    const auto withElement = [](SavedElement e) {
+        SavedForm form = ExampleForm();
+        form.Elements.push_back(std::move(e));
+        return form;
+    };
+    const auto nested = [](int depth) {
+        SavedForm form = ExampleForm();
+        for (int level = 1; level <= depth; ++level) {
+            const auto container = static_cast<uint16_t>(level == 1 ? 0 : form.Elements.size() - 1);
+            form.Elements.push_back(Element(level % 2 ? ElementKind::Frame : ElementKind::PictureBox,
+                                            "Nest" + std::to_string(level), kNoIndex, container, 0, 0, 40, 40));
+        }
+        return form;
+    };
+    const auto withElements = [](size_t count) {
+        SavedForm form = ExampleForm();
+        while (form.Elements.size() < count) {
+            form.Elements.push_back(
+                Element(ElementKind::Label, "Many", int16_t(form.Elements.size()), 0, 0, 0, 4, 4));
+        }
+        return form;
+    };
+    SavedForm wideForm = ExampleForm();
+    wideForm.Elements[0].WidthTwips = 0x7fffffff;
+    SavedForm tallForm = ExampleForm();
+    tallForm.Elements[0].HeightTwips = 0x7fffffff;
+    SavedElement wideFrame = Element(ElementKind::Frame, "Wide", kNoIndex, 0, 0, 0, 10, 10);
+    wideFrame.WidthTwips = 0x7fffffff;
+    SavedElement tallControl = Element(ElementKind::Control, "Tall", kNoIndex, 1, 0, 0, 10, kMaxElementSidePx + 1);
+    tallControl.ClassName = std::string(ucAniGIF::kClassName);
+    const SavedElement largest =
+        Element(ElementKind::PictureBox, "Big", kNoIndex, 0, 0, 0, kMaxElementSidePx, kMaxElementSidePx);
+    const struct {
+        const char* Name;
+        SavedForm Form;
+        const char* Error;  // empty: the form loads
+    } cases[] = {
+        {"a form 0x7fffffff twips wide", wideForm, "the form Main is 143165576 x 200 pixels, more than the 16384"},
+        {"a form 0x7fffffff twips tall", tallForm, "the form Main is 300 x 143165576 pixels"},
+        {"a frame 0x7fffffff twips wide", withElement(wideFrame), "the frame Wide is 143165576 x 10 pixels"},
+        {"a control a pixel too tall", withElement(tallControl), "the control Tall is 10 x 16385 pixels"},
+        {"a picture box at the largest size", withElement(largest), ""},
+        {"33 containers deep", nested(kMaxNestingDepth + 1),
+         "the frame Nest33 lies 33 containers deep, more than the 32 frames and picture boxes may nest"},
+        {"32 containers deep", nested(kMaxNestingDepth), ""},
+        {"an element too many", withElements(kMaxFormElements + 1),
+         "the form has 1025 elements, more than the 1024 a form may hold"},
+        {"as many elements as a form holds", withElements(kMaxFormElements), ""},
+    };
+    QtTimerLoop loop;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const FormLoadResult loaded = LoadForm(WriteSavedForm(c.Form), loop, Classes());
+        if (*c.Error == 0) {
+            ASSERT_TRUE(loaded.Window) << loaded.Error;
+            EXPECT_TRUE(loaded.Window->ControlOf<ucAniGIF>("Gif", 1)) << "the rest of the form is there";
+            continue;
+        }
+        EXPECT_FALSE(loaded.Window);
+        EXPECT_EQ(loaded.Error.find(c.Error), 0u) << loaded.Error;
+    }
+    EXPECT_EQ(ProcessMemoryLedger()->Held(), 0u) << "every refused and closed form gave its memory back";
+}
+
+// The shared limit of the process ledger for one test.
+class SharedLimit {
+public:
+    explicit SharedLimit(uint64_t bytes) { ProcessMemoryLedger()->SetLimit(bytes); }
+    ~SharedLimit() { ProcessMemoryLedger()->SetLimit(Old_); }
+    SharedLimit(const SharedLimit&) = delete;
+    SharedLimit& operator=(const SharedLimit&) = delete;
+
+private:
+    uint64_t Old_ = ProcessMemoryLedger()->Limit();
+};
+
+// Many large controls on one form: those the shared budget has room for load, the others stay
+// empty and say why, like a load over a control's own budget; the form and its other elements
+// load as saved, its back-buffer counts beside the controls, and closing it gives all back.
+TEST(FormLoaderTest, ControlsOverTheSharedBudgetStayEmptyAndTheFormLoads) {
+    QtTimerLoop loop;
+    const uint64_t one = [&] {
+        FormLoadResult probe = LoadForm(ExampleForm(), loop, Classes());
+        return probe.Window->ControlOf<ucAniGIF>("Gif", 0)->MemoryAccounted();
+    }();
+    ASSERT_GT(one, 0u);
+    ASSERT_EQ(ProcessMemoryLedger()->Held(), 0u);
+
+    // Room for the two controls of the example form and two more.
+    const SharedLimit limit(4 * one);
+    SavedForm many = ExampleForm();
+    for (int16_t i = 2; i < 6; ++i) {
+        SavedElement gif = Element(ElementKind::Control, "Gif", i, 0, 40 * i, 120, 20, 10);
+        gif.ClassName = std::string(ucAniGIF::kClassName);
+        gif.Settings = GifSettings(0, 0, true);
+        many.Elements.push_back(gif);
+    }
+    {
+        FormLoadResult loaded = LoadForm(many, loop, Classes());
+        ASSERT_TRUE(loaded.Window) << loaded.Error;
+        Form& form = *loaded.Window;
+        using control::LoadResult;
+        std::vector<LoadResult> results;
+        for (int16_t i : form.Indices("Gif")) results.push_back(form.ControlOf<ucAniGIF>("Gif", i)->LastLoadResult());
+        EXPECT_EQ(results, (std::vector<LoadResult>{LoadResult::Loaded, LoadResult::Loaded, LoadResult::Loaded,
+                                                    LoadResult::Loaded, LoadResult::OverSharedMemoryBudget,
+                                                    LoadResult::OverSharedMemoryBudget}));
+        EXPECT_EQ(form.ControlOf<ucAniGIF>("Gif", 5)->FrameCount(), 0);
+        EXPECT_EQ(form.Find<QLabel>("lblFrame", 0)->text(), QString::fromUtf8("Frame & 帧"));
+        EXPECT_EQ(ProcessMemoryLedger()->Held(), 4 * one);
+
+        // With room for them, the back-buffers of the form, its frame and its picture box.
+        const uint64_t buffers = (300 * 200 + 100 * 80 + 150 * 100) * 4;
+        ProcessMemoryLedger()->SetLimit(4 * one + buffers);
+        form.Show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+        ASSERT_TRUE(WaitFor([&] { return form.Find<QtSite>("Gif", 1)->Paints > 0; }));
+        EXPECT_EQ(ProcessMemoryLedger()->Held(), 4 * one + buffers);
+        EXPECT_EQ(form.ControlOf<ucAniGIF>("Gif", 1)->Action(), 1);
+    }
+    ASSERT_TRUE(WaitFor([] { return ProcessMemoryLedger()->Held() == 0; }));
+}
+
+// A container whose back-buffer the shared budget has no room for shows its background only, and
+// gets its buffer at a paint that finds the room.
+TEST(FormLoaderTest, AContainerWithoutRoomForItsBackBufferShowsItsBackground) {
+    QtTimerLoop loop;
+    SavedForm saved = ExampleForm();
+    saved.Elements.resize(1);
+    FormLoadResult loaded = LoadForm(saved, loop, Classes());
+    ASSERT_TRUE(loaded.Window) << loaded.Error;
+    Form& form = *loaded.Window;
+    {
+        const SharedLimit limit(300 * 200 * 4 - 1);
+        form.Show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+        EXPECT_EQ(PixelOf(form.grab().toImage(), 150, 100), 0xFFE0C0u);
+        EXPECT_EQ(ProcessMemoryLedger()->Held(), 0u);
+    }
+    form.update();
+    ASSERT_TRUE(WaitFor([] { return ProcessMemoryLedger()->Held() == 300 * 200 * 4; }));
+}
+
+// A mouse icon is shown as a cursor is: one larger than a cursor drawn scaled down to fit, one
+// larger than the host takes for a cursor (its screen or its image) refused when the settings
+// are read, leaving the control's own pointer; the control and its form load as saved either way.
+TEST(FormLoaderTest, MouseIconsAreBoundedAsCursorsAre) {
+    const auto iconGif = [](uint16_t screenSide, uint16_t imageSide) {
+        ::quillmere::testing::GifBuilder b(screenSide, screenSide);
+        b.GlobalTable({0x000000, 0xFFFFFF});
+        ::quillmere::testing::AppendLongRunImage(b, 0, 0, imageSide, imageSide);
+        return b.Trailer().Bytes();
+    };
+    const struct {
+        const char* Name;
+        uint16_t ScreenSide, ImageSide;
+        int CursorSide;  // 0: refused, no icon
+    } cases[] = {
+        {"a 65535 x 65535 screen", 65535, 1, 0},
+        {"a 16384 x 16384 picture", 16384, 16384, 0},
+        {"an image larger than its screen", 8, 2000, 0},
+        {"the largest icon taken", 1024, 1024, kMaxCursorSidePx},
+        {"an icon larger than a cursor", 512, 512, kMaxCursorSidePx},
+        {"an icon of a cursor's size", 32, 32, 32},
+    };
+    QtTimerLoop loop;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        SavedForm saved = ExampleForm();
+        PropertyBag bag = *SettingsOf(saved.Elements[2]);
+        const auto icon = PictureRef(platform::Picture::FromGifBytes(iconGif(c.ScreenSide, c.ImageSide)));
+        ASSERT_TRUE(icon);
+        bag.WriteProperty("MouseIcon", icon, PictureRef{});
+        bag.WriteProperty("MousePointer", int16_t{vbCustom}, int16_t{0});
+        saved.Elements[2].Settings = bag.Contents();
+
+        FormLoadResult loaded = LoadForm(WriteSavedForm(saved), loop, Classes());
+        ASSERT_TRUE(loaded.Window) << loaded.Error;
+        Form& form = *loaded.Window;
+        QtSite& site = *form.Find<QtSite>("Gif", 0);
+        ASSERT_EQ(form.ControlOf<ucAniGIF>("Gif", 0)->FrameCount(), 3);
+        EXPECT_EQ(site.MousePointer(), vbCustom);
+        const std::optional<QCursor> cursor = site.Cursor();
+        if (c.CursorSide == 0) {
+            EXPECT_FALSE(site.MouseIcon());
+            EXPECT_FALSE(cursor) << "the container's own cursor shows";
+            continue;
+        }
+        ASSERT_TRUE(cursor);
+        EXPECT_EQ(cursor->pixmap().size(), QSize(c.CursorSide, c.CursorSide));
+        EXPECT_EQ(cursor->pixmap().toImage().pixel(c.CursorSide / 2, c.CursorSide / 2), qRgb(255, 255, 255));
+    }
+}
 
 }  // namespace quillmere::host::qt::testing
-

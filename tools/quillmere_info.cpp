@@ -2,6 +2,7 @@
 // when asked, the colours of every colour table.
 #include <algorithm>
 #include <cstdio>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -13,6 +14,7 @@
 #include "cli/memory_option.h"
 #include "control/memory_budget.h"
 #include "movie/movie.h"
+#include "platform/memory_ledger.h"
 
 namespace {
 
@@ -157,9 +159,11 @@ int main(int argc, char** argv) {
 
     // The movie alone, loaded as the control loads it at run time: the same verdict and the same
     // memory accounted as every tool's load.
+    // Alone in the process, the load's budget is all it may take.
+    const uint64_t bytes = budget.value_or(quillmere::control::kDefaultMemoryBudgetBytes);
     Movie movie;
-    const quillmere::movie::LoadResult result =
-        movie.Load(input.Bytes, budget.value_or(quillmere::control::kDefaultMemoryBudgetBytes));
+    movie.SetSharedMemoryLedger(std::make_shared<quillmere::platform::MemoryLedger>(bytes));
+    const quillmere::movie::LoadResult result = movie.Load(input.Bytes, bytes);
     const bool loaded = result == quillmere::movie::LoadResult::Loaded;
     const std::optional<std::string> cutShort =
         loaded && movie.EndsBeforeTrailer() ? std::optional(tools::CutShortWarning(input.Name, movie.FrameTotal()))

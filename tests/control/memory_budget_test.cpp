@@ -147,9 +147,9 @@ TEST(MemoryBudget, LoadsOverWhatTheSharedLedgerHasLeftAreRefusedAndTheRestStand)
     h.Gif.SetDecodeWorkers(1);
     ASSERT_TRUE(h.Gif.LoadAnimatedGIF_Array(bytes));
     const uint64_t one = h.Gif.MemoryAccounted();
-    EXPECT_EQ(h.Gif.SharedMemoryLedger(), host::ProcessMemoryLedger()) << "the default ledger";
+    EXPECT_EQ(h.Gif.SharedMemoryLedger(), platform::ProcessMemoryLedger()) << "the default ledger";
 
-    const auto ledger = std::make_shared<host::MemoryLedger>(2 * one);
+    const auto ledger = std::make_shared<platform::MemoryLedger>(2 * one);
     ControlHarness others[3];
     for (ControlHarness& other : others) {
         other.Gif.SetDecodeWorkers(1);
@@ -160,10 +160,10 @@ TEST(MemoryBudget, LoadsOverWhatTheSharedLedgerHasLeftAreRefusedAndTheRestStand)
     EXPECT_EQ(ledger->Held(), 2 * one);
     EXPECT_FALSE(others[2].Gif.LoadAnimatedGIF_Array(bytes));
     EXPECT_EQ(others[2].Gif.LastLoadResult(), LoadResult::OverSharedMemoryBudget);
-    EXPECT_EQ(control::to_string(others[2].Gif.LastLoadResult()), "over the shared memory budget");
+    EXPECT_EQ(movie::to_string(others[2].Gif.LastLoadResult()), "over the shared memory budget");
     EXPECT_EQ(others[2].Gif.FrameCount(), 0);
     EXPECT_EQ(others[2].Gif.MemoryAccounted(), 0u);
-    EXPECT_FALSE(others[2].Gif.Record().FramesBitmap);
+    EXPECT_FALSE(others[2].Gif.Movie().FramesBitmap());
     EXPECT_EQ(ledger->Held(), 2 * one) << "the refused load holds nothing";
     EXPECT_EQ(others[0].Gif.FrameCount(), 3) << "the loads before it stand";
 
@@ -191,7 +191,7 @@ TEST(MemoryBudget, DecodingThreadsUseOnlyTheRoomTheSharedLedgerSpares) {
     ASSERT_TRUE(h.Gif.LoadAnimatedGIF_Array(bytes));
     const uint64_t serial = h.Gif.MemoryAccounted();
     h.Gif.SetDecodeWorkers(2);
-    h.Gif.SetSharedMemoryLedger(std::make_shared<host::MemoryLedger>(serial));
+    h.Gif.SetSharedMemoryLedger(std::make_shared<platform::MemoryLedger>(serial));
     ASSERT_TRUE(h.Gif.LoadAnimatedGIF_Array(bytes));
     EXPECT_EQ(h.Gif.MemoryAccounted(), serial) << "no room: the host's thread decodes";
 }

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "control/ucAniGIF.h"
-#include "host/memory_ledger.h"
+#include "platform/memory_ledger.h"
 #include "host/qt/form_loader.h"
 #include "platform/picture.h"
 #include "support/gif_builder.h"
@@ -273,19 +273,19 @@ TEST(FormLoaderTest, RefusesFormsBeyondItsLimitsWithTheLimitNamed) {
         EXPECT_FALSE(loaded.Window);
         EXPECT_EQ(loaded.Error.find(c.Error), 0u) << loaded.Error;
     }
-    EXPECT_EQ(ProcessMemoryLedger()->Held(), 0u) << "every refused and closed form gave its memory back";
+    EXPECT_EQ(platform::ProcessMemoryLedger()->Held(), 0u) << "every refused and closed form gave its memory back";
 }
 
 // The shared limit of the process ledger for one test.
 class SharedLimit {
 public:
-    explicit SharedLimit(uint64_t bytes) { ProcessMemoryLedger()->SetLimit(bytes); }
-    ~SharedLimit() { ProcessMemoryLedger()->SetLimit(Old_); }
+    explicit SharedLimit(uint64_t bytes) { platform::ProcessMemoryLedger()->SetLimit(bytes); }
+    ~SharedLimit() { platform::ProcessMemoryLedger()->SetLimit(Old_); }
     SharedLimit(const SharedLimit&) = delete;
     SharedLimit& operator=(const SharedLimit&) = delete;
 
 private:
-    uint64_t Old_ = ProcessMemoryLedger()->Limit();
+    uint64_t Old_ = platform::ProcessMemoryLedger()->Limit();
 };
 
 // Many large controls on one form: those the shared budget has room for load, the others stay
@@ -298,7 +298,7 @@ TEST(FormLoaderTest, ControlsOverTheSharedBudgetStayEmptyAndTheFormLoads) {
         return probe.Window->ControlOf<ucAniGIF>("Gif", 0)->MemoryAccounted();
     }();
     ASSERT_GT(one, 0u);
-    ASSERT_EQ(ProcessMemoryLedger()->Held(), 0u);
+    ASSERT_EQ(platform::ProcessMemoryLedger()->Held(), 0u);
 
     // Room for the two controls of the example form and two more.
     const SharedLimit limit(4 * one);
@@ -313,7 +313,7 @@ TEST(FormLoaderTest, ControlsOverTheSharedBudgetStayEmptyAndTheFormLoads) {
         FormLoadResult loaded = LoadForm(many, loop, Classes());
         ASSERT_TRUE(loaded.Window) << loaded.Error;
         Form& form = *loaded.Window;
-        using control::LoadResult;
+        using movie::LoadResult;
         std::vector<LoadResult> results;
         for (int16_t i : form.Indices("Gif")) results.push_back(form.ControlOf<ucAniGIF>("Gif", i)->LastLoadResult());
         EXPECT_EQ(results, (std::vector<LoadResult>{LoadResult::Loaded, LoadResult::Loaded, LoadResult::Loaded,
@@ -321,18 +321,18 @@ TEST(FormLoaderTest, ControlsOverTheSharedBudgetStayEmptyAndTheFormLoads) {
                                                     LoadResult::OverSharedMemoryBudget}));
         EXPECT_EQ(form.ControlOf<ucAniGIF>("Gif", 5)->FrameCount(), 0);
         EXPECT_EQ(form.Find<QLabel>("lblFrame", 0)->text(), QString::fromUtf8("Frame & 帧"));
-        EXPECT_EQ(ProcessMemoryLedger()->Held(), 4 * one);
+        EXPECT_EQ(platform::ProcessMemoryLedger()->Held(), 4 * one);
 
         // With room for them, the back-buffers of the form, its frame and its picture box.
         const uint64_t buffers = (300 * 200 + 100 * 80 + 150 * 100) * 4;
-        ProcessMemoryLedger()->SetLimit(4 * one + buffers);
+        platform::ProcessMemoryLedger()->SetLimit(4 * one + buffers);
         form.Show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
         ASSERT_TRUE(WaitFor([&] { return form.Find<QtSite>("Gif", 1)->Paints > 0; }));
-        EXPECT_EQ(ProcessMemoryLedger()->Held(), 4 * one + buffers);
+        EXPECT_EQ(platform::ProcessMemoryLedger()->Held(), 4 * one + buffers);
         EXPECT_EQ(form.ControlOf<ucAniGIF>("Gif", 1)->Action(), 1);
     }
-    ASSERT_TRUE(WaitFor([] { return ProcessMemoryLedger()->Held() == 0; }));
+    ASSERT_TRUE(WaitFor([] { return platform::ProcessMemoryLedger()->Held() == 0; }));
 }
 
 // A container whose back-buffer the shared budget has no room for shows its background only, and
@@ -349,10 +349,10 @@ TEST(FormLoaderTest, AContainerWithoutRoomForItsBackBufferShowsItsBackground) {
         form.Show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
         EXPECT_EQ(PixelOf(form.grab().toImage(), 150, 100), 0xFFE0C0u);
-        EXPECT_EQ(ProcessMemoryLedger()->Held(), 0u);
+        EXPECT_EQ(platform::ProcessMemoryLedger()->Held(), 0u);
     }
     form.update();
-    ASSERT_TRUE(WaitFor([] { return ProcessMemoryLedger()->Held() == 300 * 200 * 4; }));
+    ASSERT_TRUE(WaitFor([] { return platform::ProcessMemoryLedger()->Held() == 300 * 200 * 4; }));
 }
 
 // A mouse icon is shown as a cursor is: one larger than a cursor drawn scaled down to fit, one

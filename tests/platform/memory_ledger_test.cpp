@@ -1,12 +1,12 @@
 // Tests the shared memory ledger: holders within the limit are taken, one that would pass it is
 // refused, and every holder gives its bytes back when it goes, however it goes.
-#include "host/memory_ledger.h"
+#include "platform/memory_ledger.h"
 
 #include <gtest/gtest.h>
 
 #include <vector>
 
-namespace quillmere::host {
+namespace quillmere::platform {
 namespace {
 
 TEST(MemoryLedger, TakesHoldersUpToItsLimitAndRefusesTheOneThatWouldPassIt) {
@@ -56,4 +56,4 @@ TEST(MemoryLedger, TheProcessLedgerStartsAtTheDefaultLimit) {
 }
 
 }  // namespace
-}  // namespace quillmere::host
+}  // namespace quillmere::platform

@@ -1,5 +1,5 @@
-// The copy that runs ahead of the parser's reads: every byte lands once and in place, at any
-// alignment and length, and nothing around the destination is touched.
+// The copy that runs ahead of the parser's reads: every byte lands once and in place, whether the
+// walk's steps make it or the pool's threads do.
 #include "platform/workers/copy_ahead.h"
 
 #include <gtest/gtest.h>
@@ -17,27 +17,6 @@ std::vector<uint8_t> Counting(size_t count, uint8_t first = 1) {
     std::vector<uint8_t> bytes(count);
     std::iota(bytes.begin(), bytes.end(), first);
     return bytes;
-}
-
-// Streamed stores go sixteen bytes at a time from an aligned address: the bytes before the first
-// aligned one and after the last whole step are copied apart and must still land.
-TEST(StreamingCopy, EveryAlignmentAndLength) {
-    constexpr size_t kGuard = 32;
-    const std::vector<uint8_t> source = Counting(800);
-    for (size_t offset = 0; offset < 16; ++offset) {
-        for (size_t length : {0, 1, 15, 16, 17, 63, 64, 65, 130, 257, 700}) {
-            SCOPED_TRACE("destination offset " + std::to_string(offset) + ", " +
-                         std::to_string(length) + " bytes");
-            alignas(16) uint8_t buffer[kGuard + 16 + 800 + kGuard];
-            std::fill(std::begin(buffer), std::end(buffer), uint8_t{0xEE});
-            uint8_t* to = buffer + kGuard + offset;
-            StreamingCopy(to, source.data() + 3, length);
-            EXPECT_TRUE(std::equal(to, to + length, source.begin() + 3));
-            EXPECT_TRUE(std::all_of(buffer, to, [](uint8_t b) { return b == 0xEE; }));
-            EXPECT_TRUE(
-                std::all_of(to + length, std::end(buffer), [](uint8_t b) { return b == 0xEE; }));
-        }
-    }
 }
 
 // Steps of any size, repeated, backwards or beyond the end, make the target the source exactly,

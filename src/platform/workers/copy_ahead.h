@@ -10,47 +10,11 @@
 #include <span>
 #include <vector>
 
+#include "platform/workers/memory_measures.h"
 #include "platform/workers/page_fault_in.h"
 #include "platform/workers/worker_pool.h"
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 namespace quillmere::platform {
-
-// Copies count bytes. The destination of a large copy is not read again soon, so where the
-// processor has them, stores that bypass the cache keep it for the source, which the walk reads
-// next; they also save reading each destination line in before it is overwritten.
-inline void StreamingCopy(uint8_t* to, const uint8_t* from, size_t count) {
-#if defined(__SSE2__)
-    constexpr size_t kVector = 16;
-    // A single stream of loads keeps too few lines in flight to fill the memory bus by itself.
-    constexpr size_t kPrefetchAheadBytes = 512;
-    const size_t misalignment = reinterpret_cast<uintptr_t>(to) % kVector;
-    const size_t head = std::min(count, misalignment == 0 ? 0 : kVector - misalignment);
-    std::memcpy(to, from, head);
-    to += head;
-    from += head;
-    count -= head;
-    for (; count >= 4 * kVector; count -= 4 * kVector, to += 4 * kVector, from += 4 * kVector) {
-        if (count >= kPrefetchAheadBytes + 4 * kVector) {
-            _mm_prefetch(reinterpret_cast<const char*>(from + kPrefetchAheadBytes), _MM_HINT_NTA);
-        }
-        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
-        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + kVector));
-        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + 2 * kVector));
-        const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + 3 * kVector));
-        _mm_stream_si128(reinterpret_cast<__m128i*>(to), a);
-        _mm_stream_si128(reinterpret_cast<__m128i*>(to + kVector), b);
-        _mm_stream_si128(reinterpret_cast<__m128i*>(to + 2 * kVector), c);
-        _mm_stream_si128(reinterpret_cast<__m128i*>(to + 3 * kVector), d);
-    }
-    // Streamed stores are ordered with later ones only after a fence.
-    _mm_sfence();
-#endif
-    std::memcpy(to, from, count);
-}
 
 // Files from this size up are copied on the pool's threads while the caller reads the source
 // itself: below it, sizing the copy apart, reading the file a second time and waking the threads
@@ -83,7 +47,7 @@ public:
             Target.clear();
         }
         // Offered before the faulting, so that a thread takes it first.
-        if (workers >= 2 && Source.size() >= kCopyInBackgroundBytes) {
+        if (workers >= 2 && Source.size() >= kCopyInBackgroundBytes && gMemoryMeasures.ParallelCopy) {
             Background = std::make_unique<ParallelJobs>(
                 2, 1, [this, workers](size_t) { StartStretches(workers); });
         }
@@ -105,7 +69,7 @@ public:
         count = std::min(count, Source.size());
         if (count <= Done) return;
         if (InPlace) {
-            StreamingCopy(Target.data() + Done, Source.data() + Done, count - Done);
+            std::memcpy(Target.data() + Done, Source.data() + Done, count - Done);
         } else {
             Target.insert(Target.end(), Source.begin() + static_cast<ptrdiff_t>(Done),
                           Source.begin() + static_cast<ptrdiff_t>(count));
@@ -141,8 +105,8 @@ private:
         Stretches =
             std::make_unique<ParallelJobs>(workers, FaultStretchCount(Source.size()), [this](size_t k) {
                 const size_t first = k * kFaultStretchBytes;
-                StreamingCopy(Target.data() + first, Source.data() + first,
-                              std::min(kFaultStretchBytes, Source.size() - first));
+                std::memcpy(Target.data() + first, Source.data() + first,
+                            std::min(kFaultStretchBytes, Source.size() - first));
             });
     }
 };

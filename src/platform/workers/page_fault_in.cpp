@@ -7,12 +7,14 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "platform/workers/memory_measures.h"
+
 namespace quillmere::platform {
 
 void AdviseHugePages(void* data, size_t bytes) {
     constexpr uintptr_t kHugePageBytes = uintptr_t{2} << 20;
     const auto begin = reinterpret_cast<uintptr_t>(data);
-    if (bytes < kHugePageBytes || begin > UINTPTR_MAX - bytes) return;
+    if (!gMemoryMeasures.HugePages || bytes < kHugePageBytes || begin > UINTPTR_MAX - bytes) return;
     const uintptr_t first = (begin + kHugePageBytes - 1) & ~(kHugePageBytes - 1);
     const uintptr_t last = (begin + bytes) & ~(kHugePageBytes - 1);
     if (first >= last) return;
@@ -39,7 +41,9 @@ void FaultInStretch(std::span<uint8_t> bytes, size_t stretch) {
 }
 
 std::unique_ptr<ParallelJobs> StartFaultingIn(std::span<uint8_t> bytes, size_t workers) {
-    if (workers < 2 || bytes.size() < kFaultInParallelBytes) return nullptr;
+    if (!gMemoryMeasures.ParallelFaultIn || workers < 2 || bytes.size() < kFaultInParallelBytes) {
+        return nullptr;
+    }
     return std::make_unique<ParallelJobs>(workers, FaultStretchCount(bytes.size()),
                                           [bytes](size_t job) { FaultInStretch(bytes, job); });
 }

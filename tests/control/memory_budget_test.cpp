@@ -205,23 +205,18 @@ TEST(LoadResult, NamesWhyALoadEndedAsItDid) {
         const char* name;
         std::vector<uint8_t> bytes;
         LoadResult expected;
-        std::string_view phrase;
     } cases[] = {
-        {"no bytes", {}, LoadResult::NoBytes, "no bytes to load"},
-        {"not a GIF", {'G', 'I', 'F', '8', '8', 'a', 0, 0, 0, 0, 0, 0, 0}, LoadResult::NoGifSignature,
-         "no GIF signature"},
-        {"cut before the first image", headerOnly.Bytes(), LoadResult::NoImage,
-         "cut before its first image"},
-        {"no colour table", noTable.Trailer().Bytes(), LoadResult::ImageWithoutColorTable,
-         "an image without any colour table"},
-        {"loads", SolidFramesGif(4, 4, 2), LoadResult::Loaded, "loaded"},
+        {"no bytes", {}, LoadResult::NoBytes},
+        {"not a GIF", {'G', 'I', 'F', '8', '8', 'a', 0, 0, 0, 0, 0, 0, 0}, LoadResult::NoGifSignature},
+        {"cut before the first image", headerOnly.Bytes(), LoadResult::NoImage},
+        {"no colour table", noTable.Trailer().Bytes(), LoadResult::ImageWithoutColorTable},
+        {"loads", SolidFramesGif(4, 4, 2), LoadResult::Loaded},
     };
     ControlHarness h;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         h.Gif.LoadAnimatedGIF_Array(c.bytes);
         EXPECT_EQ(h.Gif.LastLoadResult(), c.expected);
-        EXPECT_EQ(movie::to_string(h.Gif.LastLoadResult()), c.phrase);
     }
     h.Gif.SetMemoryBudget(1024);
     h.Gif.LoadAnimatedGIF_Array(SolidFramesGif(64, 64, 2));

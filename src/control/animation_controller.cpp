@@ -109,7 +109,7 @@ int32_t ucAniGIF::OnAnimationTimer(platform::HWND, uint32_t, uintptr_t, uint32_t
 
     const movie::FrameStep step = Engine.Advance();
     if (step.LoopsEnded) SetPlayback(Playback::Stopped);
-    Host.Refresh();
+    RefreshChanged(step.Changed);
     if (!RaiseFrameChanged(step.ShownFrame, true)) return 0;
 
     if (step.LoopsEnded) {
@@ -156,18 +156,18 @@ void ucAniGIF::SetAction(int32_t Act) {
                 SetPlayback(Playback::Paused);
             }
             return;
-        case kActionStep:
+        case kActionStep: {
             SetAnimationTimer(kTimerStop);
-            Engine.Step();
+            const movie::FrameStep step = Engine.Step();
             SetPlayback(Playback::Paused);
-            Host.Refresh();
+            RefreshChanged(step.Changed);
             RaiseFrameChanged(Engine.CurrentFrame(), false);
             return;
+        }
         case kActionStop:
         case kActionRestart:
             SetAnimationTimer(kTimerStop);
-            Engine.Rewind();
-            Host.Refresh();
+            RefreshChanged(Engine.Rewind().Changed);
             if (!RaiseFrameChanged(1, false)) return;
             if (Act == kActionRestart) SetAnimationTimer(kTimerPlayback);
             return;

@@ -2,6 +2,7 @@
 // canvas and its mask in canvas mode, over the solid background when it is used; and the
 // properties that place and back the image.
 #include <algorithm>
+#include <cmath>
 
 #include "control/playback_codes.h"
 #include "control/ucAniGIF.h"
@@ -72,6 +73,57 @@ void ucAniGIF::FillSolidBackground(platform::HDC targetDC) {
     const platform::HBRUSH brush = platform::CreateSolidBrush(color);
     platform::FillRect(targetDC, &area, brush);
     platform::DeleteObject(brush);
+}
+
+ucAniGIF::DisplayState ucAniGIF::CurrentDisplay() const {
+    return {Rec.OffsetX,
+            Rec.OffsetY,
+            control::RoundHalfEven(Host.ScaleWidth()),
+            control::RoundHalfEven(Host.ScaleHeight()),
+            Rec.Stretch,
+            Rec.ScaleFactorX,
+            Rec.ScaleFactorY,
+            Rec.SolidBkgColor.Value,
+            Rec.SolidBkgColorUsed.Value,
+            Engine.Generation()};
+}
+
+void ucAniGIF::RefreshChanged(const movie::ScreenRect& changed) {
+    const DisplayState now = CurrentDisplay();
+    const bool whole = SteppedDisplay != now;
+    SteppedDisplay = now;
+    if (whole || Engine.ScreenWidth() < 1 || Engine.ScreenHeight() < 1) {
+        Host.Refresh();
+        return;
+    }
+    // As RenderFrame draws: the canvas moves by the offsets and stretches onto the control; a
+    // frame drawn straight from the strip scales with its offsets. A stretched copy smooths
+    // across neighbouring pixels, so a stretched area takes a margin.
+    const bool stretch = Rec.ScaleFactorX != 1.0f || Rec.ScaleFactorY != 1.0f;
+    double originX = 0, originY = 0, scaleX = 1, scaleY = 1;
+    if (Engine.CanvasBitmap()) {
+        originX = Rec.OffsetX;
+        originY = Rec.OffsetY;
+        if (stretch) {
+            scaleX = double(now.WidthPx) / Engine.ScreenWidth();
+            scaleY = double(now.HeightPx) / Engine.ScreenHeight();
+        }
+    } else {
+        scaleX = Rec.ScaleFactorX;
+        scaleY = Rec.ScaleFactorY;
+        originX = Rec.OffsetX * scaleX;
+        originY = Rec.OffsetY * scaleY;
+    }
+    const double margin = stretch ? 2 : 0;
+    const auto edge = [](double value) {
+        return static_cast<int32_t>(std::clamp(value, -1e9, 1e9));
+    };
+    platform::RECT area;
+    platform::SetRect(&area, edge(std::floor(originX + changed.Left * scaleX - margin)),
+                      edge(std::floor(originY + changed.Top * scaleY - margin)),
+                      edge(std::ceil(originX + (changed.Left + changed.Width) * scaleX + margin)),
+                      edge(std::ceil(originY + (changed.Top + changed.Height) * scaleY + margin)));
+    Host.RefreshArea(area);
 }
 
 void ucAniGIF::PaintFrame(platform::HDC targetDC, int32_t frameIndex, bool stretch, const movie::TargetRect& rect) {

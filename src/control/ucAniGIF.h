@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -142,6 +143,16 @@ public:
 private:
     friend class TimerCallbackEntry;
 
+    // Everything besides the frame on show that decides what a paint draws.
+    struct DisplayState {
+        int32_t OffsetX = 0, OffsetY = 0, WidthPx = 0, HeightPx = 0, Stretch = 0;
+        float ScaleFactorX = 0, ScaleFactorY = 0;
+        int32_t SolidBkgColor = 0;
+        int16_t SolidBkgColorUsed = 0;
+        uint32_t MovieGeneration = 0;
+        friend bool operator==(const DisplayState&, const DisplayState&) = default;
+    };
+
     host::HostServices& Host;
     ControlRecord Rec;
     std::unique_ptr<TimerCallbackEntry> CallbackEntry;  // the per-instance timer entry point
@@ -149,6 +160,8 @@ private:
     // True while the resize handler's own Size call runs: the resize the host delivers inside
     // that call must change nothing.
     bool SizingItself = false;
+    // The display as the last frame step's repaint request found it; none before the first.
+    std::optional<DisplayState> SteppedDisplay;
     // Declared last, so that its decoding threads are stopped before anything else goes.
     movie::Movie Engine;
 
@@ -192,6 +205,11 @@ private:
     void PaintFrame(platform::HDC targetDC, int32_t frameIndex, bool stretch, const movie::TargetRect& rect);
     void PaintCanvas(platform::HDC targetDC, bool stretch, const movie::TargetRect& rect);
     void FillSolidBackground(platform::HDC targetDC);
+    // After a frame step: asks the host to repaint the control pixels that the step changed on
+    // the logical screen, mapped through the offsets and the stretch; all of the control when
+    // anything else about the display changed since the last such request.
+    void RefreshChanged(const movie::ScreenRect& changed);
+    DisplayState CurrentDisplay() const;
 
     // ---- Animation controller (control/animation_controller.cpp)
     Bool16 SetAnimationTimer(int32_t TimerMode);

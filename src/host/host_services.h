@@ -59,6 +59,12 @@ public:
     virtual bool UserMode() const = 0;
     // Asks for a repaint; the paint notification follows later, never inside this call.
     virtual void Refresh() = 0;
+    // Asks for a repaint of what lies in areaPx (the control's own pixels) only, the rest of the
+    // control showing what it showed; a host that cannot tell repaints it all.
+    virtual void RefreshArea(const platform::RECT& areaPx) {
+        (void)areaPx;
+        Refresh();
+    }
 
     // The context to paint into; valid during a paint notification only (HDC{} otherwise).
     virtual platform::HDC hDC() = 0;

@@ -49,6 +49,7 @@ bool Movie::WritePalette(int32_t frameIndex, std::span<const int32_t> entries) {
                    [](int32_t entry) { return static_cast<uint32_t>(entry); });
     // The next draw of any frame loads its table again.
     ColorTableStore_.LoadedTable = -1;
+    ++Generation_;
     return true;
 }
 
@@ -71,6 +72,7 @@ bool Movie::RestoreColorTables(bool releaseCache) {
         return false;
     }
     ColorTableStore_.LoadedTable = -1;
+    ++Generation_;
     if (releaseCache) {
         ColorTableCache_.ColorTables.clear();
         ColorTableCache_.ColorTables.shrink_to_fit();

@@ -28,6 +28,7 @@ void Movie::MirrorFrames(int32_t TargetMirror, bool FirstFrameOnly, bool CanvasT
         first = 2;
     }
     if (MirrorStyle_ == TargetMirror) return;
+    ++Generation_;
     // The save areas of a shown frame of disposal 3 describe the canvas in its present
     // orientation: that frame comes off before the flip and is composed again after it.
     if (CanvasToo) WithdrawRestorableFrame();

@@ -117,6 +117,7 @@ void Movie::SetSharedMemoryLedger(std::shared_ptr<platform::MemoryLedger> ledger
 
 void Movie::Reset() {
     StopFrameWork();
+    ++Generation_;
     SetPhase(LoadPhase::Empty);
     Frames_.clear();
     MemoryAccounted_ = 0;

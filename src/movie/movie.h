@@ -165,6 +165,14 @@ public:
     FrameStep Step();
     // Frame 1 on show, every pass still to play.
     FrameStep Rewind();
+    // What showing frame next after frame shown changes on the logical screen: both frames'
+    // rectangles when next follows shown (the one leaves, or is disposed of, the other comes),
+    // else the whole screen (a pass starts from nothing).
+    ScreenRect ChangedBetween(int32_t shown, int32_t next) const;
+    // Counts every change of what the frames look like that no frame step tells: a load, a
+    // reset, a palette written or restored, a mirroring.
+    uint32_t Generation() const { return Generation_; }
+
     // Milliseconds frame frameNumber stays on show: the fixed delay when set, else its own delay
     // but no less than the delay floor.
     uint32_t DisplayTimeMs(int32_t frameNumber) const;
@@ -224,6 +232,7 @@ private:
     LoadPhase Phase_ = LoadPhase::Empty;
     LoadResult Outcome_ = LoadResult::NoBytes;
     uint64_t MemoryAccounted_ = 0;  // bytes the loaded image may hold; 0 when empty
+    uint32_t Generation_ = 0;
     bool EndsBeforeTrailer_ = false;
     uint64_t MemoryBudget_ = 0;     // of the load under way
     int32_t DecodeWorkers_ = 0;     // of the load under way

@@ -12,9 +12,22 @@ uint32_t Movie::DisplayTimeMs(int32_t frameNumber) const {
     return static_cast<uint32_t>(std::max<int32_t>(Frame(frameNumber).Delay, MinFrameDelay_));
 }
 
+ScreenRect Movie::ChangedBetween(int32_t shown, int32_t next) const {
+    const ScreenRect screen{0, 0, ScreenWidth_, ScreenHeight_};
+    if (next != shown + 1 || shown < 1 || next > FrameTotal()) return screen;
+    const FrameRecord& a = Frame(shown);
+    const FrameRecord& b = Frame(next);
+    const int32_t left = std::max(std::min(a.Left, b.Left), 0);
+    const int32_t top = std::max(std::min(a.Top, b.Top), 0);
+    const int32_t right = std::min(std::max(a.Left + a.Width, b.Left + b.Width), ScreenWidth_);
+    const int32_t bottom = std::min(std::max(a.Top + a.Height, b.Top + b.Height), ScreenHeight_);
+    return {left, top, std::max(right - left, 0), std::max(bottom - top, 0)};
+}
+
 FrameStep Movie::ShowFrame(int32_t frameNumber) {
     FrameStep step;
     step.ShownFrame = CurrentFrame_;
+    step.Changed = ChangedBetween(CurrentFrame_, frameNumber);
     CurrentFrame_ = frameNumber;
     ComposeShownFrame();
     return step;

@@ -265,5 +265,51 @@ TEST(Painter, SettersRepaintOnlyWhenTheNextFrameWouldNotShowTheChange) {
     }
 }
 
+// A frame step asks its host to repaint only what it changed: the two frames' rectangles, through
+// the offsets and the stretch (with a margin for the smoothing of a stretched copy); the whole
+// screen when a pass starts again; the whole control after anything else about the display
+// changed, and at the first step after a load.
+TEST(Painter, AFrameStepAsksToRepaintWhatItChanged) {
+    const auto gif = FixtureGif(4, 4, {{0, 0, 4, 4, Pixels({"1111", "1111", "1111", "1111"}), Gce(1)},
+                                       {2, 1, 1, 1, Pixels({"2"}), Gce(1)},
+                                       {0, 3, 2, 1, Pixels({"33"}), Gce(1)}});
+    struct Case {
+        const char* name;
+        int32_t sizePx, stretch, offsetX, offsetY;
+        platform::RECT twoToThree, threeToOne;
+    };
+    const Case cases[] = {
+        {"unscaled", 4, 0, 0, 0, {0, 1, 3, 4}, {0, 0, 4, 4}},
+        {"with offsets", 4, 0, 1, 2, {1, 3, 4, 6}, {1, 2, 5, 6}},
+        {"stretched to twice the size", 8, 2, 0, 0, {-2, 0, 8, 10}, {-2, -2, 10, 10}},
+    };
+    const auto same = [](const platform::RECT& a, const platform::RECT& b) {
+        return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Stage stage(c.sizePx, c.sizePx);
+        ASSERT_TRUE(stage.Load(gif, 0, c.stretch));
+        stage.Gif.SetOffsetX(c.offsetX);
+        stage.Gif.SetOffsetY(c.offsetY);
+        stage.Gif.SetAction(0);  // frame 1, stopped: the first step's request covers the control
+        ASSERT_TRUE(stage.Site.RefreshAreas.empty());
+
+        stage.StepAndPaint();  // 1 -> 2
+        stage.StepAndPaint();  // 2 -> 3
+        stage.StepAndPaint();  // 3 -> 1: a new pass
+        ASSERT_EQ(stage.Site.RefreshAreas.size(), 3u);
+        EXPECT_TRUE(same(stage.Site.RefreshAreas[0], c.threeToOne)) << "frame 1 covers the screen";
+        EXPECT_TRUE(same(stage.Site.RefreshAreas[1], c.twoToThree));
+        EXPECT_TRUE(same(stage.Site.RefreshAreas[2], c.threeToOne));
+
+        stage.Site.RefreshRequests = 0;
+        stage.Gif.SetOffsetX(c.offsetX + 1);
+        stage.StepAndPaint();  // 1 -> 2 after the offset moved: the whole control again
+        EXPECT_EQ(stage.Site.RefreshAreas.size(), 3u);
+        EXPECT_EQ(stage.Site.RefreshRequests, 2) << "the offset's own repaint, then the step's";
+    }
+}
+
 }  // namespace
 }  // namespace quillmere::testing

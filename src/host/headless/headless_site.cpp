@@ -30,6 +30,11 @@ void HeadlessSite::Refresh() {
     NeedsPaint_ = true;
 }
 
+void HeadlessSite::RefreshArea(const platform::RECT& areaPx) {
+    RefreshAreas.push_back(areaPx);
+    Refresh();
+}
+
 bool HeadlessSite::SetMouseIcon(PictureRef icon) {
     if (RefuseMouseIcon) return false;
     return ControlSite::SetMouseIcon(std::move(icon));

@@ -34,6 +34,8 @@ public:
     bool UserMode() const override;
     // Marks the site for the next paint; never paints inside the call.
     void Refresh() override;
+    // The same, recording the area asked for in RefreshAreas.
+    void RefreshArea(const platform::RECT& areaPx) override;
     // False while RefuseMouseIcon or RefuseMousePointer is set.
     bool SetMouseIcon(PictureRef icon) override;
     bool SetMousePointer(int16_t pointer) override;
@@ -52,7 +54,8 @@ public:
 
     // ---- Recorded traffic (Paints is the shared site's count)
     std::vector<std::string> PropertyChanges;
-    int RefreshRequests = 0;
+    int RefreshRequests = 0;                    // whole or in part
+    std::vector<platform::RECT> RefreshAreas;   // the parts asked for, in control pixels
     std::vector<ControlEvent> Events;           // as raised (by-reference args as the handler left them)
     struct MessageBoxRecord {
         std::string Prompt;

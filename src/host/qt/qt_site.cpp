@@ -90,6 +90,10 @@ void QtSite::Refresh() {
     if (Container_ && Visible()) Container_->Update(Area());
 }
 
+void QtSite::RefreshArea(const platform::RECT& areaPx) {
+    if (Container_ && Visible()) Container_->Update(ToQRect(areaPx).translated(LeftPx(), TopPx()).intersected(Area()));
+}
+
 void QtSite::PropertyChanged(std::string_view propertyName) {
     if (!Changed_.contains(propertyName)) Changed_.emplace(propertyName);
 }

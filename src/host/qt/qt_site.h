@@ -35,6 +35,7 @@ public:
     // ---- HostServices
     bool UserMode() const override;
     void Refresh() override;
+    void RefreshArea(const platform::RECT& areaPx) override;
     void PropertyChanged(std::string_view propertyName) override;
     std::optional<platform::HWND> ContainerWindow() const override;
     // Type 2 (byte array) over http, https or file URLs; false at once for anything else. A new

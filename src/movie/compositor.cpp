@@ -6,6 +6,7 @@
 
 #include "movie/movie.h"
 #include "movie/disposal.h"
+#include "movie/frame_coverage.h"
 #include "movie/scanline_bytes.h"
 #include "platform/gdi.h"
 #include "movie/strip_colors.h"
@@ -36,13 +37,6 @@ MaskByteSpan MaskBytesOf(const FrameRecord& frame) {
     return {first, last - first + 1};
 }
 
-// Rectangles always lie inside the logical screen, which the parser widens to cover every frame
-// and mirroring maps onto itself; the save and restore below address memory only then.
-bool CoversPixels(const FrameRecord& frame, int32_t screenWidthPx, int32_t screenHeightPx) {
-    return frame.Width > 0 && frame.Height > 0 && frame.Left >= 0 && frame.Top >= 0 &&
-           frame.Left + frame.Width <= screenWidthPx && frame.Top + frame.Height <= screenHeightPx;
-}
-
 // Copies the frame's rectangle between the surfaces and a save area of Height rows of
 // rowBytes bytes, starting at byte firstByte of each surface row.
 enum class Direction { Save, Restore };
@@ -57,14 +51,6 @@ void CopyRect(const SurfaceRows& rows, const FrameRecord& frame, size_t firstByt
             std::memcpy(surface, area, rowBytes);
         }
     }
-}
-
-// A frame that covers the logical screen opaquely and stays on it until the next one is drawn:
-// the image once it is drawn is the frame alone, whatever came before.
-bool MakesTheImageAlone(const FrameRecord& frame, int32_t screenWidthPx, int32_t screenHeightPx) {
-    return frame.Left == 0 && frame.Top == 0 && frame.Width == screenWidthPx &&
-           frame.Height == screenHeightPx && frame.HasTransparency == 0 &&
-           DisposalOf(frame) != Disposal::RestorePrevious;
 }
 
 }  // namespace
@@ -85,12 +71,8 @@ void Movie::ComposeFrame(int32_t frameIndex, bool afterDisplay, SaveAreas& saves
     const MaskByteSpan maskBytes = savable ? MaskBytesOf(frame) : MaskByteSpan{};
 
     if (!afterDisplay) {
-        if (frameIndex == 1) {
-            // Every pass through frame 1 starts from nothing: black canvas, all-transparent mask,
-            // the padding at the row ends included.
-            std::memset(canvas.Bits, 0, canvas.StrideBytes * size_t(ScreenHeight_));
-            if (hasMask) std::memset(mask.Bits, 0xFF, mask.StrideBytes * size_t(ScreenHeight_));
-        }
+        // Every pass through frame 1 starts from nothing.
+        if (frameIndex == 1) ClearCanvas();
         if (disposal == Disposal::RestorePrevious && savable) {
             try {
                 saves.CanvasSave.resize(size_t(frame.Height) * canvasRowBytes);
@@ -110,8 +92,7 @@ void Movie::ComposeFrame(int32_t frameIndex, bool afterDisplay, SaveAreas& saves
             // One block copy marks the frame's opaque pixels: through the mask colours they are
             // black (clearing the mask bit), transparent ones white (SRCAND keeps the bit).
             platform::SelectObject(CanvasDC_, MaskBitmap_);
-            LoadMaskColors(FramesDC_, MaskColorTable_, frame,
-                                   FrameColorCount(ColorTableStore_, frame));
+            LoadMaskColors(FramesDC_, MaskColorTable_, frame);
             platform::BitBlt(CanvasDC_, frame.Left, frame.Top, frame.Width, frame.Height, FramesDC_,
                              frame.StripColumn, 0,
                              frame.HasTransparency != 0 ? platform::SRCAND : platform::SRCCOPY);
@@ -146,23 +127,7 @@ void Movie::ComposeShownFrame() {
     if (!CanvasBitmap_ || target < 1 || target > FrameTotal() || ScreenHeight_ <= 0) return;
     if (ComposedFrame_ == target && !ComposedDisposed_) return;
     RecolorComposedFrame();
-    // Only later frames can be added to what the canvas holds; any other frame is reached from
-    // frame 1, which starts the canvas anew.
-    if (ComposedFrame_ >= target) {
-        ComposedFrame_ = 0;
-        CanvasLagging_ = false;
-    }
-    // From the last frame on the way that makes the image alone, nothing before it counts; that
-    // frame itself is drawn from the strip until the canvas is needed.
-    for (int32_t frameNumber = target; frameNumber > ComposedFrame_; --frameNumber) {
-        if (!MakesTheImageAlone(Frame(frameNumber), ScreenWidth_, ScreenHeight_)) continue;
-        ComposedFrame_ = frameNumber;
-        ComposedDisposed_ = false;
-        CanvasLagging_ = true;
-        Saves_.CanvasSave.clear();
-        Saves_.MaskSave.clear();
-        break;
-    }
+    StartComposition(target);
     while (ComposedFrame_ < target) {
         CatchUpCanvas();
         if (ComposedFrame_ != 0 && !ComposedDisposed_) ComposeFrame(ComposedFrame_, true, Saves_);
@@ -170,6 +135,11 @@ void Movie::ComposeShownFrame() {
         Saves_.MaskSave.clear();
         const int32_t frameNumber = ++ComposedFrame_;
         const FrameRecord& frame = Frame(frameNumber);
+        if (frameNumber != 1 && frameNumber < target && DisposalOf(frame) == Disposal::RestorePrevious) {
+            // Shown and put back at once, it would leave the canvas as it is: it is passed over.
+            ComposedDisposed_ = true;
+            continue;
+        }
         ComposeFrame(frameNumber, false, Saves_);
         DrawFrame(frameNumber, CanvasDC_, false, {frame.Left, frame.Top, frame.Width, frame.Height});
         ComposedDisposed_ = false;

@@ -1,6 +1,5 @@
 // Copies a frame from the strip, or the canvas through its mask, onto a rectangle of a context:
 // the one step every composition and every paint ends in.
-#include <algorithm>
 #include <array>
 
 #include "movie/movie.h"
@@ -85,23 +84,20 @@ void Movie::DrawFrame(int32_t frameNumber, platform::HDC targetDC, bool stretch,
     const StretchMode mode(targetDC, stretch);
     const SourceRect from{FramesDC_, frame.StripColumn, 0, frame.Width, frame.Height};
     uint32_t rop = platform::SRCCOPY;
-    const uint32_t count = FrameColorCount(ColorTableStore_, frame);
     const bool transparent = frame.HasTransparency != 0;
     if (transparent) {
-        LoadMaskColors(FramesDC_, MaskColorTable_, frame, count);
+        LoadMaskColors(FramesDC_, MaskColorTable_, frame);
         CopyOnto(targetDC, rect, from, stretch, platform::SRCAND);
         rop = platform::SRCPAINT;
     }
     if (!transparent) {
         LoadFrameColors(FramesDC_, ColorTableStore_, frame);
-    } else if (count != 0) {
+    } else if (FrameColorCount(ColorTableStore_, frame) != 0) {
         // Black at the transparent entry lets the OR pass leave those pixels alone; the
         // stored table keeps its colour.
-        const ColorTable& table = ColorTableStore_.ColorTables[size_t(frame.ColorTableIndex)];
-        std::array<uint32_t, 256> colors;
-        std::copy_n(table.begin(), count, colors.begin());
-        if (frame.TransparentIndex < count) colors[frame.TransparentIndex] = 0;
-        platform::SetDIBColorTable(FramesDC_, 0, count, colors.data());
+        std::array<uint32_t, 256> colors = FrameColors(ColorTableStore_, frame);
+        colors[frame.TransparentIndex] = 0;
+        platform::SetDIBColorTable(FramesDC_, 0, 256, colors.data());
         ColorTableStore_.LoadedTable = -1;
     }
     CopyOnto(targetDC, rect, from, stretch, rop);

@@ -144,8 +144,11 @@ public:
     int32_t CurrentFrame() const { return CurrentFrame_; }
     int32_t ComposedFrame() const { return ComposedFrame_; }
     bool CanvasLagging() const { return CanvasLagging_; }
-    // Brings the canvas to the accumulated image of the frame on show, composing every frame
-    // from the one it holds (or from frame 1); nothing in direct mode.
+    // Brings the canvas to the accumulated image of the frame on show, composing the frames from
+    // the nearest known canvas on the way: the one it holds when the frame on show comes later,
+    // the last frame that makes the image alone or leaves the canvas clear, or else frame 1.
+    // Frames of disposal 3 before the frame on show leave the canvas as they found it and are
+    // passed over. Nothing in direct mode.
     void ComposeShownFrame();
     // Colours changed since the frame on show was composed reach the canvas by drawing that
     // frame's own pixels over it again.
@@ -165,6 +168,14 @@ public:
     FrameStep Step();
     // Frame 1 on show, every pass still to play.
     FrameStep Rewind();
+    // Exact seek: frame frameNumber on show, the canvas holding exactly what playing from frame
+    // 1 up to it holds, pixel for pixel and mask bit for mask bit (a frame that makes the image
+    // alone lags, as in play, until CatchUpCanvas). It composes from the nearest known canvas
+    // (see ComposeShownFrame), so a jump backward costs the frames since the last one that fixes
+    // the canvas, never a replay from frame 1 past it. The passes still to play are untouched:
+    // a seek is no step of playback. Changed is what ChangedBetween says; empty for the frame on
+    // show. A frame outside 1..FrameTotal, or one not yet built, changes nothing.
+    FrameStep SeekTo(int32_t frameNumber);
     // What showing frame next after frame shown changes on the logical screen: both frames'
     // rectangles when next follows shown (the one leaves, or is disposed of, the other comes),
     // else the whole screen (a pass starts from nothing).
@@ -221,6 +232,10 @@ private:
     std::span<const uint8_t> FileBytes() const;
     bool CreateCanvas(bool needMask);
     void ComposeFrame(int32_t frameIndex, bool afterDisplay, SaveAreas& saves);
+    // Black canvas and all-transparent mask: the canvas frame 1 is drawn on.
+    void ClearCanvas();
+    // Sets ComposedFrame_ (and what goes with it) to the nearest known canvas for target.
+    void StartComposition(int32_t target);
     // Takes a shown frame of disposal 3 off the canvas again (its save areas describe the canvas
     // as it lies now), so that the canvas can be flipped and the frame composed anew.
     void WithdrawRestorableFrame();

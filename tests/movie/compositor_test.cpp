@@ -71,6 +71,12 @@ TEST(Compositor, CanvasAndMaskFollowEachFramesDisposal) {
          {{0, 0, 4, 2, Pixels({"1111", "1111"}), Gce(0)}, {1, 0, 2, 2, Pixels({"70", "07"}), Gce(1, 0)}},
          false,
          {{{"1111", "1111"}, {"1111", "1111"}, {}}, {{"1711", "1171"}, {"1711", "1171"}, {}}}},
+        {"a pixel beyond its table is black, and a transparent index beyond it transparent", 3, 1,
+         {{0, 0, 3, 1, Pixels({"123"}), Gce(1)},
+          {0, 0, 3, 1, Pixels({"013"}), Gce(1, 3), {0xFFFF00, 0x00FFFF}},
+          {1, 0, 2, 1, Pixels({"21"}), Gce(1), {0xFFFF00, 0x00FFFF}}},
+         false,
+         {{{"123"}, {"123"}, {}}, {{"453"}, {"453"}, {}}, {{"4.5"}, {"4.5"}, {}}}},
     };
     for (const SequenceCase& c : cases) {
         SCOPED_TRACE(c.Name);

@@ -18,7 +18,7 @@
 #include "platform/file.h"
 #include "tools/composition_model.h"
 #include "tools/corpus_references.h"
-#include "tools/corpus_files.h"
+#include "support/corpus_files.h"
 #include "tools/gif_reading.h"
 
 namespace quillmere::testing {

@@ -21,7 +21,7 @@
 #include "platform/gdi.h"
 #include "support/gif_builder.h"
 #include "support/giflib_oracle.h"
-#include "tools/corpus_files.h"
+#include "support/corpus_files.h"
 #include "tools/tool_run.h"
 
 namespace quillmere::testing {

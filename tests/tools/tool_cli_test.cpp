@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "support/gif_builder.h"
-#include "tools/corpus_files.h"
+#include "support/corpus_files.h"
 #include "tools/tool_run.h"
 
 namespace quillmere::testing {

@@ -1,6 +1,6 @@
 // The corpus of GIFs: its tab-separated tables read by column name, and the files it lists,
 // read once for every test that walks them.
-#include "tools/corpus_files.h"
+#include "support/corpus_files.h"
 
 #include <fstream>
 #include <sstream>

@@ -11,10 +11,10 @@ namespace quillmere::movie {
 
 FrameStep Movie::SeekTo(int32_t frameNumber) {
     const bool built = Phase_ == LoadPhase::AllBuilt || (Phase_ == LoadPhase::FirstFrameBuilt && frameNumber == 1);
-    if (!built || frameNumber < 1 || frameNumber > FrameTotal()) return FrameStep{CurrentFrame_, false, {}};
-    if (frameNumber == CurrentFrame_) return FrameStep{CurrentFrame_, false, {}};
-    FrameStep step = ShowFrame(frameNumber);
-    return step;
+    if (!built || frameNumber < 1 || frameNumber > FrameTotal() || frameNumber == CurrentFrame_) {
+        return FrameStep{CurrentFrame_, false, {}};
+    }
+    return ShowFrame(frameNumber);
 }
 
 void Movie::ClearCanvas() {

@@ -12,7 +12,9 @@ CORPUS="$ROOT/../shared/corpus"
 PACKAGES=(build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev
           googletest libgtest-dev libgmock-dev libbenchmark-dev
           libgif-dev libstb-dev libpng-dev jq
-          qt6-base-dev qt6-qpa-plugins fonts-dejavu-extra fonts-wqy-zenhei xvfb xauth x11-utils)
+          qt6-base-dev qt6-qpa-plugins qt6-declarative-dev qml6-module-qtquick
+          qml6-module-qtquick-window qml6-module-qttest
+          fonts-dejavu-extra fonts-wqy-zenhei xvfb xauth x11-utils)
 
 setup() {
   local missing=()

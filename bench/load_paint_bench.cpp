@@ -34,9 +34,9 @@
 #pragma GCC diagnostic pop
 
 #include "control/ucAniGIF.h"
-#include "host/headless/headless_host.h"
 #include "platform/workers/worker_pool.h"
 #include "support/animation_maker.h"
+#include "support/control_stage.h"
 #include "support/giflib_composite.h"
 #include "support/giflib_memory.h"
 #include "support/rotated_rounds.h"
@@ -77,9 +77,6 @@ using quillmere::ucAniGIF;
 using quillmere::bench::GiflibLoadAndComposite;
 using quillmere::bench::GiflibMemoryInput;
 using quillmere::bench::OpenGiflibFromMemory;
-using quillmere::host::headless::HeadlessContainer;
-using quillmere::host::headless::HeadlessSite;
-using quillmere::host::headless::VirtualClockLoop;
 namespace made = quillmere::bench;
 
 // ---- The files -------------------------------------------------------------------------------
@@ -131,20 +128,8 @@ uint64_t HeapInUse() {
 
 // ---- The control in a headless container -----------------------------------------------------
 
-struct Stage {
-    VirtualClockLoop Loop;
-    HeadlessContainer Container;
-    ucAniGIF& Control;
-    HeadlessSite& Site;
-    explicit Stage(const BenchFile& file)
-        : Container(Loop, file.WidthPx, file.HeightPx),
-          Control(Container.Place<ucAniGIF>(0, 0, file.WidthPx, file.HeightPx)),
-          Site(Container.SiteOf(Control)) {}
-    // Drops the host's records so that they never grow during a measurement.
-    void ForgetRecords() {
-        Loop.ClearArmLog();
-        Site.Events.clear();
-    }
+struct Stage : quillmere::bench::ControlStage {
+    explicit Stage(const BenchFile& file) : ControlStage(file.WidthPx, file.HeightPx) {}
 };
 
 // Times one call of measure per iteration, each on a control placed just before (untimed) and
@@ -489,29 +474,37 @@ void RegisterAll(RotatedRounds& rounds) {
                          withWorkers("quillmere-threads:default", LoadQuillmere, id, 0),
                          On("giflib+compositing", LoadGiflib, id), On("stb_image", LoadStb, id)},
                         RoundOptions{5, large ? 2 : 0, large ? ms : us});
+        rounds.AddTime("load " + f + ", threads 1", group, "quillmere-threads:1", Goal{large ? 360.0 : 0, false});
+        rounds.AddTime("load " + f + ", threads " + std::to_string(cores), group, many,
+                       Goal{large ? 90.0 : 0, false});
+        rounds.AddTime("load " + f + ", default threads", group, "quillmere-threads:default",
+                       Goal{id == kIcon ? 8.0 : 0, false});
         rounds.AddRatio("load " + f + ": giflib+compositing / quillmere, threads 1", group,
                         "giflib+compositing", "quillmere-threads:1", Goal{large ? 4.0 : 0, true});
         rounds.AddRatio("load " + f + ": giflib+compositing / quillmere, threads " + std::to_string(cores),
-                        group, "giflib+compositing", many, Goal{large ? 12.0 : 0, true});
+                        group, "giflib+compositing", many, Goal{large ? 17.0 : 0, true});
         rounds.AddRatio("load " + f + ": stb_image / quillmere, threads " + std::to_string(cores), group,
                         "stb_image", many);
         rounds.AddRatio("load " + f + ": giflib+compositing / quillmere, default threads (one per core, "
                             "fewer for a small file; at most " + std::to_string(cores) + ")",
                         group, "giflib+compositing", "quillmere-threads:default");
     }
-    for (int id = kSprites; id < kFileCount; ++id) {
+    for (int id = 0; id < kFileCount; ++id) {
         const std::string f = File(id).Name;
         const std::string group = "FirstFrame/" + f;
         const bool large = id == kFullHd;
         rounds.AddGroup(group,
                         {withWorkers("quillmere-threads:1", FirstFrameQuillmere, id, 1),
                          withWorkers(many, FirstFrameQuillmere, id, cores),
+                         withWorkers("quillmere-threads:default", FirstFrameQuillmere, id, 0),
                          On("giflib-first-image", FirstFrameGiflib, id),
                          On("stb_image-first-image", FirstFrameStb, id)},
                         RoundOptions{5, large ? 5 : 0, large ? ms : us});
+        const double goal = id == kFullHd ? 10.0 : id == kManyFrames ? 150.0 : id == kSprites ? 300.0 : 0;
         rounds.AddTime("first frame on screen " + f +
-                           " (DelayAnimation 1, fresh control, fresh bytes), threads " + std::to_string(cores),
-                       group, many, Goal{large ? 15.0 : 0, false});
+                           " (DelayAnimation 1, fresh control, fresh bytes), default threads",
+                       group, "quillmere-threads:default", Goal{goal, false});
+        rounds.AddTime("first frame on screen " + f + ", threads " + std::to_string(cores), group, many);
         rounds.AddTime("first frame on screen " + f + ", threads 1", group, "quillmere-threads:1");
         rounds.AddRatio("first frame " + f + ": quillmere / giflib's first image, threads " +
                             std::to_string(cores),

@@ -5,19 +5,16 @@
 // the one it weighs, so that they take turns closely.
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "control/ucAniGIF.h"
-#include "host/headless/headless_host.h"
 #include "platform/workers/memory_measures.h"
 #include "support/animation_maker.h"
+#include "support/control_stage.h"
+#include "support/corpus_files.h"
 #include "support/rotated_rounds.h"
 
 namespace {
@@ -26,49 +23,12 @@ using quillmere::ucAniGIF;
 using quillmere::bench::Peer;
 using quillmere::bench::RotatedRounds;
 using quillmere::bench::RoundOptions;
-using quillmere::host::headless::HeadlessContainer;
-using quillmere::host::headless::HeadlessSite;
-using quillmere::host::headless::VirtualClockLoop;
 using quillmere::platform::gMemoryMeasures;
 
-struct BenchFile {
-    std::string Name;
-    int32_t WidthPx = 1;
-    int32_t HeightPx = 1;
-    std::vector<uint8_t> Gif;
-};
-
-// The control is placed at the file's logical screen, at most 2048 a side (a few corpus files
-// claim absurd screens), at least 1.
-int32_t PlacedSide(uint32_t side) { return int32_t(std::clamp<uint32_t>(side, 1, 2048)); }
-
-std::vector<BenchFile> ReadCorpus() {
-    namespace fs = std::filesystem;
-    std::vector<BenchFile> files;
-    const fs::path root = QM_CORPUS_DIR;
-    std::error_code error;
-    if (!fs::is_directory(root, error)) return files;
-    for (const auto& entry : fs::recursive_directory_iterator(root, error)) {
-        std::string extension = entry.path().extension().string();
-        std::transform(extension.begin(), extension.end(), extension.begin(),
-                       [](unsigned char c) { return char(std::tolower(c)); });
-        if (!entry.is_regular_file() || extension != ".gif") continue;
-        std::ifstream in(entry.path(), std::ios::binary);
-        BenchFile file{entry.path().lexically_relative(root).string(), 1, 1,
-                       std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {})};
-        if (file.Gif.size() >= 10) {
-            file.WidthPx = PlacedSide(uint32_t(file.Gif[6]) | uint32_t(file.Gif[7]) << 8);
-            file.HeightPx = PlacedSide(uint32_t(file.Gif[8]) | uint32_t(file.Gif[9]) << 8);
-        }
-        files.push_back(std::move(file));
-    }
-    std::sort(files.begin(), files.end(),
-              [](const BenchFile& a, const BenchFile& b) { return a.Name < b.Name; });
-    return files;
-}
+using BenchFile = quillmere::bench::NamedGif;
 
 const std::vector<BenchFile>& Corpus() {
-    static const std::vector<BenchFile> files = ReadCorpus();
+    static const std::vector<BenchFile> files = quillmere::bench::ReadCorpus(QM_CORPUS_DIR);
     return files;
 }
 
@@ -99,15 +59,8 @@ void Switch(Without off) {
 
 // ---- The control in a headless container -----------------------------------------------------
 
-struct Stage {
-    VirtualClockLoop Loop;
-    HeadlessContainer Container;
-    ucAniGIF& Control;
-    HeadlessSite& Site;
-    explicit Stage(const BenchFile& file)
-        : Container(Loop, file.WidthPx, file.HeightPx),
-          Control(Container.Place<ucAniGIF>(0, 0, file.WidthPx, file.HeightPx)),
-          Site(Container.SiteOf(Control)) {}
+struct Stage : quillmere::bench::ControlStage {
+    explicit Stage(const BenchFile& file) : ControlStage(file.WidthPx, file.HeightPx) {}
 };
 
 // Each file in turn on a control placed just before and with bytes copied into fresh memory

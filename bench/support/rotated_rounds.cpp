@@ -89,6 +89,7 @@ void RotatedRounds::AddGroup(const std::string& group, std::vector<Peer> peers,
                 name.c_str(), [run = peer.Run](benchmark::State& state) { run(state); });
             registered->Unit(options.Unit);
             if (options.Iterations > 0) registered->Iterations(options.Iterations);
+            if (options.ManualTime) registered->UseManualTime();
         }
     }
 }

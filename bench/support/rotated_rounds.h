@@ -22,6 +22,7 @@ struct RoundOptions {
     int Rounds = 5;
     int64_t Iterations = 0;  // per round; 0 lets the library choose
     benchmark::TimeUnit Unit = benchmark::kMillisecond;
+    bool ManualTime = false;  // the peer gives each iteration's time itself (SetIterationTime)
 };
 
 // A goal of 0 means a figure without a goal; AtLeast says the goal is a lower bound.

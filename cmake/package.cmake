@@ -59,3 +59,21 @@ configure_file(${CMAKE_SOURCE_DIR}/cmake/quillmere-core.pc.in ${QM_CMAKE_DIR}/qu
 install(FILES ${QM_CMAKE_DIR}/quillmere-core.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
 install(FILES ${CMAKE_SOURCE_DIR}/LICENSE ${CMAKE_SOURCE_DIR}/CHANGELOG.md
   DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/quillmere)
+
+# qm_qt_library(TARGET EXPORT_NAME FOLDER MACRO QT_LIBRARIES...): a Qt front end from src/FOLDER,
+# its headers installed, MACRO defined while it is built so that its export macro exports.
+function(qm_qt_library target export_name folder macro)
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/${folder}/*.cpp ${CMAKE_SOURCE_DIR}/src/${folder}/*.h)
+  add_library(${target} SHARED ${sources})
+  set_target_properties(${target} PROPERTIES AUTOMOC ON)
+  target_compile_definitions(${target} PRIVATE ${macro})
+  target_link_libraries(${target} PUBLIC ${ARGN})
+  target_compile_options(${target} PRIVATE -Wconversion -Wsign-conversion)
+  qm_package_library(${target} ${export_name})
+  qm_install_headers(${folder})
+  add_library(Quillmere::${export_name} ALIAS ${target})
+endfunction()
+
+# The Qt player both front ends stand on: loading, timing, policies, the frame as an image.
+qm_qt_library(quillmere_player Player player QUILLMERE_PLAYER_LIBRARY quillmere_core Qt6::Gui Qt6::Network)
+qm_qt_library(quillmere_widgets Widgets widgets QUILLMERE_WIDGETS_LIBRARY quillmere_player Qt6::Widgets)

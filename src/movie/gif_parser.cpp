@@ -159,6 +159,7 @@ private:
                 const auto count = Reader.ReadU16LE();
                 if (!count) return false;
                 Gif.Loops = *count;
+                Gif.HasLoopBlock = true;
             } else {
                 // Some other NETSCAPE sub-block (e.g. buffering): leave it to the skip.
                 Reader.SetPosition(Reader.Position() - 1);

@@ -94,6 +94,7 @@ int32_t Movie::Parse(uint64_t memoryBudget, int32_t decodeWorkers, std::span<con
     ScreenWidth_ = parsed.ScreenWidth;
     ScreenHeight_ = parsed.ScreenHeight;
     Loops_ = parsed.Loops;
+    HasLoopBlock_ = parsed.HasLoopBlock;
     Frames_ = std::move(parsed.Frames);
     FirstBlockPos_ = std::move(parsed.FirstBlockPos);
     DataBlocks_ = std::move(parsed.DataBlocks);
@@ -161,6 +162,7 @@ void Movie::ClearImageNumbers() {
     ScreenWidth_ = 0;
     ScreenHeight_ = 0;
     Loops_ = 0;
+    HasLoopBlock_ = false;
 }
 
 void Movie::DiscardFile() {

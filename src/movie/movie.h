@@ -191,6 +191,8 @@ public:
     void RenewSpentLoops();
     void RestartLoops() { LoopsRemaining_ = Loops_; }
     int32_t Loops() const { return Loops_; }
+    // The file states its loop count; players that count passes as browsers do need to know.
+    bool HasLoopBlock() const { return HasLoopBlock_; }
     void SetLoops(int32_t count) { Loops_ = count; }
     int64_t LoopsRemaining() const { return LoopsRemaining_; }
     void ClearLoopsRemaining() { LoopsRemaining_ = 0; }
@@ -258,6 +260,7 @@ private:
     int16_t MinFrameDelay_ = 0;   // ms
     int64_t LoopsRemaining_ = 0;  // countdown of passes still to play; wide enough never to wrap
     int32_t Loops_ = 0;           // 0 = loop forever
+    bool HasLoopBlock_ = false;
     int32_t SteppedDelay_ = 0;    // ms; 0 = each frame's own delay
     int32_t MirrorStyle_ = 0;
     bool FirstFrameMirroredAhead_ = false;

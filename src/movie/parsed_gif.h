@@ -63,6 +63,7 @@ struct ParsedGif {
     int32_t ScreenWidth = 0;   // the extent of all images, whatever the header states
     int32_t ScreenHeight = 0;
     int32_t Loops = 0;         // 0 = loop forever
+    bool HasLoopBlock = false; // the file states a loop count (a count of 0 included)
     std::vector<FrameRecord> Frames;          // frame number k at index k - 1
     // The 1-based file position of each frame's first block: its graphic control extension, or
     // its image separator when it has none. Frame number k at index k - 1.

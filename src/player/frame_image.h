@@ -1,0 +1,19 @@
+// The frame on show of a movie as a Qt image of its logical screen.
+#pragma once
+
+#include <QColor>
+#include <QImage>
+
+namespace quillmere::movie {
+class Movie;
+}
+
+namespace quillmere::player {
+
+// Draws the movie's frame on show into image (premultiplied ARGB, the logical screen's size):
+// over background when it is valid, all opaque; else with the pixels no frame covers, or that
+// are transparent, at alpha 0. scratch is a second image of the same size, kept between calls
+// so that no draw allocates. Nothing is drawn for an empty movie.
+void DrawShownFrame(movie::Movie& movie, const QColor& background, QImage& image, QImage& scratch);
+
+}  // namespace quillmere::player

@@ -13,7 +13,7 @@ PACKAGES=(build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev
           googletest libgtest-dev libgmock-dev libbenchmark-dev
           libgif-dev libstb-dev libpng-dev jq
           qt6-base-dev qt6-qpa-plugins qt6-declarative-dev qml6-module-qtquick
-          qml6-module-qtquick-window qml6-module-qttest
+          qml6-module-qtquick-window qml6-module-qttest qml6-module-qtqml-workerscript
           fonts-dejavu-extra fonts-wqy-zenhei xvfb xauth x11-utils)
 
 setup() {

@@ -77,3 +77,4 @@ endfunction()
 # The Qt player both front ends stand on: loading, timing, policies, the frame as an image.
 qm_qt_library(quillmere_player Player player QUILLMERE_PLAYER_LIBRARY quillmere_core Qt6::Gui Qt6::Network)
 qm_qt_library(quillmere_widgets Widgets widgets QUILLMERE_WIDGETS_LIBRARY quillmere_player Qt6::Widgets)
+qm_qt_library(quillmere_quick Quick quick QUILLMERE_QUICK_LIBRARY quillmere_player Qt6::Quick Qt6::Qml)

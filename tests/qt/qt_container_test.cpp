@@ -74,6 +74,33 @@ TEST(QtContainerTest, RefreshRepaintsOnlyTheSitesRectangle) {
     ASSERT_EQ(PixelOf(form.grab().toImage(), 60, 10), 0x00FF00u);
 }
 
+// A refresh of part of a control repaints that part of its site only: nothing for a part outside
+// the control, and never the control beside it.
+TEST(QtContainerTest, RefreshAreaRepaintsThatPartOfTheSiteOnly) {
+    QtTimerLoop loop;
+    Form form(loop);
+    form.resize(100, 60);
+    auto& left = form.Container().Place<SolidControl>(QRect(0, 0, 30, 30));
+    auto& right = form.Container().Place<SolidControl>(QRect(50, 0, 30, 30));
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    QtSite& leftSite = *form.Container().SiteOf(left);
+    QtSite& rightSite = *form.Container().SiteOf(right);
+    ASSERT_TRUE(WaitFor([&] { return leftSite.Paints > 0 && rightSite.Paints > 0; }));
+    const int leftBefore = leftSite.Paints;
+    const int rightBefore = rightSite.Paints;
+
+    rightSite.RefreshArea(platform::RECT{40, 40, 60, 60});  // beyond the control's 30 x 30
+    QTest::qWait(30);
+    EXPECT_EQ(rightSite.Paints, rightBefore);
+
+    rightSite.RefreshArea(platform::RECT{-10, 5, 5, 10});  // its left edge, and the gap beside it
+    ASSERT_TRUE(WaitFor([&] { return rightSite.Paints > rightBefore; }));
+    QTest::qWait(30);
+    EXPECT_EQ(rightSite.Paints, rightBefore + 1);
+    EXPECT_EQ(leftSite.Paints, leftBefore);
+}
+
 TEST(QtContainerTest, MinimisedFormsPaintNothingWhileTheAnimationPlaysOn) {
     QtTimerLoop loop;
     Form form(loop);

@@ -5,11 +5,11 @@
 #include <new>
 
 #include "control/playback_codes.h"
-#include "movie/mirror_style.h"
+#include "control/stretch_geometry.h"
 #include "control/ucAniGIF.h"
+#include "movie/mirror_style.h"
 #include "platform/file.h"
 #include "platform/gdi.h"
-#include "control/stretch_geometry.h"
 
 namespace quillmere {
 namespace {

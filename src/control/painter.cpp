@@ -5,10 +5,10 @@
 #include <cmath>
 
 #include "control/playback_codes.h"
+#include "control/stretch_geometry.h"
 #include "control/ucAniGIF.h"
 #include "host/color_translation.h"
 #include "platform/gdi.h"
-#include "control/stretch_geometry.h"
 
 namespace quillmere {
 namespace {

@@ -6,10 +6,10 @@
 #include <span>
 
 #include "bytes/byte_reader.h"
+#include "control/stretch_geometry.h"
 #include "control/ucAniGIF.h"
 #include "gif/descriptors.h"
 #include "gif/gif_format.h"
-#include "control/stretch_geometry.h"
 
 namespace quillmere {
 namespace {

@@ -5,8 +5,8 @@
 #include <cmath>
 #include <limits>
 
-#include "control/timer_binding.h"
 #include "control/property_defaults.h"
+#include "control/timer_binding.h"
 
 namespace quillmere {
 

@@ -4,12 +4,12 @@
 #include <new>
 #include <optional>
 
-#include "movie/movie.h"
 #include "movie/disposal.h"
 #include "movie/frame_coverage.h"
+#include "movie/movie.h"
 #include "movie/scanline_bytes.h"
-#include "platform/gdi.h"
 #include "movie/strip_colors.h"
+#include "platform/gdi.h"
 
 namespace quillmere::movie {
 namespace {
@@ -145,7 +145,7 @@ void Movie::ComposeShownFrame() {
         ComposedDisposed_ = false;
     }
     // The strip is left with the shown frame's own colours, so that a paint can tell from the
-    // active table whether any colours changed after the frame was composed.
+    // table loaded in the strip whether any colours changed after the frame was composed.
     LoadFrameColors(FramesDC_, ColorTableStore_, Frame(target));
 }
 

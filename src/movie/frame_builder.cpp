@@ -6,17 +6,17 @@
 
 #include "movie/movie.h"
 
-#include "movie/frame_decode_work.h"
-#include "platform/workers/copy_ahead.h"
 #include "movie/disposal.h"
-#include "platform/workers/worker_pool.h"
+#include "movie/frame_decode_work.h"
 #include "movie/frame_gif.h"
 #include "movie/index_palette.h"
 #include "movie/load_footprint.h"
-#include "platform/gdi.h"
-#include "platform/workers/page_fault_in.h"
-#include "platform/picture.h"
 #include "movie/strip_colors.h"
+#include "platform/gdi.h"
+#include "platform/picture.h"
+#include "platform/workers/copy_ahead.h"
+#include "platform/workers/page_fault_in.h"
+#include "platform/workers/worker_pool.h"
 
 namespace quillmere::movie {
 

@@ -4,9 +4,9 @@
 #include <memory>
 #include <vector>
 
-#include "platform/workers/worker_pool.h"
-#include "movie/frame_gif.h"
 #include "gif/lzw_decoder.h"
+#include "movie/frame_gif.h"
+#include "platform/workers/worker_pool.h"
 
 namespace quillmere::movie {
 

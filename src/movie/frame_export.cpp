@@ -3,9 +3,9 @@
 #include <cstdlib>
 #include <new>
 
+#include "movie/frame_gif_writer.h"
 #include "movie/movie.h"
 #include "movie/scanline_bytes.h"
-#include "movie/frame_gif_writer.h"
 #include "platform/gdi.h"
 #include "platform/picture.h"
 

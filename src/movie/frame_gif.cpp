@@ -4,9 +4,9 @@
 #include <algorithm>
 #include <array>
 
-#include "movie/index_palette.h"
 #include "gif/gif_format.h"
 #include "gif/sub_blocks.h"
+#include "movie/index_palette.h"
 
 namespace quillmere::movie {
 namespace {

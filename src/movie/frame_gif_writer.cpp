@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <cassert>
 
-#include "movie/frame_gif.h"
 #include "gif/gif_format.h"
+#include "movie/frame_gif.h"
 
 namespace quillmere::movie {
 namespace {

@@ -6,15 +6,15 @@
 #include <limits>
 #include <optional>
 
-#include "movie/disposal.h"
-#include "movie/load_footprint.h"
-#include "platform/workers/read_ahead.h"
 #include "bytes/ascii_case.h"
 #include "bytes/byte_reader.h"
 #include "gif/color_table.h"
 #include "gif/descriptors.h"
 #include "gif/gif_format.h"
 #include "gif/sub_blocks.h"
+#include "movie/disposal.h"
+#include "movie/load_footprint.h"
+#include "platform/workers/read_ahead.h"
 
 namespace quillmere::movie {
 namespace {

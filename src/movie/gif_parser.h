@@ -6,8 +6,8 @@
 #include <span>
 #include <vector>
 
-#include "platform/workers/copy_ahead.h"
 #include "movie/parsed_gif.h"
+#include "platform/workers/copy_ahead.h"
 
 namespace quillmere::movie {
 

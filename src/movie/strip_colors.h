@@ -30,7 +30,7 @@ void LoadMaskColors(platform::HDC framesDC, std::vector<uint32_t>& maskColorTabl
 std::array<uint32_t, 256> FrameColors(const ColorTableStore& store, const FrameRecord& frame);
 
 // Loads the frame's own colours, unaltered, into the strip unless they are the ones loaded
-// already, and records them as the active table. Nothing for a frame that names no stored table.
+// already, and records them as the loaded table. Nothing for a frame that names no stored table.
 void LoadFrameColors(platform::HDC framesDC, ColorTableStore& store, const FrameRecord& frame);
 
 }  // namespace quillmere::movie

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "support/playback_fixture.h"
 #include "control/control_harness.h"
 #include "platform/picture.h"
+#include "support/playback_fixture.h"
 
 namespace quillmere::testing {
 namespace {

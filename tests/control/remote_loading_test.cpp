@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "support/playback_fixture.h"
 #include "control/control_harness.h"
+#include "support/playback_fixture.h"
 
 namespace quillmere::testing {
 namespace {

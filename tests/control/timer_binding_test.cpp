@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "support/playback_fixture.h"
 #include "control/timer_binding.h"
+#include "support/playback_fixture.h"
 
 namespace quillmere::testing {
 namespace {

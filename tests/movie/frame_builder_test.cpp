@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
+#include "gif/lzw_decoder.h"
 #include "movie/frame_gif.h"
 #include "movie/gif_parser.h"
 #include "movie/index_palette.h"
 #include "movie/scanline_bytes.h"
-#include "gif/lzw_decoder.h"
 #include "platform/picture.h"
 #include "platform/workers/copy_ahead.h"
 #include "support/control_stage.h"

@@ -138,7 +138,7 @@ int main(int argc, char** argv) {
     }
     const fs::path out = argv[1];
     for (const auto& [name, gif] : GifSeeds()) {
-        for (const char* target : {"gif_parser", "picture", "load"}) Write(out / target, name, gif);
+        for (const char* target : {"gif_parser", "file_facts", "picture", "load"}) Write(out / target, name, gif);
         if (const auto lzw = LzwSeed(gif)) Write(out / "lzw_decoder", name, *lzw);
         if (const auto bag = BagSeed(gif)) Write(out / "property_bag", name, *bag);
     }

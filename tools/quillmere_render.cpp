@@ -11,9 +11,11 @@
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <variant>
 #include <vector>
 
 #include "cli/command_line.h"
+#include "cli/frame_selection.h"
 #include "cli/gif_load.h"
 #include "cli/input.h"
 #include "cli/memory_option.h"
@@ -40,8 +42,11 @@ constexpr int kExitUnreadable = 2;   // the input cannot be read or the output c
 constexpr int kExitUsage = 3;
 
 constexpr quillmere::tools::OptionSpec kOptions[] = {
-    {"--out", "DIR", "write each shown frame as DIR/frame-0001.png, ... and DIR/frames.json"},
+    {"--out", "DIR", "write each shown frame as DIR/frame-0001.png, ... and DIR/frames.json", "-o"},
     {"--export", "DIR2", "write the GIF the control hands out for each shown frame"},
+    {"--frames", "LIST", "only these frames: 1-3,7 (from 1), -1 the last, 2- to the end"},
+    {"--frame", "N", "only frame N, exactly as playing up to it shows it"},
+    {"--format", "FORMAT", "what -o - writes: png the painted frame (default png), gif its GIF"},
     {"--grey", "", "show the animation in grey tones"},
     {"--invert", "", "show it with inverted colours (after --grey when both are given)"},
     {"--background", "RRGGBB", "the host's background behind the control (default 808080)"},
@@ -55,20 +60,28 @@ constexpr quillmere::tools::OptionSpec kOptions[] = {
 constexpr quillmere::tools::ToolSpec kTool{
     "quillmere-render",
     "FILE",
-    "Plays one pass of a GIF as the control shows it and writes every frame shown.\n"
-    "Give --out, --export or both; each folder may be missing or an empty folder.",
+    "Plays one pass of a GIF as the control shows it and writes every frame shown, or seeks\n"
+    "to the frames selected. Give --out, --export or both; each folder may be missing or an\n"
+    "empty folder. DIR or DIR2 - writes one selected frame to standard output.",
     kOptions,
     "FILE - reads standard input. The memory budget covers the load, the frame being drawn and\n"
     "the frame being exported.\n"
-    "Exit status: 0 written, 1 FILE is not a GIF the control shows, 2 FILE cannot be read or\n"
-    "the output cannot be written or drawn within the budget, 3 the command line is wrong;\n"
-    "stopped by a signal, nothing is left behind.",
+    "Exit status: 0 written, 1 FILE is not a GIF the control shows or lacks a frame\n"
+    "selected, 2 FILE cannot be read or the output cannot be written or drawn within the\n"
+    "budget, 3 the command line is wrong; stopped by a signal, nothing is left behind.",
     kExitUsage,
 };
+
+constexpr std::string_view kStandardOutput = "-";
+
+// What goes to standard output: one frame, painted (as PNG) or exported (as GIF).
+enum class ToStandardOutput { Nothing, Png, Gif };
 
 struct Options {
     fs::path OutDir;     // the painted frames as PNG and frames.json; empty: none
     fs::path ExportDir;  // each frame's exported GIF; empty: none
+    ToStandardOutput Stdout = ToStandardOutput::Nothing;
+    std::optional<quillmere::tools::FrameSelection> Frames;  // absent: one pass
     bool Grey = false;   // grey tones, then (with Invert too) inverted
     bool Invert = false;
     RenderSettings Settings;
@@ -106,6 +119,47 @@ std::optional<std::pair<int32_t, int32_t>> ParsePair(std::string_view text, char
     const auto second = ParseInt(text.substr(at + 1));
     if (!first || !second) return std::nullopt;
     return std::make_pair(*first, *second);
+}
+
+// The frames and where they go: folders, or one frame on standard output.
+std::optional<std::string> ReadSelection(const quillmere::tools::Arguments& args, Options& options) {
+    namespace tools = quillmere::tools;
+    const auto frames = args.Value("--frames");
+    const auto frame = args.Value("--frame");
+    if (frames && frame) return "give --frames or --frame, not both";
+    if (frames) {
+        options.Frames = tools::FrameSelection::Parse(*frames);
+        if (!options.Frames) return tools::BadValue("--frames", *frames);
+    }
+    if (frame) {
+        // One frame: a number or -n from the end, no list or range.
+        const auto single = tools::FrameSelection::Parse(*frame);
+        if (!single || frame->find(',') != std::string_view::npos ||
+            frame->find('-', frame->starts_with('-') ? 1 : 0) != std::string_view::npos) {
+            return tools::BadValue("--frame", *frame);
+        }
+        options.Frames = single;
+    }
+    const bool outToStdout = options.OutDir == fs::path(kStandardOutput);
+    const bool exportToStdout = options.ExportDir == fs::path(kStandardOutput);
+    const auto format = args.Value("--format");
+    if (format && *format != "png" && *format != "gif") return tools::BadValue("--format", *format);
+    if (outToStdout || exportToStdout) {
+        if (!options.OutDir.empty() && !options.ExportDir.empty()) {
+            return "standard output takes one frame of one kind: give --out - or --export - alone";
+        }
+        if (!options.Frames) return "standard output takes one frame: give --frame N";
+        if (exportToStdout && format == "png") return "--export - writes the frame's GIF, not a PNG";
+        options.Stdout = exportToStdout || format == "gif" ? ToStandardOutput::Gif : ToStandardOutput::Png;
+        options.OutDir.clear();
+        options.ExportDir.clear();
+    } else if (format) {
+        return "--format chooses what -o - writes; a folder takes PNGs (--out) or GIFs (--export)";
+    }
+    if (options.OutDir.empty() && options.ExportDir.empty() && options.Stdout == ToStandardOutput::Nothing) {
+        return "no output folder given (--out DIR or --export DIR2)";
+    }
+    return std::nullopt;
 }
 
 // Returns what is wrong with a value, or nothing when the options were read.
@@ -160,10 +214,7 @@ std::optional<std::string> ReadOptions(const quillmere::tools::Arguments& args, 
         return s.MemoryBudgetBytes.has_value();
     });
     if (problem) return problem;
-    if (options.OutDir.empty() && options.ExportDir.empty()) {
-        return "no output folder given (--out DIR or --export DIR2)";
-    }
-    return std::nullopt;
+    return ReadSelection(args, options);
 }
 
 // Whether two folder names, as given, name one folder.
@@ -260,7 +311,8 @@ int main(int argc, char** argv) {
     const uint64_t budget =
         settings.MemoryBudgetBytes.value_or(quillmere::control::kDefaultMemoryBudgetBytes);
     const uint64_t drawBytes = animation.ShowingBytes();
-    const uint64_t exportBytes = gifFolder ? ExportBytes(load.Control()) : 0;
+    const bool exporting = gifFolder || options.Stdout == ToStandardOutput::Gif;
+    const uint64_t exportBytes = exporting ? ExportBytes(load.Control()) : 0;
     const ScreenSize drawn = quillmere::host::headless::BackBufferSize(settings, animation.Screen());
     const std::string drawnSize =
         std::to_string(drawn.WidthPx) + " x " + std::to_string(drawn.HeightPx) + " px";
@@ -275,6 +327,21 @@ int main(int argc, char** argv) {
                                   " of the load, over the memory budget of " + Mebibytes(budget) +
                                   (sizeHelps ? " (give a smaller --size or a larger --max-memory)"
                                              : " (give a larger --max-memory)"));
+    }
+
+    // The frames selected, which the file must have; standard output takes exactly one.
+    std::vector<int32_t> selected;
+    if (options.Frames) {
+        const auto frames = options.Frames->In(load.Control().FrameCount());
+        if (const auto* missing = std::get_if<std::string>(&frames)) {
+            return tools::Failure(kTool, kExitNotShown, input.Name + ": " + *missing);
+        }
+        selected = std::get<std::vector<int32_t>>(frames);
+        if (options.Stdout != ToStandardOutput::Nothing && selected.size() != 1) {
+            return tools::UsageError(kTool, "standard output takes one frame, and --frames " +
+                                                std::string(*line.Args.Value("--frames")) + " selects " +
+                                                std::to_string(selected.size()));
+        }
     }
 
     for (auto* folder : {&pngFolder, &gifFolder}) {
@@ -303,6 +370,24 @@ int main(int argc, char** argv) {
         }
         const auto hold = cleanup.Hold();
         errno = 0;
+        if (options.Stdout != ToStandardOutput::Nothing) {
+            const quillmere::PictureRef picture =
+                options.Stdout == ToStandardOutput::Gif ? control.AnimatedGIF() : nullptr;
+            if (options.Stdout == ToStandardOutput::Gif && !picture) {
+                sinkStatus = kExitNotShown;
+                sinkError = input.Name + ": frame " + std::to_string(frame.Frame) + " has no pixels to export";
+                return false;
+            }
+            const bool sent = picture ? quillmere::tools::WriteStream(stdout, picture->Bytes())
+                                         : quillmere::tools::WritePngRgb(stdout, frame.Rgb, frame.WidthPx,
+                                                                          frame.HeightPx);
+            if (!sent) {
+                sinkStatus = kExitUnreadable;
+                sinkError = "cannot write to standard output" +
+                            (errno != 0 ? ": " + std::string(std::strerror(errno)) : std::string());
+                return false;
+            }
+        }
         if (pngFolder) {
             const fs::path path = pngFolder->Path() / FrameFileName(frame.Frame, "png");
             if (!quillmere::tools::WritePngRgb(path.string(), frame.Rgb, frame.WidthPx,
@@ -327,7 +412,8 @@ int main(int argc, char** argv) {
                                         frame.HeightPx, {}});
         return true;
     };
-    const RecordOutcome outcome = animation.RecordOnePass(sink, recolour);
+    const RecordOutcome outcome = options.Frames ? animation.RecordFrames(selected, sink, recolour)
+                                                 : animation.RecordOnePass(sink, recolour);
 
     if (outcome == RecordOutcome::TooLarge) {
         return tools::Failure(

@@ -128,6 +128,13 @@ public:
     int32_t DecodeWorkers() const;
     void SetDecodeWorkers(int32_t count);
 
+    // ---- Exact seek (control/exact_seek.cpp), outside the control's methods
+    // Pauses on frame frameNumber as a step does, showing exactly what playing from frame 1 up to
+    // it shows (the movie's SeekTo), and asks the host to repaint; no event is raised and the
+    // passes still to play stay as they are. False, with nothing changed, for a frame outside
+    // 1..FrameCount or a control with nothing to show.
+    bool SeekTo(int32_t frameNumber);
+
     // The engine the control shows, for tools and tests that report what it holds.
     const movie::Movie& Movie() const { return Engine; }
     // The display scale of the last fit (1 at actual size; 0 with nothing loaded).

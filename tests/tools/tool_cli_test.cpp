@@ -99,6 +99,9 @@ TEST_F(ToolCli, RefusesACommandLineItCannotRunWithAHint) {
                 c.Arguments.find("--max-memory") != std::string::npos) {
                 continue;  // the samples tool reads no GIF, and has no budget
             }
+            if (std::string(tool.Program) == "quillmere-info" && c.Arguments == "second.gif") {
+                continue;  // the info tool reads several files
+            }
             SCOPED_TRACE(std::string(tool.Program) + ": " + c.Name);
             const ToolRun run = Run(tool.Program, std::string(tool.Operand) + " " + c.Arguments);
             EXPECT_EQ(run.ExitCode, tool.UsageStatus);
@@ -136,7 +139,12 @@ TEST_F(ToolCli, ReadsStandardInputForADash) {
     const ToolRun named = Run("quillmere-info", "--json in.gif");
     const ToolRun piped = Run("quillmere-info", "--json - < in.gif");
     EXPECT_EQ(piped.ExitCode, 0) << piped.Err;
-    EXPECT_EQ(piped.Out, named.Out);
+    // The same report, but for the name.
+    std::string asNamed = piped.Out;
+    const std::string pipedName = "\"File\": \"(standard input)\"";
+    ASSERT_EQ(asNamed.find(pipedName), 1u) << piped.Out;
+    asNamed.replace(1, pipedName.size(), "\"File\": \"in.gif\"");
+    EXPECT_EQ(asNamed, named.Out);
     const ToolRun text = Run("quillmere-info", "- < in.gif");
     EXPECT_EQ(text.Out.rfind("(standard input)\n", 0), 0u) << text.Out;
 

@@ -13,7 +13,7 @@ constexpr OptionSpec kVersion{"--version", "", "print the version and exit"};
 
 const OptionSpec* Find(const ToolSpec& tool, std::string_view name) {
     for (const OptionSpec& option : tool.Options) {
-        if (option.Name == name) return &option;
+        if (option.Name == name || (!option.Short.empty() && option.Short == name)) return &option;
     }
     for (const OptionSpec* option : {&kHelp, &kVersion}) {
         if (option->Name == name) return option;
@@ -22,8 +22,9 @@ const OptionSpec* Find(const ToolSpec& tool, std::string_view name) {
 }
 
 std::string Label(const OptionSpec& option) {
-    std::string label = &option == &kHelp ? std::string(kHelpShort) + ", " + std::string(option.Name)
-                                          : std::string(option.Name);
+    const std::string_view shortName = &option == &kHelp ? kHelpShort : option.Short;
+    std::string label = shortName.empty() ? std::string(option.Name)
+                                          : std::string(shortName) + ", " + std::string(option.Name);
     if (!option.ValueName.empty()) label += " " + std::string(option.ValueName);
     return label;
 }
@@ -92,8 +93,14 @@ CommandLine CommandLine::Read(const ToolSpec& tool, int argc, char** argv) {
         const std::string_view arg = argv[i];
         // A lone "-" is an operand: standard input or output.
         if (optionsEnded || !arg.starts_with("-") || arg == "-") {
-            if (haveOperand || tool.Operand.empty()) return fail("extra operand '" + std::string(arg) + "'");
-            args.Operand_ = arg;
+            if ((haveOperand && !tool.ManyOperands) || tool.Operand.empty()) {
+                return fail("extra operand '" + std::string(arg) + "'");
+            }
+            if (haveOperand) {
+                args.Operands_.emplace_back(arg);
+            } else {
+                args.Operands_.front() = arg;
+            }
             haveOperand = true;
             continue;
         }
@@ -103,8 +110,10 @@ CommandLine CommandLine::Read(const ToolSpec& tool, int argc, char** argv) {
         }
         const size_t equals = arg.find('=');
         const std::string_view name = arg.substr(0, equals);
+        // A short option stands alone: "-o FILE", never "-oFILE" or "-o=FILE".
         const OptionSpec* option = arg == kHelpShort       ? &kHelp
                                    : arg.starts_with("--") ? Find(tool, name)
+                                   : equals == std::string_view::npos ? Find(tool, arg)
                                                            : nullptr;
         if (!option) return fail("unknown option '" + std::string(name) + "'");
         if (option->ValueName.empty() && equals != std::string_view::npos) {

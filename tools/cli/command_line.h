@@ -16,6 +16,7 @@ struct OptionSpec {
     std::string_view Name;       // "--out"
     std::string_view ValueName;  // "DIR"; empty for an option that takes no value
     std::string_view Help;       // one line for the usage text
+    std::string_view Short = {};  // "-o", the same option; empty: none
 };
 
 struct ToolSpec {
@@ -25,6 +26,7 @@ struct ToolSpec {
     std::span<const OptionSpec> Options;
     std::string_view Details;  // the usage text's closing paragraph: operands, exit statuses
     int UsageStatus = 2;       // exit status of a command line the tool cannot run
+    bool ManyOperands = false;  // it takes one or more (Operand then reads "FILE...")
 };
 
 // The options as given: the last of a repeated option counts.
@@ -32,12 +34,14 @@ class Arguments {
 public:
     bool Has(std::string_view name) const;
     std::optional<std::string_view> Value(std::string_view name) const;
-    const std::string& Operand() const { return Operand_; }
+    // The first operand; every one in the order given.
+    const std::string& Operand() const { return Operands_.front(); }
+    const std::vector<std::string>& Operands() const { return Operands_; }
 
 private:
     friend struct CommandLine;
     std::vector<std::pair<std::string_view, std::string_view>> Given_;
-    std::string Operand_;
+    std::vector<std::string> Operands_ = {std::string()};
 };
 
 struct CommandLine {

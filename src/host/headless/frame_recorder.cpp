@@ -38,6 +38,13 @@ RecordOutcome FrameRecorder::RecordOnePass(int32_t frameCount, const FrameSink& 
     return RecordOutcome::Recorded;
 }
 
+CapturedFrame FrameRecorder::CaptureShown(int32_t frameNumber, uint32_t displayMs, int paintsBefore) {
+    PaintOnceAfterChange(paintsBefore);
+    CapturedFrame captured = Capture(frameNumber);
+    captured.DisplayMs = displayMs;
+    return captured;
+}
+
 CapturedFrame FrameRecorder::Capture(int32_t frameNumber) {
     CapturedFrame captured;
     captured.Frame = frameNumber;

@@ -45,6 +45,9 @@ public:
     FrameRecorder(HeadlessContainer& container, HeadlessSite& site);
 
     RecordOutcome RecordOnePass(int32_t frameCount, const FrameSink& sink);
+    // The frame the control shows after a change made outside its timer (a seek), painted once
+    // as a tick's frame is, with the display time given.
+    CapturedFrame CaptureShown(int32_t frameNumber, uint32_t displayMs, int paintsBefore);
 
 private:
     HeadlessContainer& Container_;

@@ -97,32 +97,54 @@ public:
     // What showing the animation adds to the load (see RecordingBytes).
     uint64_t ShowingBytes() const { return RecordingBytes(Settings_, Screen()); }
 
-    // Gives the form the back-buffer of what is shown (the control's size, not the logical
-    // screen's, so a large animation shown small costs a small buffer) and the control its size,
-    // runs beforeFirstFrame on the control when given (to recolour it, or to keep it for reading
-    // each frame as it is shown), then records one pass with FrameRecorder. Call it once, after a
-    // load that succeeded.
+    // Prepares the form as PrepareToShow says, then records one pass with FrameRecorder. Call it
+    // (or RecordFrames) once, after a load that succeeded.
     RecordOutcome RecordOnePass(const FrameSink& sink,
                                 const std::function<void(Control&)>& beforeFirstFrame = {}) {
-        const ScreenSize screen = Screen();
-        const ScreenSize buffer = BackBufferSize(Settings_, screen);
-        if (uint64_t(buffer.WidthPx) * uint64_t(buffer.HeightPx) * 4 > platform::kMaxSurfaceBytes) {
-            return RecordOutcome::TooLarge;
-        }
-        Form_.Resize(buffer.WidthPx, buffer.HeightPx);
-        HeadlessSite& site = Form_.SiteOf(Gif_);
-        if (!Settings_.WidthPx || !Settings_.HeightPx) {
-            // Sized by the host as a form sizes a control it holds; the control applies its
-            // stretch mode to the new size as it does to the size it is placed at.
-            site.ResizePx(Settings_.WidthPx.value_or(screen.WidthPx),
-                          Settings_.HeightPx.value_or(screen.HeightPx));
-        }
-        if (beforeFirstFrame) beforeFirstFrame(Gif_);
-        FrameRecorder recorder(Form_, site);
+        if (!PrepareToShow(beforeFirstFrame)) return RecordOutcome::TooLarge;
+        FrameRecorder recorder(Form_, Form_.SiteOf(Gif_));
         return recorder.RecordOnePass(Gif_.FrameCount(), sink);
     }
 
+    // As RecordOnePass, but shows the frames given (1-based, in their order) by exact seeks
+    // instead of a pass: nothing before a frame is drawn, and each comes out exactly as playing
+    // up to it shows it, with the time the control shows it for as its DisplayMs. Every frame must
+    // lie in 1..FrameCount.
+    RecordOutcome RecordFrames(std::span<const int32_t> frames, const FrameSink& sink,
+                               const std::function<void(Control&)>& beforeFirstFrame = {}) {
+        if (!PrepareToShow(beforeFirstFrame)) return RecordOutcome::TooLarge;
+        HeadlessSite& site = Form_.SiteOf(Gif_);
+        FrameRecorder recorder(Form_, site);
+        for (const int32_t frame : frames) {
+            const int paintsBefore = site.Paints;
+            if (!Gif_.SeekTo(frame)) return RecordOutcome::FrameMismatch;
+            if (!sink(recorder.CaptureShown(frame, Gif_.Movie().DisplayTimeMs(frame), paintsBefore))) {
+                return RecordOutcome::SinkStopped;
+            }
+        }
+        return RecordOutcome::Recorded;
+    }
+
 private:
+    // Gives the form the back-buffer of what is shown (the control's size, not the logical
+    // screen's, so a large animation shown small costs a small buffer) and the control its size,
+    // then runs beforeFirstFrame on the control when given (to recolour it, or to keep it for
+    // reading each frame as it is shown). False when the buffer would be beyond the surface limit.
+    bool PrepareToShow(const std::function<void(Control&)>& beforeFirstFrame) {
+        const ScreenSize screen = Screen();
+        const ScreenSize buffer = BackBufferSize(Settings_, screen);
+        if (uint64_t(buffer.WidthPx) * uint64_t(buffer.HeightPx) * 4 > platform::kMaxSurfaceBytes) return false;
+        Form_.Resize(buffer.WidthPx, buffer.HeightPx);
+        if (!Settings_.WidthPx || !Settings_.HeightPx) {
+            // Sized by the host as a form sizes a control it holds; the control applies its
+            // stretch mode to the new size as it does to the size it is placed at.
+            Form_.SiteOf(Gif_).ResizePx(Settings_.WidthPx.value_or(screen.WidthPx),
+                                        Settings_.HeightPx.value_or(screen.HeightPx));
+        }
+        if (beforeFirstFrame) beforeFirstFrame(Gif_);
+        return true;
+    }
+
     RenderSettings Settings_;
     VirtualClockLoop Loop_;
     HeadlessContainer Form_;

@@ -6,9 +6,11 @@ namespace quillmere::gif {
 bool ReadColorTable(bytes::ByteReader& reader, std::span<uint32_t> out) {
     const auto rgb = reader.Take(uint64_t{out.size()} * 3);
     if (!rgb) return false;
-    for (size_t i = 0; i < out.size(); ++i) {
-        const uint32_t red = (*rgb)[3 * i], green = (*rgb)[3 * i + 1], blue = (*rgb)[3 * i + 2];
-        out[i] = (red << 16) | (green << 8) | blue;
+    // Plain pointers: the stores to out must not make the compiler reload where rgb lies.
+    const uint8_t* from = rgb->data();
+    uint32_t* to = out.data();
+    for (size_t i = 0; i < out.size(); ++i, from += 3) {
+        to[i] = (uint32_t{from[0]} << 16) | (uint32_t{from[1]} << 8) | from[2];
     }
     return true;
 }

@@ -139,15 +139,12 @@ static void RenderFrameAt(Movie& rec, std::span<const uint8_t> file, const movie
                     widthHimetric, -heightHimetric, nullptr);
 }
 
-// Decodes frames first..last (1-based) of the file into their strip columns, in order.
-static void BuildFrameRange(Movie& rec, std::span<const uint8_t> file, int32_t first, int32_t last) {
+// Frame 1 into its strip columns, through the picture loader.
+static void BuildFirstFrameColumns(Movie& rec, std::span<const uint8_t> file) {
     rec.ColorTableStore_.LoadedTable = -1;
-    for (int32_t frameNumber = first; frameNumber <= last; ++frameNumber) {
-        FrameRecord& frame = rec.Frames_[size_t(frameNumber - 1)];
-        const movie::FrameGifSource source = SourceOf(rec, size_t(frameNumber - 1));
-        frame.StripColumn = StripColumn(rec, frameNumber);
-        RenderFrameAt(rec, file, source, frame);
-    }
+    FrameRecord& frame = rec.Frames_[0];
+    frame.StripColumn = StripColumn(rec, 1);
+    RenderFrameAt(rec, file, SourceOf(rec, 0), frame);
 }
 
 // Threads for frames 2..N: as many as the host asks for (by default one per core, but none that
@@ -184,6 +181,26 @@ struct StripColumns {
     }
 };
 
+// Decodes a frame's image data where it lies in the file into its strip columns: the indices the
+// picture loader would render from the frame's one-image GIF, without assembling and reading it.
+// A frame whose stored bytes lack the descriptor or its local table keeps what its columns held.
+static void DecodeFrameInPlace(std::span<const uint8_t> file, const movie::FrameGifSource& source,
+                               const gif::IndexTarget& target) {
+    const std::optional<movie::FrameImageData> image = movie::FrameImage(file, source);
+    if (image) gif::DecodeGifImageData(image->Data, image->Interlaced, target);
+}
+
+// Decodes frames 2..N into their strip columns on this thread, in order.
+static void BuildRemainingFramesHere(Movie& rec) {
+    rec.ColorTableStore_.LoadedTable = -1;
+    const StripColumns strip(rec);
+    for (int32_t frameNumber = 2; frameNumber <= rec.FrameTotal(); ++frameNumber) {
+        FrameRecord& frame = rec.Frames_[size_t(frameNumber - 1)];
+        frame.StripColumn = StripColumn(rec, frameNumber);
+        DecodeFrameInPlace(rec.GifBytes_, SourceOf(rec, size_t(frameNumber - 1)), strip.At(frame.StripColumn, frame));
+    }
+}
+
 // Starts frames 2..N on `workers` threads. Each job writes only its frame's strip columns and
 // reads only GifBytes and what is prepared here, which stay as they are until the work is
 // finished or stopped.
@@ -203,8 +220,7 @@ static std::unique_ptr<FrameDecodeWork> StartFrameWork(const Movie& rec, size_t 
     FrameDecodeWork* shared = work.get();
     const std::span<const uint8_t> gifBytes = rec.GifBytes_;
     work->Workers = std::make_unique<platform::ParallelJobs>(workers, frames, [shared, gifBytes](size_t job) {
-        const std::optional<movie::FrameImageData> image = movie::FrameImage(gifBytes, shared->Sources[job]);
-        if (image) gif::DecodeGifImageData(image->Data, image->Interlaced, shared->Targets[job]);
+        DecodeFrameInPlace(gifBytes, shared->Sources[job], shared->Targets[job]);
     });
     return work;
 }
@@ -300,7 +316,7 @@ bool Movie::BuildFirstFrame(bool runMode) {
         // into memory that is there.
         const std::unique_ptr<platform::ParallelJobs> faulting =
             workers > 1 ? platform::StartFaultingIn(Builder::StripBytes(*this), workers) : nullptr;
-        Builder::BuildFrameRange(*this, file, 1, 1);
+        Builder::BuildFirstFrameColumns(*this, file);
     }
     FinishFileCopy();
     // Frames 2..N go to the threads as soon as frame 1 is in the strip; the second pass
@@ -321,7 +337,7 @@ bool Movie::BuildRemainingFrames() {
         Builder::FinishFrameWork(*this, *FrameWork_);
         FrameWork_.reset();
     } else {
-        Builder::BuildFrameRange(*this, GifBytes_, 2, FrameTotal());
+        Builder::BuildRemainingFramesHere(*this);
     }
     return true;
 }

@@ -39,6 +39,13 @@ struct Entry {
     uint32_t Len;
 };
 
+// The literal codes' entries, copied into each decode's table in one go.
+constexpr std::array<Entry, 256> kLiteralEntries = [] {
+    std::array<Entry, 256> entries{};
+    for (size_t i = 0; i < 256; ++i) entries[i] = {&kLiteralBytes[i], 1};
+    return entries;
+}();
+
 inline void Copy16(uint8_t* dst, const uint8_t* src) {
     uint8_t chunk[16];
     std::memcpy(chunk, src, 16);
@@ -179,7 +186,7 @@ LzwOutcome DecodeLzw(ChainWindow& window, int minCodeSize, uint8_t* out, size_t 
     // while the table is full, unread.
     Entry table[kMaxCodes + 1];
     const uint32_t literals = std::min<uint32_t>(clearCode, 256);
-    for (uint32_t c = 0; c < literals; ++c) table[c] = {&kLiteralBytes[c], 1};
+    std::memcpy(table, kLiteralEntries.data(), literals * sizeof(Entry));
     for (uint32_t c = literals; c <= endCode; ++c) table[c] = {nullptr, 0};
 
     const uint8_t* bits = window.Bytes();

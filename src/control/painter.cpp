@@ -80,8 +80,6 @@ void ucAniGIF::FillSolidBackground(platform::HDC targetDC) {
 ucAniGIF::DisplayState ucAniGIF::CurrentDisplay() const {
     return {Rec.OffsetX,
             Rec.OffsetY,
-            control::RoundHalfEven(Host.ScaleWidth()),
-            control::RoundHalfEven(Host.ScaleHeight()),
             Rec.Stretch,
             Rec.ScaleFactorX,
             Rec.ScaleFactorY,
@@ -107,8 +105,8 @@ void ucAniGIF::RefreshChanged(const movie::ScreenRect& changed) {
         originX = Rec.OffsetX;
         originY = Rec.OffsetY;
         if (stretch) {
-            scaleX = double(now.WidthPx) / Engine.ScreenWidth();
-            scaleY = double(now.HeightPx) / Engine.ScreenHeight();
+            scaleX = double(control::RoundHalfEven(Host.ScaleWidth())) / Engine.ScreenWidth();
+            scaleY = double(control::RoundHalfEven(Host.ScaleHeight())) / Engine.ScreenHeight();
         }
     } else {
         scaleX = Rec.ScaleFactorX;

@@ -150,9 +150,10 @@ public:
 private:
     friend class TimerCallbackEntry;
 
-    // Everything besides the frame on show that decides what a paint draws.
+    // Everything besides the frame on show and the control's size (a resize repaints the whole
+    // control, and the scale factors follow it) that decides what a paint draws.
     struct DisplayState {
-        int32_t OffsetX = 0, OffsetY = 0, WidthPx = 0, HeightPx = 0, Stretch = 0;
+        int32_t OffsetX = 0, OffsetY = 0, Stretch = 0;
         float ScaleFactorX = 0, ScaleFactorY = 0;
         int32_t SolidBkgColor = 0;
         int16_t SolidBkgColorUsed = 0;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -283,8 +284,15 @@ TEST(Painter, AFrameStepAsksToRepaintWhatItChanged) {
         {"with offsets", 4, 0, 1, 2, {1, 3, 4, 6}, {1, 2, 5, 6}},
         {"stretched to twice the size", 8, 2, 0, 0, {-2, 0, 8, 10}, {-2, -2, 10, 10}},
     };
-    const auto same = [](const platform::RECT& a, const platform::RECT& b) {
-        return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+    // The area the next step asks for; none when it asks for the whole control.
+    const auto step = [](Stage& stage) -> std::optional<platform::RECT> {
+        const int parts = stage.Site.PartRefreshRequests;
+        stage.StepAndPaint();
+        if (stage.Site.PartRefreshRequests == parts) return std::nullopt;
+        return stage.Site.LastRefreshArea;
+    };
+    const auto same = [](const std::optional<platform::RECT>& a, const platform::RECT& b) {
+        return a && a->left == b.left && a->top == b.top && a->right == b.right && a->bottom == b.bottom;
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -293,20 +301,15 @@ TEST(Painter, AFrameStepAsksToRepaintWhatItChanged) {
         stage.Gif.SetOffsetX(c.offsetX);
         stage.Gif.SetOffsetY(c.offsetY);
         stage.Gif.SetAction(0);  // frame 1, stopped: the first step's request covers the control
-        ASSERT_TRUE(stage.Site.RefreshAreas.empty());
+        ASSERT_EQ(stage.Site.PartRefreshRequests, 0);
 
-        stage.StepAndPaint();  // 1 -> 2
-        stage.StepAndPaint();  // 2 -> 3
-        stage.StepAndPaint();  // 3 -> 1: a new pass
-        ASSERT_EQ(stage.Site.RefreshAreas.size(), 3u);
-        EXPECT_TRUE(same(stage.Site.RefreshAreas[0], c.threeToOne)) << "frame 1 covers the screen";
-        EXPECT_TRUE(same(stage.Site.RefreshAreas[1], c.twoToThree));
-        EXPECT_TRUE(same(stage.Site.RefreshAreas[2], c.threeToOne));
+        EXPECT_TRUE(same(step(stage), c.threeToOne)) << "1 -> 2: frame 1 covers the screen";
+        EXPECT_TRUE(same(step(stage), c.twoToThree)) << "2 -> 3";
+        EXPECT_TRUE(same(step(stage), c.threeToOne)) << "3 -> 1: a new pass";
 
         stage.Site.RefreshRequests = 0;
         stage.Gif.SetOffsetX(c.offsetX + 1);
-        stage.StepAndPaint();  // 1 -> 2 after the offset moved: the whole control again
-        EXPECT_EQ(stage.Site.RefreshAreas.size(), 3u);
+        EXPECT_FALSE(step(stage).has_value()) << "1 -> 2 after the offset moved: the whole control";
         EXPECT_EQ(stage.Site.RefreshRequests, 2) << "the offset's own repaint, then the step's";
     }
 }

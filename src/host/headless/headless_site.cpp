@@ -31,7 +31,8 @@ void HeadlessSite::Refresh() {
 }
 
 void HeadlessSite::RefreshArea(const platform::RECT& areaPx) {
-    RefreshAreas.push_back(areaPx);
+    ++PartRefreshRequests;
+    LastRefreshArea = areaPx;
     Refresh();
 }
 

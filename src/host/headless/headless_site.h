@@ -34,7 +34,7 @@ public:
     bool UserMode() const override;
     // Marks the site for the next paint; never paints inside the call.
     void Refresh() override;
-    // The same, recording the area asked for in RefreshAreas.
+    // The same, recording the area asked for in LastRefreshArea.
     void RefreshArea(const platform::RECT& areaPx) override;
     // False while RefuseMouseIcon or RefuseMousePointer is set.
     bool SetMouseIcon(PictureRef icon) override;
@@ -54,8 +54,9 @@ public:
 
     // ---- Recorded traffic (Paints is the shared site's count)
     std::vector<std::string> PropertyChanges;
-    int RefreshRequests = 0;                    // whole or in part
-    std::vector<platform::RECT> RefreshAreas;   // the parts asked for, in control pixels
+    int RefreshRequests = 0;                       // whole or in part
+    int PartRefreshRequests = 0;                   // in part
+    std::optional<platform::RECT> LastRefreshArea;  // the last part asked for, in control pixels
     std::vector<ControlEvent> Events;           // as raised (by-reference args as the handler left them)
     struct MessageBoxRecord {
         std::string Prompt;

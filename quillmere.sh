@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Set-up, build and test of Quillmere.
-# Usage: ./quillmere.sh demo [OPTIONS] | test | build | bench | fuzz [MINUTES] | screenshot | cpu [SECONDS] | setup
+# Usage: ./quillmere.sh demo [OPTIONS] | test | build | bench | fuzz [MINUTES] | screenshot | view-screenshot | cpu [SECONDS] | setup
 set -euo pipefail
 cd "$(dirname "$0")"
 ROOT=$(pwd)
@@ -304,6 +304,13 @@ case "${1:-}" in
     mkdir -p "$ROOT/docs"
     run_under_xvfb "$ROOT/build/quillmere-demo" --screenshot "$ROOT/docs/screenshot.png" --after 3000
     echo "wrote docs/screenshot.png" ;;
+  view-screenshot)
+    setup; build_release | drop_progress
+    mkdir -p "$ROOT/docs" "$ROOT/build/view-samples"
+    "$ROOT/build/tools/quillmere-samples" "$ROOT/build/view-samples"
+    run_under_xvfb "$ROOT/build/quillmere-view" "$ROOT/build/view-samples/beetle.gif" --frame 3 \
+      --screenshot "$ROOT/docs/viewer.png"
+    echo "wrote docs/viewer.png" ;;
   cpu)
     setup; build_release | drop_progress
     run_under_xvfb "$ROOT/build/quillmere-demo" --open-form2 --cpu-report "${2:-10}" ;;
@@ -315,5 +322,5 @@ case "${1:-}" in
     setup; build_release -DCMAKE_BUILD_TYPE=Release
     for b in "$ROOT"/build/bench/*_bench; do "$b"; done ;;
   *)
-    echo "usage: $0 demo [OPTIONS] | test | build | bench | fuzz [MINUTES] | screenshot | cpu [SECONDS] | setup" >&2; exit 2 ;;
+    echo "usage: $0 demo [OPTIONS] | test | build | bench | fuzz [MINUTES] | screenshot | view-screenshot | cpu [SECONDS] | setup" >&2; exit 2 ;;
 esac

@@ -9,6 +9,7 @@
 #include "control/ucAniGIF.h"
 #include "host/headless/headless_host.h"
 #include "control/palette_transforms.h"
+#include "gif/entry_transforms.h"
 #include "support/animation_maker.h"
 #include "support/giflib_composite.h"
 #include "support/rotated_rounds.h"
@@ -44,7 +45,7 @@ struct Recolouring {
         Ready = Control.CurrentFrame() == 2 && Control.Movie().CanvasBitmap() &&
                 Control.GetPalette(0, Palettes[0]) && Palettes[0].Count() == 256;
         Palettes[1] = Palettes[0];
-        for (int32_t& entry : Palettes[1].Elements()) entry = control::InvertedEntry(entry);
+        for (int32_t& entry : Palettes[1].Elements()) entry = gif::InvertedEntry(entry);
         Site.PaintNow();
     }
     bool SetNextPalette(uint64_t call) { return bool(Control.SetPalette(0, Palettes[(call + 1) % 2])); }

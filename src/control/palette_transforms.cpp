@@ -4,31 +4,9 @@
 #include <algorithm>
 
 #include "control/ucAniGIF.h"
+#include "gif/entry_transforms.h"
 
 namespace quillmere::control {
-namespace {
-
-struct Bytes {
-    int32_t B0, B1, B2;  // bits 0-7, 8-15, 16-23
-};
-Bytes Split(int32_t entry) {
-    const uint32_t v = static_cast<uint32_t>(entry);
-    return {int32_t(v & 0xFF), int32_t(v >> 8 & 0xFF), int32_t(v >> 16 & 0xFF)};
-}
-int32_t Join(int32_t b0, int32_t b1, int32_t b2) { return b0 + b1 * 256 + b2 * 65536; }
-
-}  // namespace
-
-int32_t GreyEntry(int32_t entry) {
-    const Bytes b = Split(entry);
-    const int32_t g = (b.B0 + b.B1 + b.B2) / 3;
-    return Join(g, g, g);
-}
-
-int32_t InvertedEntry(int32_t entry) {
-    const Bytes b = Split(entry);
-    return Join(255 - b.B0, 255 - b.B1, 255 - b.B2);
-}
 
 int32_t RecolourEveryTable(ucAniGIF& control, int32_t (*map)(int32_t entry)) {
     int32_t written = 0;
@@ -43,9 +21,9 @@ int32_t RecolourEveryTable(ucAniGIF& control, int32_t (*map)(int32_t entry)) {
 
 void ShowInGreyTones(ucAniGIF& control) {
     control.CacheColorTables();
-    RecolourEveryTable(control, GreyEntry);
+    RecolourEveryTable(control, gif::GreyEntry);
 }
 
-void InvertColours(ucAniGIF& control) { RecolourEveryTable(control, InvertedEntry); }
+void InvertColours(ucAniGIF& control) { RecolourEveryTable(control, gif::InvertedEntry); }
 
 }  // namespace quillmere::control

@@ -1,5 +1,6 @@
 // The demo's two colour transformations of a whole animation, made only through the control's
-// public palette calls: grey tones (after caching the file's tables) and inverted colours.
+// public palette calls: grey tones (after caching the file's tables) and inverted colours, each
+// entry mapped as gif/entry_transforms.h says.
 #pragma once
 
 #include <cstdint>
@@ -9,12 +10,6 @@ class ucAniGIF;
 }
 
 namespace quillmere::control {
-
-// A colour-table entry (blue in bits 0-7) in grey: the three bytes' mean, rounded down, in all
-// three; bits 24-31 become 0. (255, 0, 0) gives 85 in each byte, (16, 32, 48) gives 32.
-int32_t GreyEntry(int32_t entry);
-// Each of the three bytes b becomes 255 - b; bits 24-31 become 0. Applied twice it is undone.
-int32_t InvertedEntry(int32_t entry);
 
 // For FrameIndex 0 (the global table) to FrameCount (each frame's own table): reads the table
 // with GetPalette, maps every entry and writes it back with SetPalette. Tables that GetPalette

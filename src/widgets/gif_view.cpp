@@ -71,6 +71,8 @@ QImage GifView::currentImage() const { return d->Player.currentImage(); }
 QSize GifView::frameSize() const { return d->Player.frameSize(); }
 GifFrameInfo GifView::frameInfo(int frameNumber) const { return d->Player.frameInfo(frameNumber); }
 QByteArray GifView::currentFrameGif() const { return d->Player.currentFrameGif(); }
+int GifView::fileLoopCount() const { return d->Player.fileLoopCount(); }
+bool GifView::hasLoopBlock() const { return d->Player.hasLoopBlock(); }
 
 FitMode GifView::fitMode() const { return d->Fit; }
 

@@ -74,6 +74,8 @@ public:
     QSize frameSize() const;
     GifFrameInfo frameInfo(int frameNumber) const;
     QByteArray currentFrameGif() const;
+    int fileLoopCount() const;  // as the file has it, 0 for ever
+    bool hasLoopBlock() const;
 
     // ---- Display
     FitMode fitMode() const;

@@ -1,5 +1,5 @@
-// The demo's grey-tone and inversion transformations: the entry arithmetic, and their effect on
-// every table of an animation through the control's palette calls.
+// The demo's grey-tone and inversion transformations: their effect on every table of an
+// animation through the control's palette calls.
 #include "control/palette_transforms.h"
 
 #include <gtest/gtest.h>
@@ -11,25 +11,6 @@
 
 namespace quillmere::testing {
 namespace {
-
-TEST(PaletteTransforms, EntryArithmetic) {
-    struct Case {
-        std::string name;
-        int32_t entry, grey, inverted;
-    };
-    const Case cases[] = {
-        {"red", 0xFF0000, 0x555555, 0x00FFFF},
-        {"bytes 16, 32, 48: the mean", 0x102030, 0x202020, 0xEFDFCF},
-        {"rounded down", 0x000001, 0x000000, 0xFFFFFE},
-        {"white", 0xFFFFFF, 0xFFFFFF, 0x000000},
-        {"bits above the colour are dropped", int32_t(0xFF000000u | 0x030303u), 0x030303, 0xFCFCFC},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        EXPECT_EQ(control::GreyEntry(c.entry), c.grey);
-        EXPECT_EQ(control::InvertedEntry(c.entry), c.inverted);
-    }
-}
 
 // Frame 1 on the global table, frame 2 with a local table, frame 3 on the global table.
 std::vector<uint8_t> TwoTablesGif() {

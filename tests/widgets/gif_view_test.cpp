@@ -422,9 +422,27 @@ TEST(GifViewPaint, AFrameIsScaledOncePerChangeHoweverOftenItIsPainted) {
     EXPECT_EQ(view.scaledFrameCount(), 2);
     const QImage shown = view.grab().toImage();
     EXPECT_EQ(shown.pixelColor(20, 10), QColor(Qt::green));
-    view.setFitMode(FitMode::ActualSize);  // 4x2 in the middle: no scaling
+    // 4x2 in the middle: no scaling at a device pixel ratio of 1, one at any other.
+    view.setFitMode(FitMode::ActualSize);
     view.repaint();
-    EXPECT_EQ(view.scaledFrameCount(), 2);
+    EXPECT_EQ(view.scaledFrameCount(), view.devicePixelRatioF() == 1 ? 2 : 3);
+}
+
+TEST(GifViewPaint, PaintsAtTheDevicePixelRatio) {
+    // The suite runs once more with QT_SCALE_FACTOR=2 (the widgets-hidpi test).
+    GifView view;
+    view.setData(SolidFrames({Qt::red, Qt::blue}, {2, 2}));
+    view.setFitMode(FitMode::Fill);
+    view.setScaling(Scaling::Fast);
+    view.resize(8, 4);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    const qreal ratio = view.devicePixelRatioF();
+    const QImage shown = view.grab().toImage();
+    ASSERT_EQ(shown.size(), QSize(qRound(8 * ratio), qRound(4 * ratio)));
+    for (int y = 0; y < shown.height(); ++y) {
+        for (int x = 0; x < shown.width(); ++x) ASSERT_EQ(shown.pixelColor(x, y), QColor(Qt::red)) << x << "," << y;
+    }
 }
 
 TEST(GifViewFit, EachModePlacesTheFrame) {

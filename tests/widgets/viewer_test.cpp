@@ -29,6 +29,7 @@ TEST(Viewer, OpensAFileSeeksAndExportsTheFrameOnShow) {
         QProcess viewer;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.remove("QT_QPA_PLATFORM");  // a real window on the virtual display
+        env.insert("ASAN_OPTIONS", "detect_leaks=0");  // the X and D-Bus libraries' own, at exit
         viewer.setProcessEnvironment(env);
         viewer.setProcessChannelMode(QProcess::MergedChannels);
         viewer.start(xvfb, {"-a", "-s", "-screen 0 1024x768x24", QM_VIEWER_PROGRAM, gif, "--frame", "2", "--export",

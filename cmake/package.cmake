@@ -80,3 +80,15 @@ endfunction()
 qm_qt_library(quillmere_player Player player QUILLMERE_PLAYER_LIBRARY quillmere_core Qt6::Gui Qt6::Network)
 qm_qt_library(quillmere_widgets Widgets widgets QUILLMERE_WIDGETS_LIBRARY quillmere_player Qt6::Widgets)
 qm_qt_library(quillmere_quick Quick quick QUILLMERE_QUICK_LIBRARY quillmere_player Qt6::Quick Qt6::Qml)
+
+# The image-format plugin under the key "quillmere", a module Qt loads from imageformats/ on its
+# library paths: built into plugins/imageformats/ of the build (the tests add plugins/ to the
+# paths) and installed into Qt's own plugin folder.
+file(GLOB QM_IMAGEFORMAT_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/imageformat/*.cpp
+     ${CMAKE_SOURCE_DIR}/src/imageformat/*.h)
+add_library(qquillmere MODULE ${QM_IMAGEFORMAT_SOURCES})
+set_target_properties(qquillmere PROPERTIES AUTOMOC ON
+  LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/plugins/imageformats)
+target_link_libraries(qquillmere PRIVATE quillmere_player Qt6::Gui)
+target_compile_options(qquillmere PRIVATE -Wconversion -Wsign-conversion)
+install(TARGETS qquillmere LIBRARY DESTINATION ${QT6_INSTALL_PLUGINS}/imageformats)

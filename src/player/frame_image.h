@@ -4,6 +4,8 @@
 #include <QColor>
 #include <QImage>
 
+#include "player/player_export.h"
+
 namespace quillmere::movie {
 class Movie;
 }
@@ -14,6 +16,6 @@ namespace quillmere::player {
 // over background when it is valid, all opaque; else with the pixels no frame covers, or that
 // are transparent, at alpha 0. scratch is a second image of the same size, kept between calls
 // so that no draw allocates. Nothing is drawn for an empty movie.
-void DrawShownFrame(movie::Movie& movie, const QColor& background, QImage& image, QImage& scratch);
+QUILLMERE_PLAYER_EXPORT void DrawShownFrame(movie::Movie& movie, const QColor& background, QImage& image, QImage& scratch);
 
 }  // namespace quillmere::player

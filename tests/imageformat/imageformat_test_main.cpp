@@ -1,0 +1,14 @@
+// Runs the image plugin's tests in one application on Qt's offscreen platform, with the build's
+// plugin folder on Qt's library paths, as an application that ships the plugin beside it has.
+#include <QApplication>
+#include <gtest/gtest.h>
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    // The scene graph's software renderer: no GPU needed, and pixels copied as they are.
+    qputenv("QT_QUICK_BACKEND", "software");
+    QApplication app(argc, argv);
+    QCoreApplication::addLibraryPath(QM_PLUGIN_DIR);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

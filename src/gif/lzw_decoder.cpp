@@ -362,8 +362,9 @@ namespace {
 
 // Moves the stored rows, packed from bits on, to their places in the bottom-up rows of stride
 // bytes: first spread to the stride (from the last row back, so no row is overwritten before it
-// moves), padding zeroed, then each row into its display place by following the cycles of the
-// row order, with one row held aside.
+// moves), padding zeroed, then each row into its display place, with rows held aside: in pairs
+// swapped end for end when the image is not interlaced, else by following the cycles of the row
+// order.
 void PlaceRowsInPlace(uint8_t* bits, int32_t width, int32_t height, int32_t strideBytes,
                       bool interlaced) {
     const size_t w = size_t(width);
@@ -374,11 +375,20 @@ void PlaceRowsInPlace(uint8_t* bits, int32_t width, int32_t height, int32_t stri
             std::memset(bits + r * stride + w, 0, stride - w);
         }
     }
+    // Two rows held aside: the one on its way and the one it displaces.
+    static thread_local uint8_t held[2][65536];
+    if (!interlaced) {
+        // Stored row r goes to place height - 1 - r, so no record of moved rows is needed.
+        for (size_t low = 0, high = size_t(height) - 1; low < high; ++low, --high) {
+            std::memcpy(held[0], bits + low * stride, w);
+            std::memcpy(bits + low * stride, bits + high * stride, w);
+            std::memcpy(bits + high * stride, held[0], w);
+        }
+        return;
+    }
     const RowOrder order(interlaced, height);
     const auto placeOf = [&](int32_t stored) { return height - 1 - order.DisplayRow(stored); };
     std::bitset<65536> placed;
-    // Two rows held aside: the one on its way and the one it displaces.
-    static thread_local uint8_t held[2][65536];
     for (int32_t start = 0; start < height; ++start) {
         if (placed[size_t(start)] || placeOf(start) == start) continue;
         uint8_t* moving = held[0];

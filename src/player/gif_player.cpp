@@ -68,6 +68,7 @@ struct GifPlayer::Private {
 
     mutable QImage Image, Scratch;
     mutable bool ImageStale = true;
+    mutable QRect Dirty;  // what the image lacks of the frame on show
     quint64 Serial = 0;
 
     bool Loaded() const { return Movie.CurrentFrame() >= 1; }
@@ -86,10 +87,14 @@ struct GifPlayer::Private {
         return !ReducedMotion();
     }
 
-    void ImageChanged() {
+    // The image changed within area of the screen (all of it unless given).
+    void ImageChanged(QRect area = QRect()) {
+        const QRect screen(QPoint(), Q->frameSize());
+        area = area.isNull() ? screen : area & screen;
+        Dirty |= area;
         ImageStale = true;
         ++Serial;
-        emit Q->updated();
+        emit Q->updated(area);
     }
 
     void SetState(PlayState state) {
@@ -138,8 +143,9 @@ struct GifPlayer::Private {
     }
 
     // After every move of the frame on show.
-    void Shown() {
-        ImageChanged();
+    void Shown(const movie::FrameStep& step) {
+        const movie::ScreenRect& changed = step.Changed;
+        ImageChanged(changed.Empty() ? QRect(QPoint(), QSize(0, 0)) : QRect(changed.Left, changed.Top, changed.Width, changed.Height));
         emit Q->frameChanged(Movie.CurrentFrame() - 1);
     }
 
@@ -155,17 +161,13 @@ struct GifPlayer::Private {
             const int passes = Passes();
             if (passes != 0 && PassesPlayed >= passes) {
                 // The control ends its passes on frame 1 again; browsers keep the last frame.
-                if (Timing == TimingPolicy::Control) {
-                    Movie.Step();
-                    Shown();
-                }
+                if (Timing == TimingPolicy::Control) Shown(Movie.Step());
                 SetState(PlayState::NotRunning);
                 emit Q->finished();
                 return;
             }
         }
-        Movie.Step();
-        Shown();
+        Shown(Movie.Step());
         DueMs += PlayedDelay(Movie.CurrentFrame());
         Arm();
     }
@@ -325,8 +327,7 @@ void GifPlayer::stop() {
     d->Suspended = false;
     d->PassesPlayed = 0;
     if (d->Loaded() && d->Movie.CurrentFrame() != 1) {
-        d->Movie.SeekTo(1);
-        d->Shown();
+        d->Shown(d->Movie.SeekTo(1));
     }
     d->SetState(PlayState::NotRunning);
 }
@@ -347,8 +348,7 @@ void GifPlayer::setPaused(bool paused) {
 bool GifPlayer::jumpToFrame(int frameNumber) {
     if (!d->Loaded() || frameNumber < 0 || frameNumber >= d->Movie.FrameTotal()) return false;
     if (frameNumber + 1 != d->Movie.CurrentFrame()) {
-        d->Movie.SeekTo(frameNumber + 1);
-        d->Shown();
+        d->Shown(d->Movie.SeekTo(frameNumber + 1));
     }
     if (d->State == PlayState::Running && !d->Suspended) d->ScheduleFromNow();
     return true;
@@ -386,8 +386,9 @@ int GifPlayer::passesPlayed() const { return d->PassesPlayed; }
 QImage GifPlayer::currentImage() const {
     if (!d->Loaded()) return {};
     if (d->ImageStale) {
-        player::DrawShownFrame(d->Movie, d->Background, d->Image, d->Scratch);
+        player::DrawShownFrame(d->Movie, d->Background, d->Image, d->Scratch, d->Dirty);
         d->ImageStale = false;
+        d->Dirty = QRect();
     }
     return d->Image;
 }

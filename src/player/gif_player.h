@@ -127,7 +127,7 @@ signals:
     void passFinished(int passesPlayed);
     void error(const QString& message);
     void resized(const QSize& size);
-    void updated();  // the image changed
+    void updated(const QRect& screenRect);  // the image changed within screenRect
     void sourceChanged();
     void statusChanged(quillmere::LoadStatus status);
     void progressChanged(qreal progress);

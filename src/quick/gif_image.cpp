@@ -40,7 +40,7 @@ GifImage::GifImage(QQuickItem* parent) : QQuickItem(parent), d(std::make_unique<
     setAcceptedMouseButtons(Qt::LeftButton);
     GifPlayer* player = &d->Player;
     player->setVisibilityProbe([this] { return OnScreen(*this); });
-    connect(player, &GifPlayer::updated, this, &QQuickItem::update);
+    connect(player, &GifPlayer::updated, this, [this] { update(); });
     connect(player, &GifPlayer::frameChanged, this, &GifImage::frameChanged);
     connect(player, &GifPlayer::frameCountChanged, this, &GifImage::frameCountChanged);
     connect(player, &GifPlayer::speedChanged, this, &GifImage::speedChanged);

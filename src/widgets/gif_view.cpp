@@ -27,7 +27,18 @@ GifView::GifView(QWidget* parent) : QWidget(parent), d(std::make_unique<Private>
         const QWidget* top = window();
         return isVisible() && !(top->windowState() & Qt::WindowMinimized) && !visibleRegion().isEmpty();
     });
-    connect(player, &GifPlayer::updated, this, qOverload<>(&QWidget::update));
+    connect(player, &GifPlayer::updated, this, [this](const QRect& screenRect) {
+        // Only what changed is painted again (and sent to the screen), with a pixel's margin
+        // for the smoothing of a scaled frame.
+        const QSize screen = d->Player.frameSize();
+        if (screenRect.isEmpty() || screenRect.size() == screen) return update();
+        const QRectF target = FittedRect(d->Fit, screen, rect());
+        const double sx = target.width() / screen.width(), sy = target.height() / screen.height();
+        update(QRectF(target.x() + screenRect.x() * sx, target.y() + screenRect.y() * sy, screenRect.width() * sx,
+                      screenRect.height() * sy)
+                   .toAlignedRect()
+                   .adjusted(-1, -1, 1, 1));
+    });
     connect(player, &GifPlayer::resized, this, [this] { updateGeometry(); });
     connect(player, &GifPlayer::stateChanged, this, &GifView::stateChanged);
     connect(player, &GifPlayer::frameChanged, this, &GifView::frameChanged);

@@ -19,8 +19,6 @@ int32_t Scaled(float factor, double value) { return control::RoundHalfEven(doubl
 
 void ucAniGIF::Paint() {
     RenderFrame(Engine.CurrentFrame(), Host.hDC());
-    // Frames 2..N of a deferred decode wait for frame 1 to be on screen.
-    Engine.StartRemainingFrames();
     if (!Host.UserMode()) {
         // The context's pen is the dotted window-frame pen set up at creation.
         platform::Rectangle(Host.hDC(), 0, 0, control::RoundHalfEven(Host.ScaleWidth()),

@@ -319,19 +319,13 @@ bool Movie::BuildFirstFrame(bool runMode) {
         Builder::BuildFirstFrameColumns(*this, file);
     }
     FinishFileCopy();
-    // Frames 2..N go to the threads once frame 1 is painted (or the second pass starts them),
-    // so that nothing competes with frame 1 for the cores.
-    PendingFrameWorkers_ = workers > 1 ? workers : 0;
+    // Frames 2..N go to the threads as soon as frame 1 is in the strip; the second pass
+    // waits only for what is left of them.
+    if (workers > 1) FrameWork_ = Builder::StartFrameWork(*this, workers);
 
     CurrentFrame_ = 1;
     SetPhase(LoadPhase::FirstFrameBuilt);
     return true;
-}
-
-void Movie::StartRemainingFrames() {
-    if (PendingFrameWorkers_ == 0) return;
-    FrameWork_ = Builder::StartFrameWork(*this, PendingFrameWorkers_);
-    PendingFrameWorkers_ = 0;
 }
 
 bool Movie::BuildRemainingFrames() {
@@ -339,7 +333,6 @@ bool Movie::BuildRemainingFrames() {
     if (Phase_ != LoadPhase::FirstFrameBuilt || FrameGifBuffer_.empty() || !FramesBitmap_) return false;
     // Painting between the passes loads frame colour tables into the strip.
     if (FrameTotal() != 1) platform::SetDIBColorTable(FramesDC_, 0, 256, IndexPalette.Entries.data());
-    StartRemainingFrames();
     if (FrameWork_) {
         Builder::FinishFrameWork(*this, *FrameWork_);
         FrameWork_.reset();
@@ -370,7 +363,6 @@ void Movie::MirrorFirstFrameAhead(int32_t mirrorStyle) {
 }
 
 void Movie::AbandonBuild() {
-    PendingFrameWorkers_ = 0;
     FrameWork_.reset();
     Builder::Release(FrameGifBuffer_);
 }

@@ -110,10 +110,7 @@ std::span<const uint8_t> Movie::FileBytes() const {
 
 void Movie::FinishFileCopy() { FileCopy_.reset(); }
 
-void Movie::StopFrameWork() {
-    PendingFrameWorkers_ = 0;
-    FrameWork_.reset();
-}
+void Movie::StopFrameWork() { FrameWork_.reset(); }
 
 void Movie::SetSharedMemoryLedger(std::shared_ptr<platform::MemoryLedger> ledger) {
     if (ledger) Ledger_ = std::move(ledger);

@@ -82,9 +82,6 @@ public:
     // to Parse). At design time (runMode false) frame 1 alone is built and the file is kept.
     // False when the load cannot be held (Outcome() then says why when it is the budget).
     bool BuildFirstFrame(bool runMode);
-    // Starts frames 2..N on their threads when the first pass chose several and they have not
-    // started yet; the host calls it once frame 1 is painted, and the second pass calls it too.
-    void StartRemainingFrames();
     // The builder's second pass, once after a first pass that kept frames to build: frames 2..N
     // into the strip. False when there is nothing to build.
     bool BuildRemainingFrames();
@@ -308,9 +305,6 @@ private:
     // The copy of a load's arriving bytes into GifBytes while it runs on its own thread, from
     // the parse until frame 1 is built; never beyond the load, whose caller holds the bytes.
     std::unique_ptr<platform::CopyAhead> FileCopy_;
-    // Threads that frames 2..N are still to start on once frame 1 is painted; 0 when they have
-    // started, or when the host's thread builds them.
-    size_t PendingFrameWorkers_ = 0;
     // Frames 2..N decoding on worker threads between the builder's passes. Declared last, so
     // that its threads are stopped before anything they read goes.
     std::unique_ptr<FrameDecodeWork> FrameWork_;

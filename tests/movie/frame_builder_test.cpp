@@ -370,15 +370,12 @@ struct LoadTrace {
     bool operator==(const LoadTrace&) const = default;
 };
 
-LoadTrace TraceLoad(const std::vector<uint8_t>& gif, int32_t delayAnimation, int32_t workers,
-                    bool paintFirst = true) {
+LoadTrace TraceLoad(const std::vector<uint8_t>& gif, int32_t delayAnimation, int32_t workers) {
     Stage stage;
     stage.Gif.SetDecodeWorkers(workers);
     LoadTrace trace;
     if (!stage.Load(gif, delayAnimation)) return trace;
-    // Frame 1 on screen starts the threads of a deferred decode, which may still be writing the
-    // strip while it is painted again; without that paint the deferred tick starts them.
-    if (paintFirst) stage.Site.PaintNow();
+    stage.Site.PaintNow();  // frame 1 on screen while the threads may still be writing the strip
     for (int tick = 0; tick < 8 && stage.Loop.AdvanceToNextTimer(); ++tick) stage.Site.PaintNow();
     trace.Strip = stage.Strip();
     for (const FrameRecord& frame : stage.Rec().Frames()) trace.StripColumn.push_back(frame.StripColumn);
@@ -393,8 +390,8 @@ LoadTrace TraceLoad(const std::vector<uint8_t>& gif, int32_t delayAnimation, int
 }
 
 // Frames decoded on threads land exactly as on the host's thread, whether the second pass runs
-// nested, from the deferred tick, or after a tick that finds them done, and whether frame 1 was
-// painted before that tick or not; and the timers and events are the same.
+// nested, from the deferred tick, or after a tick that finds them done; and the timers and
+// events are the same.
 TEST(FrameBuilderThreads, GiveTheHostThreadsStripTimersAndEvents) {
     std::vector<uint8_t> cut = FixtureGif(6, 4, {{0, 0, 2, 1, Pixels({"34"})},
                                                  {0, 0, 6, 4, std::vector<uint8_t>(24, 5), Gce(1)},
@@ -434,7 +431,6 @@ TEST(FrameBuilderThreads, GiveTheHostThreadsStripTimersAndEvents) {
             for (const int32_t workers : {2, 5}) {
                 SCOPED_TRACE("threads " + std::to_string(workers));
                 EXPECT_EQ(TraceLoad(c.gif, delayAnimation, workers), alone);
-                EXPECT_EQ(TraceLoad(c.gif, delayAnimation, workers, false), TraceLoad(c.gif, delayAnimation, 1, false));
             }
         }
     }

@@ -278,7 +278,7 @@ TEST(ImagePluginCorpus, QmlsAnimatedImageShowsTheControlsFrames) {
         QQuickView view;
         view.setColor(kHostBackground);
         QQmlComponent component(view.engine());
-        component.setData("import QtQuick\nAnimatedImage { playing: false; cache: false }", QUrl());
+        component.setData("import QtQuick\nAnimatedImage { playing: false }", QUrl());
         QQuickItem* item = qobject_cast<QQuickItem*>(component.create());
         ASSERT_NE(item, nullptr) << component.errorString().toStdString();
         view.setContent(QUrl(), &component, item);

@@ -55,9 +55,12 @@ bool GifImageHandler::canRead() const {
 bool GifImageHandler::read(QImage* image) {
     if (!image || !Load() || NextImage_ >= Movie_->FrameTotal()) return false;
     Movie_->SeekTo(NextImage_ + 1); 
-    player::DrawShownFrame(*Movie_, Background_, Drawn_, Scratch_);
-    // Every pixel is opaque or transparent, so the straight format holds the same pixels.
-    QImage frame = Drawn_.convertToFormat(QImage::Format_ARGB32);
+    // A fresh buffer each frame: the one handed out is the caller's, and no draw waits for it.
+    QImage frame;
+    player::DrawShownFrame(*Movie_, Background_, frame, Scratch_);
+    // Every pixel is opaque (RGB32 keeps 0xff in the top byte) or transparent and zero, so the
+    // straight format reads the same bytes as the same pixels: no conversion is needed.
+    frame.reinterpretAsFormat(QImage::Format_ARGB32);
     if (ScaledSize_.isValid() && !ScaledSize_.isEmpty() && ScaledSize_ != frame.size()) {
         frame = frame.scaled(ScaledSize_, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     }

@@ -47,8 +47,7 @@ private:
     int Current_ = -1;    // what read() handed out last; -1 before the first
     QSize ScaledSize_;    // invalid: the logical screen's size
     QColor Background_;   // invalid: transparency kept
-    QImage Drawn_;        // the frame on show and its second drawing, kept between reads
-    QImage Scratch_;
+    QImage Scratch_;      // the drawing's second image, kept between reads
 };
 
 }  // namespace quillmere::imageformat

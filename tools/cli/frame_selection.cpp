@@ -59,12 +59,6 @@ std::optional<FrameSelection> FrameSelection::Parse(std::string_view text) {
     return selection;
 }
 
-FrameSelection FrameSelection::Single(FrameIndex frame) {
-    FrameSelection selection;
-    selection.Items_.push_back({frame, std::nullopt, false});
-    return selection;
-}
-
 std::variant<std::vector<int32_t>, std::string> FrameSelection::In(int32_t total) const {
     std::vector<int32_t> frames;
     std::unordered_set<int32_t> seen;

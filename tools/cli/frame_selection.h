@@ -29,8 +29,6 @@ class FrameSelection {
 public:
     // The selection as given, or nothing when it is not one.
     static std::optional<FrameSelection> Parse(std::string_view text);
-    // Only frame n (as --frame N gives it).
-    static FrameSelection Single(FrameIndex frame);
 
     // The frames selected in a file of total frames, in the order given, each once (a frame named
     // again keeps its first place); or what is wrong: "no frame 9 (it has 5)".

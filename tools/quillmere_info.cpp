@@ -69,8 +69,8 @@ struct Report {
     std::string Name;
     const Movie* Rec = nullptr;
     bool Loaded = false;
-    bool Truncated = false;  // loaded, although the file ends before its trailer
-    std::string_view Result;   // the control's verdict on the load
+    bool Truncated = false;   // loaded, although the file ends before its trailer
+    std::string_view Result;  // the control's verdict on the load
     FileFacts Facts;
     std::vector<int32_t> Listed;  // the frames to list, 1-based
 };
@@ -179,17 +179,18 @@ std::string B(bool value) { return value ? "true" : "false"; }
 
 void PrintJson(const Report& r, const Options& options) {
     const Movie& rec = *r.Rec;
-    std::string out = "{\"File\": " + JsonString(r.Name) + ", \"Loaded\": " + B(r.Loaded) + ", \"Result\": \"" +
-                      std::string(r.Result) + "\", \"Truncated\": " + B(r.Truncated) +
+    std::string out = "{\"File\": " + JsonString(r.Name) + ", \"Loaded\": " + B(r.Loaded) +
+                      ", \"Result\": \"" + std::string(r.Result) + "\", \"Truncated\": " + B(r.Truncated) +
                       ", \"MemoryBytes\": " + std::to_string(rec.MemoryAccounted()) +
                       ", \"ScreenWidth\": " + std::to_string(rec.ScreenWidth()) +
                       ", \"ScreenHeight\": " + std::to_string(rec.ScreenHeight()) +
                       ", \"Loops\": " + std::to_string(rec.Loops()) +
                       ", \"FrameCount\": " + std::to_string(r.Loaded ? rec.FrameTotal() : 0);
     if (r.Loaded) {
-        out += ", \"LoopBlock\": " + B(rec.HasLoopBlock()) + ", \"ControlPasses\": " +
-               std::to_string(ControlPasses(rec)) + ", \"BrowserPasses\": " +
-               std::to_string(BrowserPasses(rec)) + ", \"PassMs\": " + std::to_string(PassMs(rec)) +
+        out += ", \"LoopBlock\": " + B(rec.HasLoopBlock()) +
+               ", \"ControlPasses\": " + std::to_string(ControlPasses(rec)) +
+               ", \"BrowserPasses\": " + std::to_string(BrowserPasses(rec)) +
+               ", \"PassMs\": " + std::to_string(PassMs(rec)) +
                ", \"FileDelayCs\": " + std::to_string(FileDelayCs(rec));
     }
     out += ", \"Frames\": [";
@@ -198,19 +199,21 @@ void PrintJson(const Report& r, const Options& options) {
         const FrameRecord& f = rec.Frame(n);
         const quillmere::tools::ImageFacts& facts = r.Facts.Images[size_t(n - 1)];
         char fields[512];
-        std::snprintf(fields, sizeof fields,
-                      "{\"Frame\": %d, \"Left\": %d, \"Top\": %d, \"Width\": %d, \"Height\": %d, \"Delay\": %d, "
-                      "\"DelayCs\": %d, \"DisplayMs\": %u, \"ColorTableIndex\": %d, \"LocalColorTable\": %s, "
-                      "\"TransparentIndex\": %d, \"HasTransparency\": %d, \"Disposal\": %d, \"Colors\": %d, "
-                      "\"Interlaced\": %s, \"DataBytes\": %llu, \"Extensions\": ",
-                      n, f.Left, f.Top, f.Width, f.Height, f.Delay, f.Delay / 10, rec.DisplayTimeMs(n),
-                      f.ColorTableIndex, B(facts.LocalColorTable).c_str(), f.TransparentIndex, f.HasTransparency,
-                      f.Disposal, ColourCount(rec, f), B(facts.Interlaced).c_str(),
-                      static_cast<unsigned long long>(facts.DataBytes));
+        std::snprintf(
+            fields, sizeof fields,
+            "{\"Frame\": %d, \"Left\": %d, \"Top\": %d, \"Width\": %d, \"Height\": %d, \"Delay\": %d, "
+            "\"DelayCs\": %d, \"DisplayMs\": %u, \"ColorTableIndex\": %d, \"LocalColorTable\": %s, "
+            "\"TransparentIndex\": %d, \"HasTransparency\": %d, \"Disposal\": %d, \"Colors\": %d, "
+            "\"Interlaced\": %s, \"DataBytes\": %llu, \"Extensions\": ",
+            n, f.Left, f.Top, f.Width, f.Height, f.Delay, f.Delay / 10, rec.DisplayTimeMs(n),
+            f.ColorTableIndex, B(facts.LocalColorTable).c_str(), f.TransparentIndex, f.HasTransparency,
+            f.Disposal, ColourCount(rec, f), B(facts.Interlaced).c_str(),
+            static_cast<unsigned long long>(facts.DataBytes));
         out += (i ? ", " : "") + std::string(fields) + ExtensionsJson(facts.Extensions, options.Hex) + "}";
     }
     out += "]";
-    if (r.Loaded) out += ", \"ExtensionsAfterLastFrame\": " + ExtensionsJson(r.Facts.AfterLastImage, options.Hex);
+    if (r.Loaded)
+        out += ", \"ExtensionsAfterLastFrame\": " + ExtensionsJson(r.Facts.AfterLastImage, options.Hex);
     if (options.Palette) {
         out += ", \"ColorTables\": [";
         const auto& tables = rec.Tables().ColorTables;
@@ -248,7 +251,8 @@ std::string LoopsLine(const Movie& rec) {
     const std::string browserText = browser == 0   ? "forever"
                                     : browser == 1 ? "once"
                                                    : std::to_string(browser) + " passes";
-    const std::string block = rec.HasLoopBlock() ? "loop count " + std::to_string(rec.Loops()) : "no loop count";
+    const std::string block =
+        rec.HasLoopBlock() ? "loop count " + std::to_string(rec.Loops()) : "no loop count";
     return control + " (" + block + "; a browser plays it " + browserText + ")";
 }
 
@@ -302,7 +306,8 @@ void PrintText(const Report& r, const Options& options) {
 int ReportFile(const std::string& operand, const Options& options, bool first) {
     namespace tools = quillmere::tools;
     const tools::Input input = tools::ReadInput(operand);
-    if (!input.Problem.empty()) return tools::Failure(kTool, kExitUnreadable, input.Name + ": " + input.Problem);
+    if (!input.Problem.empty())
+        return tools::Failure(kTool, kExitUnreadable, input.Name + ": " + input.Problem);
 
     // The movie alone, loaded as the control loads it at run time: the same verdict and the same
     // memory accounted as every tool's load. Alone in the process, the load's budget is all it
@@ -311,13 +316,19 @@ int ReportFile(const std::string& operand, const Options& options, bool first) {
     movie.SetMinFrameDelay(quillmere::control::kDefaultMinFrameDelay);
     movie.SetSharedMemoryLedger(std::make_shared<quillmere::platform::MemoryLedger>(options.BudgetBytes));
     const quillmere::movie::LoadResult result = movie.Load(input.Bytes, options.BudgetBytes);
-    Report report{input.Name, &movie, result == quillmere::movie::LoadResult::Loaded, false,
-                  quillmere::movie::to_string(result), {}, {}};
+    Report report{input.Name,
+                  &movie,
+                  result == quillmere::movie::LoadResult::Loaded,
+                  false,
+                  quillmere::movie::to_string(result),
+                  {},
+                  {}};
     report.Truncated = report.Loaded && movie.EndsBeforeTrailer();
     std::optional<std::string> missingFrame;
     if (report.Loaded) {
         // The same walk as the load's, for where each image and extension lies.
-        report.Facts = tools::ReadFileFacts(input.Bytes, quillmere::movie::ParseGif(input.Bytes, options.BudgetBytes));
+        report.Facts =
+            tools::ReadFileFacts(input.Bytes, quillmere::movie::ParseGif(input.Bytes, options.BudgetBytes));
         const auto selected = options.Frames ? options.Frames->In(movie.FrameTotal())
                                              : tools::FrameSelection::Parse("1-")->In(movie.FrameTotal());
         if (const auto* frames = std::get_if<std::vector<int32_t>>(&selected)) {
@@ -329,7 +340,8 @@ int ReportFile(const std::string& operand, const Options& options, bool first) {
     // The verdict goes to standard output when asked for; what the user must be told, a refusal
     // or a warning, always goes to standard error.
     if (options.Json) PrintJson(report, options);
-    if (!report.Loaded) return tools::Failure(kTool, kExitNotLoaded, input.Name + ": " + tools::RefusalOf(result));
+    if (!report.Loaded)
+        return tools::Failure(kTool, kExitNotLoaded, input.Name + ": " + tools::RefusalOf(result));
     if (report.Truncated) tools::Warning(kTool, tools::CutShortWarning(input.Name, movie.FrameTotal()));
     if (missingFrame) return tools::Failure(kTool, kExitNotLoaded, input.Name + ": " + *missingFrame);
     if (!options.Json) {

@@ -6,7 +6,8 @@
 namespace quillmere {
 
 bool ucAniGIF::SeekTo(int32_t frameNumber) {
-    if (Terminated || Engine.CurrentFrame() == 0 || frameNumber < 1 || frameNumber > FrameTotal()) return false;
+    if (Terminated || Engine.CurrentFrame() == 0 || frameNumber < 1 || frameNumber > FrameTotal())
+        return false;
     // The frames to seek among are all built first.
     if (!CompleteDeferredDecode() || Engine.CurrentFrame() == 0) return false;
     SetAnimationTimer(control::kTimerStop);

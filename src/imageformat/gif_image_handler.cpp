@@ -23,7 +23,8 @@ GifImageHandler::~GifImageHandler() = default;
 bool GifImageHandler::CanRead(QIODevice* device) {
     if (!device) return false;
     const QByteArray head = device->peek(static_cast<qint64>(gif::kSignatureLength));
-    return gif::IsGifSignature(std::span(reinterpret_cast<const uint8_t*>(head.constData()), size_t(head.size())));
+    return gif::IsGifSignature(
+        std::span(reinterpret_cast<const uint8_t*>(head.constData()), size_t(head.size())));
 }
 
 bool GifImageHandler::Load() const {
@@ -31,13 +32,15 @@ bool GifImageHandler::Load() const {
     State_ = LoadState::Failed;
     QIODevice* source = device();
     // A file larger than the budget could never load: it is not read at all.
-    if (!source || !CanRead(source) || (!source->isSequential() && source->size() > GifPlayer::kDefaultMemoryBudget)) {
+    if (!source || !CanRead(source) ||
+        (!source->isSequential() && source->size() > GifPlayer::kDefaultMemoryBudget)) {
         return false;
     }
     const QByteArray bytes = source->readAll();
     Movie_ = std::make_unique<movie::Movie>();
-    const auto result = Movie_->Load(std::span(reinterpret_cast<const uint8_t*>(bytes.constData()), size_t(bytes.size())),
-                                     uint64_t(GifPlayer::kDefaultMemoryBudget));
+    const auto result =
+        Movie_->Load(std::span(reinterpret_cast<const uint8_t*>(bytes.constData()), size_t(bytes.size())),
+                     uint64_t(GifPlayer::kDefaultMemoryBudget));
     if (result != movie::LoadResult::Loaded) {
         Movie_.reset();
         return false;
@@ -54,7 +57,7 @@ bool GifImageHandler::canRead() const {
 
 bool GifImageHandler::read(QImage* image) {
     if (!image || !Load() || NextImage_ >= Movie_->FrameTotal()) return false;
-    Movie_->SeekTo(NextImage_ + 1); 
+    Movie_->SeekTo(NextImage_ + 1);
     // A fresh buffer each frame: the one handed out is the caller's, and no draw waits for it.
     QImage frame;
     player::DrawShownFrame(*Movie_, Background_, frame, Scratch_);
@@ -92,7 +95,8 @@ int GifImageHandler::loopCount() const {
 
 int GifImageHandler::nextImageDelay() const {
     if (!Load() || Current_ < 0) return 0;
-    return player::PlayedDelayMs(Movie_->Frame(Current_ + 1).Delay, kTiming, GifPlayer::kDefaultDelayFloorMs, 0);
+    return player::PlayedDelayMs(Movie_->Frame(Current_ + 1).Delay, kTiming, GifPlayer::kDefaultDelayFloorMs,
+                                 0);
 }
 
 int GifImageHandler::currentImageNumber() const { return Current_; }

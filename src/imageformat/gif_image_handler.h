@@ -43,11 +43,11 @@ private:
     enum class LoadState { NotTried, Loaded, Failed };
     mutable LoadState State_ = LoadState::NotTried;
     mutable std::unique_ptr<movie::Movie> Movie_;
-    int NextImage_ = 0;   // what read() hands out next, from 0
-    int Current_ = -1;    // what read() handed out last; -1 before the first
-    QSize ScaledSize_;    // invalid: the logical screen's size
-    QColor Background_;   // invalid: transparency kept
-    QImage Scratch_;      // the drawing's second image, kept between reads
+    int NextImage_ = 0;  // what read() hands out next, from 0
+    int Current_ = -1;   // what read() handed out last; -1 before the first
+    QSize ScaledSize_;   // invalid: the logical screen's size
+    QColor Background_;  // invalid: transparency kept
+    QImage Scratch_;     // the drawing's second image, kept between reads
 };
 
 }  // namespace quillmere::imageformat

@@ -10,7 +10,8 @@
 namespace quillmere::movie {
 
 FrameStep Movie::SeekTo(int32_t frameNumber) {
-    const bool built = Phase_ == LoadPhase::AllBuilt || (Phase_ == LoadPhase::FirstFrameBuilt && frameNumber == 1);
+    const bool built =
+        Phase_ == LoadPhase::AllBuilt || (Phase_ == LoadPhase::FirstFrameBuilt && frameNumber == 1);
     if (!built || frameNumber < 1 || frameNumber > FrameTotal() || frameNumber == CurrentFrame_) {
         return FrameStep{CurrentFrame_, false, {}};
     }

@@ -17,12 +17,14 @@ constexpr uint8_t kApplication = gif::kApplicationLabel;
 
 // The sub-blocks of the chain whose first length byte is at start, and the offset after its
 // terminator.
-uint64_t ReadSubBlocks(std::span<const uint8_t> bytes, uint64_t start, std::vector<std::span<const uint8_t>>& into) {
+uint64_t ReadSubBlocks(std::span<const uint8_t> bytes, uint64_t start,
+                       std::vector<std::span<const uint8_t>>& into) {
     const gif::SubBlockChain chain = gif::WalkSubBlocks(bytes, start, [&](uint64_t at) {
         const uint64_t length = bytes[size_t(at)];
         if (length == 0) return;
         const uint64_t first = at + 1;
-        const uint64_t stored = std::min<uint64_t>(length, bytes.size() - std::min<uint64_t>(first, bytes.size()));
+        const uint64_t stored =
+            std::min<uint64_t>(length, bytes.size() - std::min<uint64_t>(first, bytes.size()));
         into.push_back(bytes.subspan(size_t(std::min<uint64_t>(first, bytes.size())), size_t(stored)));
     });
     return chain.TerminatorOffset + 1;

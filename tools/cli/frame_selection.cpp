@@ -68,7 +68,8 @@ std::variant<std::vector<int32_t>, std::string> FrameSelection::In(int32_t total
     for (const FrameItem& item : Items_) {
         const int32_t from = item.From.In(total);
         const int32_t to = item.Range ? (item.To ? item.To->In(total) : total) : from;
-        for (const auto& [index, frame] : {std::pair{item.From, from}, std::pair{item.To.value_or(item.From), to}}) {
+        for (const auto& [index, frame] :
+             {std::pair{item.From, from}, std::pair{item.To.value_or(item.From), to}}) {
             if (frame == 0) {
                 return "no frame " + std::to_string(index.Value) + " (it has " + std::to_string(total) + ")";
             }

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Set-up, build and test of Quillmere.
 # Usage: ./quillmere.sh demo [OPTIONS] | test | build | bench | fuzz [MINUTES] | screenshot | view-screenshot | cpu [SECONDS] | setup
 set -euo pipefail

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The whole load of every GIF of ../shared/corpus, one file at a time, side by side with giflib
 // (DGifSlurp and every frame composited) and stb_image (every frame composited): totals over the
 // files the peers read alike, and the files where the control falls furthest behind giflib.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Decoding one noisy GIF frame: our decoder and picture loader beside giflib and stb_image, in
 // rotated rounds.
 #include <benchmark/benchmark.h>

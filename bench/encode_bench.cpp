@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // LZW encoding of one noisy frame: our encoder beside giflib's, in rotated rounds, with the
 // size of what each writes.
 #include <benchmark/benchmark.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The frame on show as a picture: reading AnimatedGIF on a 1920x1080 frame, beside the LZW
 // encoder alone on the same indices, with the bytes each gives.
 #include <benchmark/benchmark.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // quillmere-render --frame N without its PNG: the tool's load, then the exact seek to the last
 // frame of the 1920x1080x100 file with its paint and capture, beside the load alone and beside
 // one step of play (a seek to the next frame with its paint and capture), so that what the

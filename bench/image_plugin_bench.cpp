@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The image-format plugin beside Qt's own GIF reader, both through a movie (QMovie): a jump
 // backward on the 1920x1080x100 file (Qt's reader cannot seek, so it replays from frame 0), and
 // a movie with a label playing the 480x270x60 and 1920x1080x100 files: CPU time per second of

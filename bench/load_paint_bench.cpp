@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Loading, first-frame, memory, paint and timer-tick costs of the control, side by side with
 // giflib (with straightforward disposal compositing) and stb_image, on files made here. Peers
 // take turns within every round; each load and first frame starts from a fresh control.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The load's memory measures, each weighed against its absence: the copy of a large byte array on
 // the pool's threads, huge pages for fresh large buffers, and fresh memory faulted in on the
 // pool's threads. Load, first frame and paint of every GIF of the corpus (totals) and of the

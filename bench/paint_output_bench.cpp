@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What one paint of a small control costs as the logical screen behind it grows: a 160x120
 // control stretching screens from 320x240 up to 16384x16384, in direct mode (one frame) and in
 // canvas mode (a second, small frame). Each peer loads a fresh control before its paints.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The parser's walk over a whole file (frame table, colour tables, loop count, without decoding
 // any pixels), over bytes already stored and over bytes it copies into a buffer as it walks,
 // beside a plain copy of the file. Peers take turns within every round.

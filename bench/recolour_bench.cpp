@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Recolouring an animation: SetPalette of the 256-colour global table and the paint after it,
 // beside what a player without separate colour tables pays, which is decoding every frame again.
 #include <benchmark/benchmark.h>

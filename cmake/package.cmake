@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The installable package: the engine as the shared library Quillmere::Core (the movie with the
 # GIF layer, the platform layer and the byte reader below it; no Qt), the Qt front ends as
 # Quillmere::Widgets and Quillmere::Quick, their headers, a version header, a CMake package

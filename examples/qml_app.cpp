@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A QML window with a GifImage showing an animation from memory. With --grab FILE it saves what
 // the window shows a moment after it opens, and quits.
 #include <QGuiApplication>

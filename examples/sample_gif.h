@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A 16x16 GIF of two frames, a red square and then a blue one in a white border, half a second
 // each, looping for ever: what the examples show from memory.
 #pragma once

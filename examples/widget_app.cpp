@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A window with a GIF widget showing an animation from memory. With --grab FILE it saves what
 // the window shows a moment after it opens, and quits.
 #include <QApplication>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reads the facts quillmere-info reports beyond the parse (each image's flags and data size, the
 // extensions between images) from arbitrary bytes, and checks that they agree with the parse and
 // that every view they hold lies inside the bytes.

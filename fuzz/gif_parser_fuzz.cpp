@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Walks arbitrary bytes with the GIF stream parser, both over stored bytes and over bytes copied
 // in as they are walked, and checks that the two walks agree and that the frame table is sound:
 // in range, the screen the extent of the images, and every frame pointing at its own blocks; and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Feeds arbitrary bytes through the control's whole road: load, paint, step every frame, play;
 // and checks that the heap never holds much more than the load accounted for.
 #include <sanitizer/allocator_interface.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Feeds arbitrary LZW data to the image decoder and checks that it writes only inside its target,
 // reports exactly the pixels it wrote, decodes the same in the rows' own memory, and, where the
 // reference decoder reads the same data as a whole image by the same rules, delivers the same

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Loads arbitrary bytes as a picture and renders it the ways a host does: whole and unscaled
 // into an 8-bit surface with the picture's colours, scaled into colour and indexed surfaces,
 // mirrored and cut. No render may write outside its destination rectangle.

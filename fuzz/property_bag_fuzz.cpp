@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reads arbitrary bytes as a saved property bag; a bag that reads back must write out a form
 // that reads back to the same bag and the same bytes.
 #include <cstddef>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Writes the fuzz targets' seed corpora: small GIF streams built in code for the stream readers,
 // their first image's LZW data for the decoder, and saved property bags holding them. Given the
 // public corpus folder as well, it adds the LZW data and bags derived from its small files.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Writes 8-bit RGB images as PNG files (or onto a stream) with libpng, and bytes onto a stream.
 #pragma once
 

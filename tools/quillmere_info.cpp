@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Command-line summary of how the control reads GIFs: logical screen, loops and the length of a
 // pass, frames with their facts and extensions and, when asked, the colours of every colour
 // table; one file after another, as text or as one JSON object a line.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Command-line renderer: plays one pass of a GIF in the headless host and writes each shown frame,
 // as the control paints it and as the control exports it.
 #include <algorithm>

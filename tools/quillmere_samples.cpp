@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Writes the demo's sample animations and picture, drawn in code, into one folder.
 #include <cerrno>
 #include <cstdio>

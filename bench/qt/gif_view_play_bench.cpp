@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Playing a 480x270 animation of 60 frames on screen: the GIF widget against a movie in a label,
 // Qt's own way, on the same file. Figures: the process's CPU time per second of play (the
 // movie caching nothing, as it does by default), and the heap held after one whole pass with

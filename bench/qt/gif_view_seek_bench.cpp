@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Seeking a 1920x1080 animation of 100 frames to random frames, forward and backward: the GIF
 // widget's exact seek against a movie in Qt, which can only read on from frame 0, each with the
 // frame on show as an image at the end; beside one step to the next frame (one composition).

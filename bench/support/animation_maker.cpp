@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Makes the benchmarks' animated GIFs in memory, compressed with the project's own LZW encoder.
 #include "support/animation_maker.h"
 

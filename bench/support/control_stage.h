@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A control placed alone in a headless container of its size, as the benchmarks load and paint it.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reads the corpus's GIF files into memory.
 #include "support/corpus_files.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The GIF files of the shared corpus beside the repository, read once for the benchmarks that
 // time every one of them.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // giflib's whole-animation path: DGifSlurp, then every frame composited to RGBA by its disposal.
 #include "support/giflib_composite.h"
 

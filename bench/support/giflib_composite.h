@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // giflib's whole-animation path, the peer of a load that builds every frame: DGifSlurp, then
 // every frame composited to RGBA by its disposal.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Opens bytes in memory with giflib, for the benchmarks that compare against it.
 #pragma once
 

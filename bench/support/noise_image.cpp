@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Generates value-noise images with grain, ordered-dithered into a 3-3-2 colour cube.
 #include "support/noise_image.h"
 

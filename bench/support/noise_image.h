@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Natural-looking noisy test images in a 256-colour palette, for benchmarks.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Rotated rounds of peers and their median [min-max] summary.
 #include "support/rotated_rounds.h"
 

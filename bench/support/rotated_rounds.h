@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Runs the peers of a comparison in turn, round after round, and reports each figure as
 // median [min-max] over the rounds, with ratios taken within one round.
 #pragma once

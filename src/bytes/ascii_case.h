@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The ASCII case fold of GIF identifiers and property keys, independent of the locale.
 #pragma once
 

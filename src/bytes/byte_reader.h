@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The one bounds-checked reader of outside bytes: GIF streams and their descriptors, saved
 // property bags and saved forms. (Only an image's LZW data is gathered apart, by the decoder's
 // own window over its sub-blocks, which the decoder's speed depends on.)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The playback state machine: the playback properties, the commands, Show/Hide, and the one
 // window timer per control that carries both the playback tick and the deferred decode.
 #include <algorithm>

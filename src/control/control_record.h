@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The control's own settings and state beside its movie: the properties of placement and
 // background, playback, the display scale and the timer.
 #pragma once

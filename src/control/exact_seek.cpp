@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Pausing on any frame exactly, for tools and front ends that show one frame of a loaded file.
 #include "control/playback_codes.h"
 #include "control/timer_binding.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The builder's two passes as the control runs them: the movie builds, and the control sizes the
 // display, raises frame 1's event or starts playback, and arms the deferred decode's tick.
 #include <algorithm>

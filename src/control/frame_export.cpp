@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The AnimatedGIF property: the frame on show as a one-image GIF picture of the movie's.
 #include "control/ucAniGIF.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The road every image source takes: fill GifBytes, reset, parse, build frames, start; and the
 // reset that empties the control before every load and after every failed one.
 #include <algorithm>

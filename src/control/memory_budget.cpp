@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The control's memory budget and the verdict of its last load.
 #include "control/ucAniGIF.h"
 

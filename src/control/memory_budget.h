@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The memory budget of a control: the most that one load may hold at once.
 #pragma once
 

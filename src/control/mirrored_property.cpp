@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The Mirrored property: the style the movie's frames take, applied at once to a loaded image.
 #include "control/playback_codes.h"
 #include "control/ucAniGIF.h"

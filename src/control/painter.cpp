@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Draws the current frame into the host's context: from the strip in direct mode, through the
 // canvas and its mask in canvas mode, over the solid background when it is used; and the
 // properties that place and back the image.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The palette calls: a playing animation pauses around each read or write of the movie's colour
 // tables and plays on after it.
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Grey tones and inverted colours of a whole animation, through GetPalette and SetPalette.
 #include "control/palette_transforms.h"
 

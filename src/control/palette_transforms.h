@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The demo's two colour transformations of a whole animation, made only through the control's
 // public palette calls: grey tones (after caching the file's tables) and inverted colours, each
 // entry mapped as gif/entry_transforms.h says.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The numbers playback speaks in: timer modes (also the timer callback numbers), the Action
 // commands and the playback states.
 #pragma once

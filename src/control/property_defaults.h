@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The settings a new control starts with; saving leaves out a setting that still has its default,
 // so both read them from here.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Saves the control's settings, GIF bytes included, in the host's property bag and reads them back
 // when a saved form is opened.
 #include "control/property_defaults.h"

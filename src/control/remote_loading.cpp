@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Loads a GIF from a URL through the host's asynchronous download: the header check, the size
 // offered to the container, and the load once the container has not cancelled.
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reconciles the logical screen with the control's size for each stretch mode, resizes the
 // control through the host, and reports the image's own size in container units.
 #include "control/stretch_geometry.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The scale factors and control size of each stretch mode, as plain arithmetic.
 #pragma once
 

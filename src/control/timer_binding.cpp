@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The timer callback binding: one callable entry per control, retargeted by callback number.
 #include "control/timer_binding.h"
 

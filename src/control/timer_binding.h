@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The per-instance timer: its id, and its entry point, a callable object bound to one control
 // and retargeted between its two timer procedures at a stable address.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Creation and destruction of the control, its simple host-backed properties, mouse forwarding
 // and the raising of events.
 #include "control/ucAniGIF.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The animated-GIF display control: the adapter that gives a movie (the engine, src/movie/) the
 // control's properties, events, persistence, remote loading and timer binding, and paints it into
 // its host's context. The files of src/control/ define its member functions.

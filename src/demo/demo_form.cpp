@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Builds a demo window from saved-form data with ucAniGIF as its one control class.
 #include "demo/demo_form.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A window of the demo built from its saved-form data, with the control class it places.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Form1's handlers: what each button and check box does to the animations, the frame label, the
 // remote load with its two outcomes, and pausing the array while the window is minimised.
 #include "demo/form1.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The main window: six animations, the playback buttons, the mirror, grey-tone, inversion and
 // background check boxes, the remote load, and the button that opens the bouncing window.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Form2's handlers: the move and bounce on each timer-driven frame, pause while minimised, and
 // the restart when the loops end.
 #include "demo/form2.h"

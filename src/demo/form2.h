@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The bouncing window: one animation that moves sideways on every frame its timer shows and
 // turns round at the edges of the window's client area.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Loading the demo's forms, and unloading each one when its window is closed.
 #include "demo/forms.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The demo's loaded forms: the main window from the start, the bouncing window while it is open.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The demo application: opens Form1 and ends when its last form is closed. Options point the
 // remote load elsewhere, take a screenshot of the window, or report the CPU time the animations
 // use. The command line is read as the tools read theirs, before anything needs a display, so

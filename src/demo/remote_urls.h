@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The two URLs of the main window: the GIF that Command2 loads and the one its tool tip names.
 #pragma once
 

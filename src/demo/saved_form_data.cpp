@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reads the windows' saved-form data from the program's resources.
 #include "demo/saved_form_data.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The saved-form data of the demo's windows, made by the build and carried in the program.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // RGB triples to colour-table entries.
 #include "gif/color_table.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reading a GIF colour table: RGB triples in the file, colour-table entries (blue in the low
 // byte) out.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reading the two descriptors of a GIF stream: the logical screen's, after the signature, and
 // an image's, after its separator.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "gif/entry_transforms.h"
 
 namespace quillmere::gif {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Recolourings of one colour-table entry (blue in bits 0-7), shared by every front end that
 // offers grey tones or inverted colours.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The signature check every reader of GIF bytes makes first.
 #include "gif/gif_format.h"
 

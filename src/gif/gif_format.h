@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The GIF block markers, layouts and fixed sizes shared by everything that reads or writes GIF
 // bytes.
 #pragma once

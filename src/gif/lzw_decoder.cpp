@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Decodes one GIF image's LZW data into colour indices, copying each code's string from output
 // already written, and de-interlaces it into the caller's rows.
 #include "gif/lzw_decoder.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // LZW image decoder of GIF89a: one image's data sub-blocks to 8-bit colour indices.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Compresses colour indices into GIF LZW data sub-blocks, finding the strings that a 5003-slot
 // hashed string table finds.
 #include "gif/lzw_encoder.h"

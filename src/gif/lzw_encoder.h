@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // LZW compressor of GIF image data: colour indices in, data sub-blocks out.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Walking a chain of GIF data sub-blocks: length byte, that many data bytes, and so on up to a
 // zero length byte, the terminator.
 #pragma once

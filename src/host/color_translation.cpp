@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Turns a host colour (an OLE colour, possibly naming a system colour) into a drawing colour.
 #include "host/color_translation.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Names of the control's events, for records and failure messages.
 #include "host/control_events.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The control's eight events to its container, with their by-reference arguments.
 #pragma once
 

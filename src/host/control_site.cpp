@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The backend-independent half of a control's site: owning and calling the control, stored
 // settings, geometry and the paint context lent for one paint.
 #include "host/control_site.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What every host backend's site of one windowless control shares: the control it owns and the
 // calls into it, the settings the host stores for it, its rectangle and the lent paint context.
 #pragma once

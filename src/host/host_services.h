@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What a windowless control uses of its host: one services object per placed control.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A one-dimensional int32 array as a host language passes it by reference: indexed from a
 // lower bound of its own, or never given bounds at all.
 #pragma once

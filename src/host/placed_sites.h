@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The sites a container holds, and those removed while a call into their control was running.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Property bags: case-insensitive keyed values with default elision, typed reads and a
 // versioned binary form.
 #include "host/property_bag.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Property bags: keyed, typed settings a host saves with a form and hands back at creation.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Phrases for the reasons a remote load fails.
 #include "host/remote_failure.h"
 

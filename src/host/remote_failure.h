@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Why a remote load failed: the host's reasons for a download that ended badly and the control's
 // for a download it refused.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Keeps removed sites alive until no call into their control is on the stack.
 #include "host/removed_sites.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Sites whose control was removed while a call into it was still running, kept until it is free.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Writes and reads the host's saved-form data, every length checked against what is left.
 #include "host/saved_form.h"
 

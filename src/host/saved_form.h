@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The host's saved-form data: one form's layout and the saved settings of its controls.
 #pragma once
 

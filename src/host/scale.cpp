@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Unit conversions between the host's scale codes, through twips.
 #include "host/scale.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Scale codes of the host and the conversions between pixels, twips and container units.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Window ownership and the ordered timer table shared by every host backend's message loop.
 #include "host/timer_loop.h"
 

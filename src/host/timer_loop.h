@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The windows of one message loop and their timers, kept in the order a window system fires them.
 #pragma once
 

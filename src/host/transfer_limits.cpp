@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The download limits every host applies on its own clock.
 #include "host/transfer_limits.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // How long a download may take, the same in every host: a stall limit, a deadline for the whole
 // transfer and a minimum average rate once a grace period has passed.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Value types that cross the control's public surface: 16-bit booleans and OLE colours (colour-table
 // entries, blue in the low byte, stay plain 32-bit values).
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Little-endian writing of the host's serialised forms (bytes::ByteReader reads them back).
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "imageformat/gif_image_handler.h"
 
 #include <QIODevice>

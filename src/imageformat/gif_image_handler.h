@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Qt's image reader over the engine: composed frames of a GIF as 32-bit images, exact seeks to
 // any frame, and the frames' times and passes as the Qt front ends play them.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The image-format plugin under the key "quillmere": opt-in, so it reads only for a reader (or
 // a movie) told that format, or a file named *.quillmere, never in place of Qt's own GIF reader.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The colour tables of a load.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reading and replacing a frame's colours in the colour tables, and the cache that brings the
 // file's own tables back. Colours reach the screen at the next draw: the strip keeps its
 // indices and only reloads the table, so nothing is decoded again.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Composes frames onto the canvas and its transparency mask by their disposal methods, as the
 // frame on show changes, so that the canvas always holds the accumulated image of that frame.
 #include <cstring>

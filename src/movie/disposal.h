@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The GIF89a disposal methods, as a frame record holds them (the parser maps 4..7 to None).
 #pragma once
 

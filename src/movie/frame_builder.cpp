@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Decodes every image of a parsed GIF into the 8-bit frame strip through the picture loader, and
 // creates the canvas and mask that composition needs.
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What a frame's rectangle and disposal leave on the canvas, as far as that can be told without
 // looking at its pixels: the facts composition uses to start from the nearest known canvas.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the decoding threads of one load need, prepared before they start.
 #pragma once
 

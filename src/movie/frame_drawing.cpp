@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Copies a frame from the strip, or the canvas through its mask, onto a rectangle of a context:
 // the one step every composition and every paint ends in.
 #include <array>

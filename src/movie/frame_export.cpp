@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The frame on show as a picture: its indices read in place from the frame strip, its current
 // colours and transparency, written as a one-image GIF and handed to the picture loader.
 #include <cstdlib>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The one-image GIF that hands a single frame to the picture loader.
 #include "movie/frame_gif.h"
 

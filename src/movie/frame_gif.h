@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The one-image GIF that hands a single frame to the picture loader: the file's header, the
 // index palette as global table, the frame's graphic control and image block, a trailer.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Writes the one-image GIF89a of an exported frame in one pass over its pixels.
 #include "movie/frame_gif_writer.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The GIF89a file of one exported frame: the frame's colours as a 256-entry global table, a
 // graphic control when it has a transparent colour, one image at (0, 0), the LZW data.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Walks the GIF block structure once and records every image's place, timing, disposal,
 // transparency and colour table, the loop count and the extent of all images.
 #include "movie/gif_parser.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The GIF block walk: frame table, data blocks, colour tables, loop count and screen extent,
 // without decoding any pixels, returned as one value.
 #pragma once

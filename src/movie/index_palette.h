@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The index palette: colour i carries the value i, so a picture drawn with it into a surface
 // holding the same table lands as colour indices.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Adds up the bytes a load will hold: surfaces, tables, work buffers and the largest temporary.
 #include "movie/load_footprint.h"
 

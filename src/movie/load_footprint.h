@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What a load will hold at its peak, worked out from the frame table before anything is
 // allocated, so that a file over the control's memory budget is refused up front.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Phrases for the load verdicts.
 #include "movie/load_result.h"
 

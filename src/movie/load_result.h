@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Why the last load ended as it did: the control's own verdict, which the tools print.
 #pragma once
 

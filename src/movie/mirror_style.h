@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The bits of the Mirrored setting.
 #pragma once
 

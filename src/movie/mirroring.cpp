@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Mirrors the decoded frames, their positions, and at run time the canvas and mask, in place.
 #include "movie/mirror_style.h"
 

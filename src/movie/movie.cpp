@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The movie's life between loads: taking a parse over, the file's bytes while they arrive, and
 // the reset that empties it before every load and after every failed one.
 #include "movie/movie.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The GIF engine: one animation's file, frame strip, canvas, mask, disposal saves and colour
 // tables; it parses, builds, composes, mirrors, recolours, exports and times frames, and tells
 // what happened through return values. It knows no host, no window and no events: whatever

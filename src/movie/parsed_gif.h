@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What one walk over a GIF's block structure learns, as a value: the logical screen, the loop
 // count, every image's place, timing, disposal and transparency, where its blocks lie in the
 // file, the colour tables, and how the walk ended. Nothing of it depends on who reads it.

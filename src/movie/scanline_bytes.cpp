@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Row size of a bitmap row padded to a multiple of 4 bytes.
 #include "movie/scanline_bytes.h"
 

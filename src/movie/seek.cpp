@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Exact seek: any frame on show, forward or backward, composed from the nearest earlier frame
 // that leaves a canvas known without replaying what came before it.
 #include <cstring>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Colour tables loaded into the frame strip.
 #include "movie/strip_colors.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Colour tables loaded into the frame strip: the mask colours that single out a frame's
 // transparent pixels for one copy, and a frame's own colours.
 #pragma once

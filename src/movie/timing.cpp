@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // How long each frame stays on show, which frame comes next, and the countdown of passes.
 #include <algorithm>
 #include <limits>

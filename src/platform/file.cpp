@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reads a whole regular file by its UTF-8 name, telling apart why a read gave no bytes.
 #include "platform/file.h"
 

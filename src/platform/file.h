@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reads a whole file by name (UTF-8 names of any characters).
 #pragma once
 

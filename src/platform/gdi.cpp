@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Device contexts, selection, DIB sections and their colour tables, and reading bitmaps back.
 #include "platform/gdi.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Memory device contexts, DIB sections and the block copies the control draws with.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Block copies between views: clipping, mirroring, nearest-pixel stretching and masked copies.
 #include "platform/gdi_blit.h"
 

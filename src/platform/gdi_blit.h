@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Block copies between views: unscaled, mirrored, masked, nearest-pixel and smoothed stretching.
 #pragma once
 

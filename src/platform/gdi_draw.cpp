@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Drawing calls: block copies, stretch mode and brush origin, brushes, pens, fills and outlines.
 #include <algorithm>
 #include <new>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The smoothing filter of halftone stretching: an area average, a binary rule for AND, and for a
 // shrinking transparent copy an average over the opaque pixels only.
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The specialised loops of unscaled block copies, one per pair of formats and raster op.
 #include "platform/gdi_kernels.h"
 

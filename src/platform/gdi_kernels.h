@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The specialised loops of unscaled block copies: one per source format, destination format and
 // raster op that drawing leans on, plus the masked copy of a colour surface onto a host surface.
 #pragma once

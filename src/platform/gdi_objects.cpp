@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The drawing-object registry: handle issue and lookup, stock objects, and the views contexts draw
 // on.
 #include "platform/gdi_objects.h"

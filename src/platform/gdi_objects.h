@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The objects behind drawing handles (contexts, DIB sections, brushes, pens) and their registry.
 #pragma once
 

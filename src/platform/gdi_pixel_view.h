@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // How the drawing kernels see a surface: rows, format, colour table, writable clip and origin.
 #pragma once
 

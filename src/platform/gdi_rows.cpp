@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Row kernels of the drawing layer: reading source pixels, mapping them, writing them with a raster
 // op.
 #include "platform/gdi_rows.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The classic default colours of the system colour indices.
 #include <array>
 

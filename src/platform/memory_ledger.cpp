@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The shared memory budget: a total that holders reserve from and give back to.
 #include "platform/memory_ledger.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // One memory budget shared by many holders: the loads of every control and the back-buffers of
 // every container that count in it, on top of each control's own budget.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The picture loader: checks a GIF stream's head, keeps its bytes and renders its first image.
 #include "platform/picture.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The picture loader: image-file bytes in, a picture object that can render itself out.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Window timers: finds the message loop that owns a window and hands it the timer request.
 #include "platform/timer.h"
 

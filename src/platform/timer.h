@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Window timers keyed by window and id, delivered by the message loop that owns the window.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Handle and value types shared by the platform stand-ins: windows, device contexts, GDI objects.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "player/fit_geometry.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Where a frame of a given size lies in a view under a fit mode.
 #pragma once
 

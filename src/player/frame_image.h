@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The frame on show of a movie as a Qt image of its logical screen.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "player/frame_timing.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // How long a frame stays on show and how many passes play, under a timing policy.
 #pragma once
 

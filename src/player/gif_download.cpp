@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "player/gif_download.h"
 
 #include <QNetworkReply>

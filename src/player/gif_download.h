@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // One download of a GIF over http or https into memory, held to a byte budget: refused as soon
 // as the announced length or the bytes that have arrived exceed it.
 #pragma once

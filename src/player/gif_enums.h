@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The words the Qt front ends share: playback state, load status, timing and motion policies,
 // fit modes and scaling.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Plays a GIF with Qt's own timers: loads it from a file, memory or a URL into the engine,
 // times its frames under the timing and motion policies, and hands out the frame on show as an
 // image. The widget and the QML item are views of one player each; it draws nothing itself.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Marks what the Qt player library exports.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "player/system_motion.h"
 
 #include <QProcess>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Whether the desktop asks applications for reduced motion.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "quick/gif_image.h"
 
 #include <QMouseEvent>

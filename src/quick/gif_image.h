@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A QML item that shows an animated GIF from a file, a resource, a URL or memory, with the
 // policies of the widget. It uploads a texture only when the frame changes: a repaint of the
 // same frame reuses the one it has, and the engine's 8-bit frames are the only frame store.

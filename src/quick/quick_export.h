@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Marks what the QML item's library exports.
 #pragma once
 

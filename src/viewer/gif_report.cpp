@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "viewer/gif_report.h"
 
 #include "player/frame_timing.h"

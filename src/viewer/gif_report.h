@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the viewer's information panel says of a GIF: the screen, the loops in both readings,
 // and each frame's place, delays, disposal, transparency and colour table.
 #pragma once

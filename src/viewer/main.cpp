@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // quillmere-view FILE|URL [--frame N] [--export FILE] [--screenshot FILE]: looks inside a GIF.
 // --frame seeks to frame N (from 0), --export writes that frame (GIF or PNG by the suffix),
 // --screenshot saves the window once it is drawn and quits.

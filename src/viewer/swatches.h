@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The colours of one colour table as a grid of swatches, sixteen to a row.
 #pragma once
 

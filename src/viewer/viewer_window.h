@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The viewer's window: a GIF view with a frame slider (exact seek), play, pause and step,
 // speed, fit mode, mirroring, grey tones and inverted colours, the shown frame's colour table as
 // swatches, an information panel, and the export of the frame on show as GIF or PNG. Files are

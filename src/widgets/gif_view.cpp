@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "widgets/gif_view.h"
 
 #include <QMouseEvent>

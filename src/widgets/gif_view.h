@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A widget that shows an animated GIF, with the vocabulary of a movie in Qt (setFileName,
 // start, jumpToFrame, frameChanged...) and what Quillmere adds: exact seek backward, fit modes,
 // mirroring, a solid background, loop, delay and motion policies, colour tables, the frame as a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Marks what the widgets library exports.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The bounds-checked reader of outside bytes and the ASCII case fold: every read that does not
 // fit must fail without moving.
 #include <gtest/gtest.h>

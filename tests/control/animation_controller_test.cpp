@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Tests the playback state machine on the virtual clock: the tick sequence, the commands from
 // every state, the display-time rule, the playback setters, Show/Hide and the decode window.
 #include <gtest/gtest.h>

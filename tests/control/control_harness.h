@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A control placed in a headless container, and small GIF fixtures for the control's tests.
 #pragma once
 

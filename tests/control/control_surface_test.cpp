@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The control's public surface: values at creation, what each setter stores and notifies, mouse
 // forwarding into container units, the hit test and termination.
 #include <gtest/gtest.h>

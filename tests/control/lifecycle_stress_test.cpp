@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Drives many controls on one container and loop through seeded random loads, commands,
 // setters and removals (some from inside their own events, some while their decode waits) and
 // checks after every step that each timer belongs to a live, playing control.

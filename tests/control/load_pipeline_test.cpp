@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The load pipeline: the empty state every failure leaves, what a successful load raises and
 // keeps, the byte-array and file entries, the design-time picture assignment and the reset.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The memory budget of a control: a load adds up what it will hold before it allocates, refuses
 // a file over the budget like any failed load, and names why a load failed.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The painter: transparency over the host's background, colour-table reloads, the solid
 // background, offsets in both modes, the state of the host's context, the design outline, and
 // which setters repaint.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Palette access: which table a FrameIndex names, what GetPalette and SetPalette give and take
 // with caller arrays of any bounds, the pause and resume or repaint around them, colours at the
 // next paint in both drawing modes, and the colour-table cache and its reset by loads.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The demo's grey-tone and inversion transformations: their effect on every table of an
 // animation through the control's palette calls.
 #include "control/palette_transforms.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Saving the control's settings in a property bag and reading them back: keys, order, types,
 // default elision, the raw reading rules and the reload of the saved GIF.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Loading from a URL through the host's download: every way it fails and what the image on show
 // keeps, the size offered in RemoteLoadComplete, the cancel, and the load that follows.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Stretch modes: the scale factors and sizes of each mode, the resize handler through a host,
 // its guard against the resize its own Size call causes, the Stretch setter and ActualWidth.
 #include "control/stretch_geometry.h"

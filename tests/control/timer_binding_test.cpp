@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Tests the per-instance timer entry: binding by callback number, its two error messages, a
 // stable address across retargeting, release on reset, and no timer outliving its control.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Runs the demo program with no display at all: the command line is read before anything needs
 // one, so help, version and a command line it cannot run answer as the tools do.
 #include <QProcess>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Grabs of control rectangles and the message-box answerer of the demo tests.
 #include "demo_fixtures.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Helpers of the demo tests: grabbing what a control's rectangle shows, answering message boxes,
 // and the instances' rectangles in their window.
 #pragma once

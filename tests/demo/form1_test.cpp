@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Tests the main window started from its saved data: each instance as saved, every button and
 // check box with what it paints, minimise and restore, the colour round trips, and the message
 // box of the remote-load button.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Tests the bouncing window: its set-up at load, the move on timer-driven frames only, the
 // bounces on a narrowed window and on one narrower than the animation (and on both edges once
 // it is widened again), minimise and restore, closing it (or the whole application) while

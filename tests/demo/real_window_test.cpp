@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Runs the demo program in real windows on a virtual X display: its screenshots show the window
 // drawn (not blank, not black) and the animations moving in their rectangles, and the X server
 // holds each window's title exactly as the form stores it.

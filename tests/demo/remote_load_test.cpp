@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Tests the remote load of the main window against a loopback HTTP server of the test's own:
 // each way a download can end, with the failure message where it applies, and the rest of the
 // window undisturbed.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The recolourings of one colour-table entry: grey tones and inverted colours.
 #include "gif/entry_transforms.h"
 

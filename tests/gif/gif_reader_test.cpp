@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The GIF reading library: sub-block walking, colour tables, the two descriptors and the
 // signature. Every read that does not fit must fail without moving.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The string table as first specified: a key table and a code table of 5003 slots each, probed
 // with the secondary step, and codes packed one bit at a time.
 #include "gif/hashed_table_encoder.h"

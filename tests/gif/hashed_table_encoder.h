@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A plain transcription of the encoder's 5003-slot hashed string table, slot by slot: the oracle
 // that the encoder's own dictionary must match code for code.
 #pragma once

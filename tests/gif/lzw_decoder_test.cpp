@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Tests the GIF image decoder: agreement with giflib, hand-made code streams (deferred clear,
 // bad codes, odd minimum code sizes), truncation at every byte, and writes confined to the target.
 #include "gif/lzw_decoder.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Tests the LZW encoder: exact bytes of small inputs, sub-block layout, code widths and clears,
 // and round trips through giflib.
 #include "gif/lzw_encoder.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Tests the headless host: what a site records and answers, painting over the container's
 // background, resizing, visibility and the removal of controls while they are running.
 #include "host/headless/headless_host.h"

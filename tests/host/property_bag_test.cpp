@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Tests property bags: key matching, default elision, typed reads and the serialised form.
 #include "host/property_bag.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Tests the saved-form data: what the writer stores comes back field for field, and the reader
 // refuses data that no writer makes, whatever the bytes.
 #include "host/saved_form.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Tests the conversions between the host's scale codes.
 #include "host/scale.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Tests window timers on the virtual clock: delivery order, periodic re-firing, replacement,
 // changes made from inside callbacks, refused arms and idle work between deliveries.
 #include <gtest/gtest.h>

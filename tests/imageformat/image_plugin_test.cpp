@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The image-format plugin "quillmere", loaded from the build's plugin folder as an application
 // would load it: an image reader, a movie with a label and QML's animated image show exactly the
 // frames the control shows (quillmere-render's), seek backward and forward exactly, and report

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Runs the image plugin's tests in one application on Qt's offscreen platform, with the build's
 // plugin folder on Qt's library paths, as an application that ships the plugin beside it has.
 #include <QApplication>

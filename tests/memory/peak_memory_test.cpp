@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Small files that declare huge images: each ends loaded or refused, and the tools' peak memory
 // stays within what the control's memory budget accounted for the load, plus a small constant.
 // A child's peak RSS includes what its parent held when it was started, so this program holds

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The compositor: the canvas and mask of each frame on show by disposal method, the exact
 // restore of disposal 3, and paints that show the frame on show whatever paints came before.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The frame builder: row sizes, the one-image GIF handed to the picture loader, the choice of
 // composition surfaces, the strip's layout and contents, and the end of building.
 #include <gtest/gtest.h>

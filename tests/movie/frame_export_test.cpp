@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The frame on show as a picture: the exact bytes of the one-image GIF, the frame's own rows and
 // columns of the strip, its current colours and mirroring, and what an export leaves alone.
 #include <gtest/gtest.h>

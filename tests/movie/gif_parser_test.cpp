@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The GIF block walk: what it records per image, how each kind of block and each malformation ends
 // or continues the walk, truncation at every byte, and its table and counter limits.
 #include "movie/gif_parser.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Mirroring: frames, positions, canvas and mask flipped in place to the Mirrored style, at load,
 // on a change while stopped, paused or playing, at design time, and around a deferred decode.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The movie alone, with no host, no site and no form: a load, playback with its timing and passes,
 // a step forward, a recolouring and an export, each read back from what the movie returns and
 // draws.

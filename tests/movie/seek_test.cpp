@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Exact seek: after a jump to any frame, forward, backward or in any order, the canvas and mask
 // hold exactly what playing from frame 1 up to that frame leaves in them; the passes still to
 // play are untouched.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The installed package as another project sees it: installed into a fresh prefix, the examples
 // configure against it with find_package, build, run offscreen, and show their GIF.
 #include <QDir>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The copy that runs ahead of the parser's reads: every byte lands once and in place, whether the
 // walk's steps make it or the pool's threads do.
 #include "platform/workers/copy_ahead.h"

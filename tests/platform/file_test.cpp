@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Tests reading whole files: each outcome, and names beyond ASCII.
 #include "platform/file.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Tests of the block copies: formats and raster ops, mirroring, clipping, stretching and halftone.
 #include <gtest/gtest.h>
 

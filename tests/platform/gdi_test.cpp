@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Tests of the drawing layer's objects: handles, selection, DIB sections, colour tables, fills,
 // outlines.
 #include "platform/gdi.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Tiny drawing surfaces for the drawing-layer tests: a DIB in its own context, and a host buffer.
 #pragma once
 

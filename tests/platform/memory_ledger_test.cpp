@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Tests the shared memory ledger: holders within the limit are taken, one that would pass it is
 // refused, and every holder gives its bytes back when it goes, however it goes.
 #include "platform/memory_ledger.h"

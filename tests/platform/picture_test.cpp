@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Tests the picture loader: which bytes it accepts, himetric sizes, and rendering indices
 // verbatim into indexed surfaces or through colours into others.
 #include "platform/picture.h"

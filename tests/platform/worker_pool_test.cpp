@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The worker pool: every job runs once whatever the thread count, a cancelled batch starts
 // nothing more, a failing job is reported, and loads of several controls share the pool.
 #include <gtest/gtest.h>

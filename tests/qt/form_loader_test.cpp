@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Tests a form built from saved-form data: every element where and as it was saved, each
 // control restored through ReadProperties, painting over frames, picture boxes and image
 // boxes, and control arrays whose one handler per event receives the index.

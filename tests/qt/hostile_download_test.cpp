@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Remote loads from hostile loopback servers: each ends with RemoteLoadFailure and its reason
 // within the container's deadline, the process holds no more than the control's memory budget
 // and a few MiB meanwhile, and an animation on the same form plays on throughout.

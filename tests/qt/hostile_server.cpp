@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The hostile test server: one connection at a time, blocking writes with a short timeout so
 // that it notices its own end.
 #include "hostile_server.h"

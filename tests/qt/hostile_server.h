@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // An HTTP server on a thread of its own that answers as a hostile source does: a body without
 // end, one longer than it says or than the client can hold, a trickle, or silence after the
 // headers. It writes only as fast as the client reads (or the script's rate allows) from one

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Tests the Qt container and its sites: painting over the background with transparency, repaints
 // of one site's rectangle, minimising, mouse forwarding and the hit test, host services.
 #include <QPushButton>

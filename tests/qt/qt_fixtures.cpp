@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The Qt host tests' fixtures.
 #include "qt_fixtures.h"
 

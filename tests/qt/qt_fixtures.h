@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Small fixtures of the Qt host tests: a control that paints one colour, an animated GIF with a
 // transparent colour, image files and byte arrays, pixel reads of a grabbed widget, waiting on
 // the event loop, and a loopback HTTP server.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Tests the site's downloads against a loopback HTTP server started here, its message boxes as
 // answered through the test hook, and the destruction of a form while downloads and timers run.
 #include <QTemporaryFile>

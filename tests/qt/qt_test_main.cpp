@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Runs the Qt runtime's tests inside one application on Qt's offscreen platform, so no display
 // is needed.
 #include <QApplication>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Tests window timers on the Qt event loop: the same ordering as every host loop, replacement,
 // kills from inside callbacks, and handles that never collide with another backend's.
 #include <QtTest>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Shared by the frame builder, compositor, painter and mirroring tests: a control on a headless
 // container, GIF fixtures in one small palette, and the strip, canvas, mask and screen read back
 // as picture strings.

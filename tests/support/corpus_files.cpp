@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The corpus of GIFs: its tab-separated tables read by column name, and the files it lists,
 // read once for every test that walks them.
 #include "support/corpus_files.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Assembles GIF streams block by block for test fixtures, compressing images with our encoder.
 #include "support/gif_builder.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Builds small GIF streams in tests: header, tables, extensions, images, raw bytes, trailer.
 #pragma once
 

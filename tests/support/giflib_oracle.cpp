@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Runs giflib's DGifSlurp over bytes in memory and copies out each image and its graphic control.
 #include "support/giflib_oracle.h"
 

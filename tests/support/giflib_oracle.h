@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Decodes GIF bytes with giflib, the reference decoder our own results are compared with.
 #pragma once
 

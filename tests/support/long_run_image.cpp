@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Writes the LZW codes of one long run of index 1: after the first literal every code is the one
 // being defined (one pixel longer than the last), and once the table is full the longest string
 // repeats; a last code of the right length closes the run exactly.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Large images in few bytes: one colour index for every pixel, as the longest LZW runs encode
 // it, so that a test can declare frames of millions of pixels without holding their indices.
 #pragma once

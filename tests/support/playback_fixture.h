@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Shared by the animation tests: small animations built in code, a control placed on a headless
 // container, and readable traces of its events and timer arms.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Where each pixel of each displayed frame comes from, under the control's composition rules or
 // under a reference renderer's, so that a comparison knows where the two are meant to agree.
 #include "tools/composition_model.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Renders the GIFs of the conformance corpus through the headless host and compares every frame
 // with the reference renderings, pixel for pixel wherever the control's rules and the
 // reference's coincide; every place where they do not is counted by its rule and summarised.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Finds the reference renderings of a corpus GIF: a suite's expected frames, ImageMagick's and
 // Pillow's composited frames, each tied to the control frame it shows.
 #include "tools/corpus_references.h"

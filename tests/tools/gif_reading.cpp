@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The tests' own reading of a GIF: its images, tables and pixel indices, walked by the rules the
 // control's parser follows, so that comparisons know what the control is meant to show.
 #include "tools/gif_reading.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // quillmere-info's facts beyond the frame records (interlace, own colour table, compressed size,
 // extensions, delays raw and as played, a pass's length, loops in both conventions), its frame
 // selections, and several files in one run.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // How the control reads every GIF of the corpus, against the corpus's own structure scan and
 // against giflib, and what quillmere-info reports about it.
 #include <gtest/gtest.h>

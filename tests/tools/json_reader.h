@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reads the JSON the tools print, for their tests.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reads PNG files of any colour type as 8-bit RGBA with libpng, for comparisons in tests.
 #include "tools/png_reader.h"
 

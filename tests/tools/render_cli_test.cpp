@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Runs the quillmere-render program on small GIFs built here and checks what it writes.
 #include <fcntl.h>
 #include <gtest/gtest.h>

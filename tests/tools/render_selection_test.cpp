@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // quillmere-render's frame selections, --frame and standard output: every frame it writes by a
 // seek is the frame one pass shows, whatever the order asked for.
 #include <gtest/gtest.h>

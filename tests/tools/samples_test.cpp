@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The demo's samples: each animation as the control (and giflib) reads it, what it shows when
 // played, the picture's bitmap file, and the samples program that writes them all.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The habits every command-line tool of the project shares: help and version, option spellings,
 // usage errors, standard input, the system's words for unreadable input, one verdict on a file
 // whichever tool loads it, and a README that describes each tool as its help does.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Runs one of the project's command-line programs and collects its exit status and output.
 #pragma once
 

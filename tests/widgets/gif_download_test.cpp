@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Loading from http: progress up to the frames, and a download refused as soon as what is
 // announced or what has arrived exceeds the memory budget.
 #include <QSignalSpy>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "gif_fixtures.h"
 
 #include "support/gif_builder.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Small GIFs for the front ends' tests, built in code.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The QML item: its properties and their change signals, loading from QML, playing, and one
 // texture upload per frame change however often the scene is drawn.
 #include <QMetaProperty>

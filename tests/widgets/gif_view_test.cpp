@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The GIF widget: its properties and their change signals, loading, the order of its playback
 // signals, timing and motion policies, exact seek, the pause out of sight, and what it paints.
 #include <QBuffer>

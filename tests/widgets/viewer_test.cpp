@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // quillmere-view in a real window under Xvfb: it opens a file, seeks, exports the frame on show
 // as PNG and as GIF, and saves its window.
 #include <QFile>

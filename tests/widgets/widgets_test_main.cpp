@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Runs the front ends' tests inside one application on Qt's offscreen platform.
 #include <QApplication>
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reads a tool's command line and writes its usage text.
 #include "cli/command_line.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The command line every tool reads the same way: long options as `--name value` or
 // `--name=value`, operands anywhere, `--` before operands that start with a dash, `-h`/`--help`
 // and `--version`.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reads the facts of each image and the extensions between them, over the stretches of the file
 // the parse walked.
 #include "cli/file_facts.h"

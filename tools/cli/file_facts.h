@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the parse value leaves out but people inspecting a GIF ask for: each image's interlace
 // flag, whether it has its own colour table, the size of its compressed data, the extensions
 // before it (comments, application extensions, unknown ones), and whether the file carries a

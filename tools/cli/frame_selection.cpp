@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reads frame selections and resolves them against a file's frames.
 #include "cli/frame_selection.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Frame selections on the command line: "1-3,7", "-1" for the last frame, "2-" to the end,
 // "-3--1" for the last three, "5-2" backward. Frames count from 1, as the control counts them.
 #pragma once

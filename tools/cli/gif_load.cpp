@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Loads a tool's GIF into a control of its own.
 #include "cli/gif_load.h"
 

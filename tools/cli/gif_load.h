@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The one load every tool makes, so that every tool gives a file the same verdict under the same
 // budget: the control alone on a headless form in run mode, loaded once with the settings it is
 // shown with and every frame built, the clock never moved. A tool that shows the file goes on

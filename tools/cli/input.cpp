@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reads a tool's input and says, in the system's words, why it could not.
 #include "cli/input.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The GIF a tool reads: a file named on the command line, or standard input for "-".
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The words of a refused load.
 #include "cli/load_refusal.h"
 

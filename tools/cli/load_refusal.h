@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Why the control does not show a file, in the words every tool uses.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The --max-memory MIB option the tools share: the memory budget in mebibytes.
 #pragma once
 

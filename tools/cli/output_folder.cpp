@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Stages a folder of output files beside it and publishes them under the folder's name.
 #include "cli/output_folder.h"
 

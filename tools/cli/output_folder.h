@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A folder of files a tool writes as a whole: the files go into a hidden staging folder beside
 // it, ".NAME.partial-XXXXXX" in its parent, which becomes the named folder (or whose files move
 // into it) only once every file is written, so that a failed or stopped run leaves nothing

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Watches for the stop signals in a thread of its own and removes the registered folders.
 #include "cli/stop_cleanup.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Folders a tool is filling, removed when a signal stops it: SIGINT, SIGTERM, SIGHUP, SIGQUIT,
 // SIGPIPE, SIGUSR1 and every other signal that would end it unless caught. The tool then ends by
 // that signal as if it had not caught it, so that its parent sees it stopped (a shell reports the

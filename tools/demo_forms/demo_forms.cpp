@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Lays out Form1 and Form2 and saves each control's settings into its property bag.
 #include "demo_forms/demo_forms.h"
 

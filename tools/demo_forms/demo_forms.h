@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The demo's two windows as the host saves them: layout, captions, colours, tool tips and each
 // control's saved settings, with the sample animations drawn in code as their "GIF" values.
 #pragma once

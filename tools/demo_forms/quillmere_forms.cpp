@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Writes the demo's saved-form data: Form1.qmform and Form2.qmform into one folder.
 #include <cstdio>
 #include <filesystem>

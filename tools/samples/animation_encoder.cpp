@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Turns drawn frames into the bytes of a GIF animation.
 #include "samples/animation_encoder.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Turns drawn frames into the bytes of a GIF animation: one shared colour table, transparency
 // where nothing is drawn, every frame restored to the background before the next.
 #pragma once

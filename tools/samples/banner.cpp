@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A crimson ribbon carrying the project's name in gold letters, waving like a flag held at its
 // left end, with a sheen that runs along it and sparkles that come and go.
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A jewel beetle seen from above, crawling round an oval track: its six legs step in two
 // alternating tripods while its antennae wave.
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A little lamp blinking: lit with its glow and rays, then dark.
 #include <array>
 #include <cmath>

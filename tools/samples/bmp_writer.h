@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Writes an uncompressed 8-bit BMP file with a 256-entry colour table.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A round, fluffy creature hopping to the right: six poses of one hop with squash and stretch,
 // flapping arms and a tuft that lags behind the body.
 #include <array>

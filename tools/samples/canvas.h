@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // An anti-aliased drawing surface: shapes are filled at several samples per pixel and averaged
 // into RGBA pixels.
 #pragma once

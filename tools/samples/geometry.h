@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Points, affine transforms and the curves the sample drawings are built from.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Writes a GIF89a animation with one global colour table, a loop count and a graphic control
 // for every frame.
 #include "samples/gif_writer.h"

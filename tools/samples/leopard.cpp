@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A leopard at full gallop, seen from the side and running to the right: eight poses of one
 // stride with flexing spine, four legs, rosettes and a swinging tail.
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A meadow under a summer sky: sun, clouds, rolling hills, a tree and flowers, as a 256-colour
 // bitmap.
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reduces drawn RGBA frames to one colour table and colour indices.
 #include "samples/quantizer.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reduces drawn RGBA frames to one colour table and colour indices, keeping one index for the
 // pixels where nothing is drawn.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The file names of the demo's samples.
 #include "samples/samples.h"
 

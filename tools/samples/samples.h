@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The demo's sample animations and picture, drawn in code. Each call draws and encodes anew and
 // returns the same bytes every time.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A region of the drawing plane as polygon contours, built from ellipses, tapered strokes and
 // smooth outlines.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A white swan on the water beating its wings, seen from the side and facing right: four poses
 // from wings folded to wings raised high, each frame only as large as its pose.
 #include <algorithm>

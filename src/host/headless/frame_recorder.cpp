@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Plays one pass of a loaded animation on the virtual clock and captures every frame as shown.
 #include "host/headless/frame_recorder.h"
 

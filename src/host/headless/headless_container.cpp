@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The headless form: back-buffer and background, the placed controls, their paints and removal.
 #include "host/headless/headless_container.h"
 

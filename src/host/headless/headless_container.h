@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A form without a screen: a 32-bit back-buffer, its background and the controls placed on it.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A complete host without a screen: containers with memory back-buffers, control sites that
 // record what the control asks of them, and a virtual-clock message loop.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The host services of one control on a headless container, recording every request.
 #include "host/headless/headless_site.h"
 

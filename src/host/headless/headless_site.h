@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // One placed control of a headless container: the host services of that control, recorded.
 #pragma once
 

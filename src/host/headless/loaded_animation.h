@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A GIF loaded once into a control alone on a headless form, with the settings it is shown with,
 // then shown at its size and recorded for one pass.
 #pragma once

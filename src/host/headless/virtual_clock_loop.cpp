@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The virtual-clock message loop: advances its clock, delivers due timers and runs idle work.
 #include "host/headless/virtual_clock_loop.h"
 

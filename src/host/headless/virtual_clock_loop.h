@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A message loop on a virtual clock: windows, periodic timers and idle work, for hosts without
 // a screen.
 #pragma once

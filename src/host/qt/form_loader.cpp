@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Turns saved elements into the form's widgets, containers and placed controls.
 #include "host/qt/form_loader.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Builds a form from saved-form data, delivering each control its saved settings.
 #pragma once
 

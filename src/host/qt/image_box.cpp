@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Draws an image box's picture into its container's back-buffer.
 #include "host/qt/image_box.h"
 

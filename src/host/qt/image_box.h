@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // An image box: a windowless picture that its container paints, stretched to its rectangle.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Frames and picture boxes as containers, and the host's look of captions, colours and labels.
 #include "host/qt/intrinsic_controls.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The intrinsic controls of the forms: frames and picture boxes that hold windowless controls,
 // and the look of check boxes and labels as the saved forms describe them.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Paints a container's background and its windowless layers through a back-buffer, and routes
 // mouse input, cursors and tool tips to the control under the pointer.
 #include "host/qt/qt_container.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A container of windowless controls on any QWidget: it paints the background and picture into
 // a back-buffer, lets each control paint into a device context over it, and forwards the mouse.
 #pragma once

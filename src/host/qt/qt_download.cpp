@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Drives one QNetworkReply and turns its signals into the host's download reports.
 #include "host/qt/qt_download.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // One asynchronous download into a byte array with Qt's network access (http, https, file).
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Forms: window state, scale mode, start position, resize events and the named elements.
 #include "host/qt/qt_form.h"
 

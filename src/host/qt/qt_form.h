@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A form: a top-level window whose client area is a container, with the named elements on it.
 #pragma once
 

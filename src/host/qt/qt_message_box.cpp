@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Builds the Qt dialog for a host message box and turns the button pressed into the host's code.
 #include "host/qt/qt_message_box.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Message boxes of the host as Qt dialogs: the button code decides the buttons and the icon.
 #pragma once
 

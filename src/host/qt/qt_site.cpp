@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The host services of a windowless control in a Qt container, and its paint into the buffer.
 #include "host/qt/qt_site.h"
 

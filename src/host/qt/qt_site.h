@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The host services of one windowless control in a Qt container.
 #pragma once
 

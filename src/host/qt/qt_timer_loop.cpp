@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Delivers due window timers from one precise Qt timer armed for the earliest of them.
 #include "host/qt/qt_timer_loop.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Window timers on the Qt event loop, with the ordering of every host backend's loop.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Something a container paints into its back-buffer itself, in placing order.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Copies the bytes a reader walks into their own buffer a stretch ahead of the reads, so that a
 // large file is copied and walked in one trip through memory.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Switches for the benchmark that weighs each of the load's memory measures against its absence.
 // Nothing else changes them: every one is on.
 #pragma once

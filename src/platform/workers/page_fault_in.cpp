@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Huge-page advice and faulting-in for the aligned interior of a buffer, alone or a stretch a job.
 #include "platform/workers/page_fault_in.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Fresh memory made ready ahead of its first writes: huge pages asked of the kernel, so that first
 // touching a large buffer costs one fault per 2 MiB instead of one per 4 KiB, and the pages
 // faulted in ahead of the writer, on the pool's threads for a large buffer.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the parser does ahead of its sub-block walk so that the walk runs at the speed of memory:
 // the copy of the file kept a stretch ahead of the reads, and the length bytes asked for early.
 // It only ever touches bytes inside the file; the reader's bounds checks stay in the reader.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Worker threads: one pool for the process, batches of jobs over a shared job counter.
 #include "platform/workers/worker_pool.h"
 

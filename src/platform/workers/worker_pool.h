@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The process's pool of worker threads and the batches of jobs that run on it: frames decoded,
 // bytes copied and memory faulted in while the host's thread goes on.
 #pragma once

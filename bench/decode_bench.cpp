@@ -17,16 +17,7 @@
 #include "support/giflib_memory.h"
 #include "support/noise_image.h"
 #include "support/rotated_rounds.h"
-
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wshadow"
-#pragma GCC diagnostic ignored "-Wunused-function"
-#pragma GCC diagnostic ignored "-Wunused-parameter"
-#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
-#define STB_IMAGE_IMPLEMENTATION
-#define STBI_ONLY_GIF
-#include <stb_image.h>
-#pragma GCC diagnostic pop
+#include "support/stb_image_gif.h"
 
 namespace {
 

@@ -19,20 +19,6 @@
 #include <string>
 #include <vector>
 
-#define STB_IMAGE_IMPLEMENTATION
-#define STBI_ONLY_GIF
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wpedantic"
-#pragma GCC diagnostic ignored "-Wshadow"
-#pragma GCC diagnostic ignored "-Wunused-parameter"
-#pragma GCC diagnostic ignored "-Wunused-function"
-#pragma GCC diagnostic ignored "-Wunused-but-set-variable"
-#pragma GCC diagnostic ignored "-Wsign-compare"
-#pragma GCC diagnostic ignored "-Wimplicit-fallthrough"
-#pragma GCC diagnostic ignored "-Wtype-limits"
-#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
-#include <stb_image.h>
-#pragma GCC diagnostic pop
 
 #include "control/ucAniGIF.h"
 #include "platform/workers/worker_pool.h"
@@ -41,6 +27,7 @@
 #include "support/giflib_composite.h"
 #include "support/giflib_memory.h"
 #include "support/rotated_rounds.h"
+#include "support/stb_image_gif.h"
 
 // ---- Allocation counting: every operator new of the process goes through here --------------
 

@@ -21,6 +21,7 @@
 #include "control/memory_budget.h"
 #include "support/gif_builder.h"
 #include "support/long_run_image.h"
+#include "support/sanitizer.h"
 
 extern char** environ;
 
@@ -28,18 +29,6 @@ namespace quillmere::testing {
 namespace {
 
 namespace fs = std::filesystem;
-
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kSanitized = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kSanitized = true;
-#else
-constexpr bool kSanitized = false;
-#endif
-#else
-constexpr bool kSanitized = false;
-#endif
 
 // A hung or runaway child is stopped after this long; a load or refusal takes well under it.
 constexpr auto kDeadline = std::chrono::seconds(30);

@@ -13,21 +13,12 @@
 #include "host/qt/qt_form.h"
 #include "hostile_server.h"
 #include "qt_fixtures.h"
+#include "support/sanitizer.h"
 
 namespace quillmere::host::qt::testing {
 namespace {
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kSanitized = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kSanitized = true;
-#else
-constexpr bool kSanitized = false;
-#endif
-#else
-constexpr bool kSanitized = false;
-#endif
+using quillmere::testing::kSanitized;
 
 constexpr uint64_t kMiB = control::kMebibyte;
 constexpr uint64_t kBudget = 16 * kMiB;

@@ -129,11 +129,7 @@ void TimeInFreshControl(benchmark::State& state, const BenchFile& file, int32_t 
     std::vector<uint8_t> bytes;
     for (auto _ : state) {
         state.PauseTiming();
-        stage.reset();
-        bytes = std::vector<uint8_t>();
-        bytes = file.Gif;
-        stage.emplace(file);
-        stage->Control.SetDelayAnimation(delayAnimation);
+        quillmere::bench::StageFresh(stage, bytes, file, delayAnimation);
         stage->Control.SetDecodeWorkers(workers);
         state.ResumeTiming();
         measure(*stage, bytes);
@@ -252,11 +248,7 @@ void LongestCallbackQuillmere(benchmark::State& state, int id, int32_t workers) 
     bool built = true;
     for (auto _ : state) {
         state.PauseTiming();
-        stage.reset();
-        bytes = std::vector<uint8_t>();
-        bytes = file.Gif;
-        stage.emplace(file);
-        stage->Control.SetDelayAnimation(1);
+        quillmere::bench::StageFresh(stage, bytes, file, 1);
         stage->Control.SetDecodeWorkers(workers);
         stage->Control.LoadAnimatedGIF_Array(bytes);
         stage->Site.PaintNow();

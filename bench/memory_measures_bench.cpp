@@ -79,11 +79,7 @@ void TimeEachFile(benchmark::State& state, const std::vector<BenchFile>& files, 
     for (auto _ : state) {
         for (const BenchFile& file : files) {
             state.PauseTiming();
-            stage.reset();
-            bytes = std::vector<uint8_t>();
-            bytes = file.Gif;
-            stage.emplace(file);
-            stage->Control.SetDelayAnimation(delayAnimation);
+            quillmere::bench::StageFresh(stage, bytes, file, delayAnimation);
             state.ResumeTiming();
             measure(state, *stage, bytes);
         }

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
+#include <vector>
 
 #include "control/ucAniGIF.h"
 #include "host/headless/headless_host.h"
@@ -24,5 +26,17 @@ struct ControlStage {
         Site.Events.clear();
     }
 };
+
+// What a user pays for a load: a fresh control over fresh bytes. Frees the last stage and its
+// bytes before making the next, so that neither is reused; the caller keeps this out of the time.
+template <class Stage, class File>
+void StageFresh(std::optional<Stage>& stage, std::vector<uint8_t>& bytes, const File& file,
+                int32_t delayAnimation) {
+    stage.reset();
+    bytes = std::vector<uint8_t>();
+    bytes = file.Gif;
+    stage.emplace(file);
+    stage->Control.SetDelayAnimation(delayAnimation);
+}
 
 }  // namespace quillmere::bench

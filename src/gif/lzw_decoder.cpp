@@ -2,6 +2,7 @@
 // Decodes one GIF image's LZW data into colour indices, copying each code's string from output
 // already written, and de-interlaces it into the caller's rows.
 #include "gif/lzw_decoder.h"
+#include "gif/lzw_stream_parts.h"
 
 #include <algorithm>
 #include <array>
@@ -77,6 +78,7 @@ public:
 
     const uint8_t* Bytes() const { return Buffer_; }
     size_t BitCount() const { return Size_ * 8; }
+    size_t FirstBit() const { return 0; }
 
     // Keeps the bytes from bitPos's byte on, appends more of the chain and returns where bitPos
     // now is.
@@ -120,52 +122,23 @@ private:
     uint8_t Buffer_[kWindowBytes + kReadSlack];
 };
 
-// The image's pixels in stream order, kept for the next call on this thread: decoding frame
-// after frame then reuses warm memory instead of faulting in fresh pages each time. Buffers
-// larger than kKeptScratchBytes are given back after the call. Data() is null when memory runs
-// out.
-class Scratch {
+// Bits [first, end) of data already gathered out of its sub-blocks, as a window that never
+// refills.
+class GatheredBits {
 public:
-    explicit Scratch(size_t size) {
-        Slot& slot = ThreadSlot();
-        if (slot.Size < size) {
-            slot.Bytes.reset();
-            slot.Size = 0;
-            slot.Bytes.reset(new (std::nothrow) uint8_t[size]);
-            if (slot.Bytes) slot.Size = size;
-        }
-        Data_ = slot.Bytes.get();
-    }
-    ~Scratch() {
-        Slot& slot = ThreadSlot();
-        if (slot.Size > kKeptScratchBytes) {
-            slot.Bytes.reset();
-            slot.Size = 0;
-        }
-    }
-    Scratch(const Scratch&) = delete;
-    Scratch& operator=(const Scratch&) = delete;
+    GatheredBits(const uint8_t* bytes, size_t firstBit, size_t endBit)
+        : Bytes_(bytes), FirstBit_(firstBit), EndBit_(endBit) {}
 
-    uint8_t* Data() const { return Data_; }
-
-    static void Release() {
-        Slot& slot = ThreadSlot();
-        slot.Bytes.reset();
-        slot.Size = 0;
-    }
+    const uint8_t* Bytes() const { return Bytes_; }
+    size_t BitCount() const { return EndBit_; }
+    size_t FirstBit() const { return FirstBit_; }
+    size_t Refill(size_t bitPos) { return bitPos; }
+    bool MoreAfterWindow() const { return false; }
 
 private:
-    static constexpr size_t kKeptScratchBytes = size_t{16} << 20;
-    struct Slot {
-        std::unique_ptr<uint8_t[]> Bytes;
-        size_t Size = 0;
-    };
-    static Slot& ThreadSlot() {
-        thread_local Slot slot;
-        return slot;
-    }
-
-    uint8_t* Data_ = nullptr;
+    const uint8_t* Bytes_;
+    size_t FirstBit_;
+    size_t EndBit_;
 };
 
 struct LzwOutcome {
@@ -178,8 +151,8 @@ struct LzwOutcome {
 // exactly; the image wants `wanted` pixels, capacity being the smaller of that and what the
 // codes can deliver. State lives in locals so that the byte stores cannot make the compiler
 // reload it.
-template <bool kTightEnd>
-LzwOutcome DecodeLzw(ChainWindow& window, int minCodeSize, uint8_t* out, size_t capacity,
+template <bool kTightEnd, class Window>
+LzwOutcome DecodeLzw(Window& window, int minCodeSize, uint8_t* out, size_t capacity,
                      size_t wanted) {
     const uint32_t clearCode = 1u << minCodeSize;
     const uint32_t endCode = clearCode + 1;
@@ -192,7 +165,7 @@ LzwOutcome DecodeLzw(ChainWindow& window, int minCodeSize, uint8_t* out, size_t 
 
     const uint8_t* bits = window.Bytes();
     size_t bitCount = window.BitCount();
-    size_t bitPos = 0;
+    size_t bitPos = window.FirstBit();
     int width = 0;
     uint32_t mask = 0;
     // Codes get one bit wider once the next free code no longer fits. Checked with >= so that
@@ -333,19 +306,29 @@ private:
     int32_t Height_;
 };
 
-void CopyRows(const uint8_t* pixels, size_t count, bool interlaced, const IndexTarget& target) {
-    const size_t width = static_cast<size_t>(target.Width);
+}  // namespace
+
+void CopyRows(const uint8_t* pixels, uint64_t first, size_t count, bool interlaced,
+              const IndexTarget& target) {
+    const uint64_t width = static_cast<uint64_t>(target.Width);
     const RowOrder order(interlaced, target.Height);
-    for (int32_t stored = 0; count > 0; ++stored) {
-        const size_t n = std::min(count, width);
+    auto stored = static_cast<int32_t>(first / width);
+    size_t column = static_cast<size_t>(first % width);
+    for (; count > 0; ++stored, column = 0) {
+        const size_t n = std::min<size_t>(count, width - column);
         const int32_t y = order.DisplayRow(stored);
-        std::memcpy(target.Base + static_cast<ptrdiff_t>(y) * target.StrideBytes, pixels, n);
+        std::memcpy(target.Base + static_cast<ptrdiff_t>(y) * target.StrideBytes + column, pixels, n);
         pixels += n;
         count -= n;
     }
 }
 
-}  // namespace
+GifDecodeResult DecodeGatheredLzw(const uint8_t* bytes, uint64_t firstBit, uint64_t endBit,
+                                  int minCodeSize, uint8_t* out, size_t pixels) {
+    GatheredBits window(bytes, firstBit, endBit);
+    const LzwOutcome outcome = DecodeLzw<false>(window, minCodeSize, out, pixels, pixels);
+    return {outcome.Error, outcome.Written};
+}
 
 std::string_view to_string(GifDecodeError error) {
     switch (error) {
@@ -441,7 +424,7 @@ GifDecodeResult DecodeGifImageData(std::span<const uint8_t> data, bool interlace
     ChainWindow window(blocks);
     const LzwOutcome outcome =
         DecodeLzw<false>(window, minCodeSize, pixels.Data(), capacity, wanted);
-    CopyRows(pixels.Data(), outcome.Written, interlaced, target);
+    CopyRows(pixels.Data(), 0, outcome.Written, interlaced, target);
     return {outcome.Error, outcome.Written};
 }
 

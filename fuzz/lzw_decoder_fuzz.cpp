@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 // Feeds arbitrary LZW data to the image decoder and checks that it writes only inside its target,
-// reports exactly the pixels it wrote, decodes the same in the rows' own memory, and, where the
-// reference decoder reads the same data as a whole image by the same rules, delivers the same
-// pixels.
+// reports exactly the pixels it wrote, decodes the same in the rows' own memory and split at its
+// clear codes, and, where the reference decoder reads the same data as a whole image by the same
+// rules, delivers the same pixels.
 //
 // Input: +0 flags (bit 0 interlaced, bit 1 top-down rows, bits 2-3 spare columns right of the
 // image), +1 u16 width - 1, +3 u16 height - 1 (each up to 65535, a GIF's largest side, the height
@@ -13,10 +13,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <functional>
 #include <span>
 #include <vector>
 
 #include "gif/lzw_decoder.h"
+#include "gif/lzw_split_decoder.h"
 #include "support/giflib_oracle.h"
 
 namespace {
@@ -34,9 +36,16 @@ struct Run {
     gif::GifDecodeResult Result;
 };
 
-// Decodes into rows prefilled with fill, each padded by spare columns that must stay untouched.
+// Runs the jobs of a split decode one after another on this thread.
+bool InOrder(size_t jobCount, const std::function<void(size_t)>& job) {
+    for (size_t k = 0; k < jobCount; ++k) job(k);
+    return true;
+}
+
+// Decodes into rows prefilled with fill, each padded by spare columns that must stay untouched;
+// with split, cut at the clear codes into up to 16 pieces, whatever the image's size.
 Run Decode(std::span<const uint8_t> data, bool interlaced, bool topDown, int32_t width,
-           int32_t height, int32_t spare, uint8_t fill) {
+           int32_t height, int32_t spare, uint8_t fill, bool split = false) {
     const ptrdiff_t stride = width + spare;
     Run run;
     run.Rows.assign(static_cast<size_t>(stride * height), fill);
@@ -45,7 +54,9 @@ Run Decode(std::span<const uint8_t> data, bool interlaced, bool topDown, int32_t
         target.Base = run.Rows.data() + (height - 1) * stride;
         target.StrideBytes = -stride;
     }
-    run.Result = gif::DecodeGifImageData(data, interlaced, target);
+    constexpr gif::SplitLimits kEveryImage{.MinImagePixels = 0, .MinPiecePixels = 1};
+    run.Result = split ? gif::DecodeGifImageDataSplit(data, interlaced, target, 8, InOrder, kEveryImage)
+                       : gif::DecodeGifImageData(data, interlaced, target);
     return run;
 }
 
@@ -117,6 +128,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (int32_t y = 0; y < height; ++y) {
         const uint8_t* row = inPlace.data() + size_t(height - 1 - y) * stride;
         if (!std::equal(row, row + stride, RowOf(zeros, topDown, y, height, stride))) std::abort();
+    }
+
+    // Split at the clear codes, the same result and rows, the bytes it left alone included.
+    const Run split = Decode(lzw, interlaced, topDown, width, height, spare, 0x00, true);
+    if (split.Result.Error != zeros.Result.Error ||
+        split.Result.PixelsWritten != zeros.Result.PixelsWritten || split.Rows != zeros.Rows) {
+        std::abort();
     }
 
     if (zeros.Result.Error != gif::GifDecodeError::None) return 0;

@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: MIT
-// Decoding one noisy GIF frame: our decoder and picture loader beside giflib and stb_image, in
-// rotated rounds.
+// Decoding one noisy GIF frame: our decoder and picture loader beside giflib and stb_image, and our
+// decoder on one thread beside the same image split at its clear codes, in rotated rounds.
 #include <benchmark/benchmark.h>
 #include <gif_lib.h>
 
+#include <algorithm>
 #include <map>
+#include <optional>
 #include <string>
 #include <tuple>
 #include <utility>
@@ -12,8 +14,10 @@
 
 #include "gif/lzw_decoder.h"
 #include "gif/lzw_encoder.h"
+#include "gif/lzw_split_decoder.h"
 #include "platform/gdi.h"
 #include "platform/picture.h"
+#include "platform/workers/worker_pool.h"
 #include "support/giflib_memory.h"
 #include "support/noise_image.h"
 #include "support/rotated_rounds.h"
@@ -87,6 +91,44 @@ void DecodeGifImageData(benchmark::State& state, int32_t width, int32_t height) 
         const gif::GifDecodeResult result = gif::DecodeGifImageData(data, false, target);
         benchmark::DoNotOptimize(result);
         benchmark::ClobberMemory();
+    }
+    SetCounters(state, frame);
+}
+
+// The image split at its clear codes and decoded on `threads` threads of the pool (0: one per
+// core), as the frame builder passes them.
+void DecodeSplit(benchmark::State& state, int32_t width, int32_t height, size_t threads) {
+    const Frame& frame = CachedFrame(width, height);
+    if (threads == 0) threads = size_t(platform::MachineWorkerCount());
+    std::vector<uint8_t> pixels(size_t(frame.Width) * size_t(frame.Height));
+    const gif::IndexTarget target{pixels.data(), frame.Width, frame.Width, frame.Height};
+    const std::span<const uint8_t> data = std::span(frame.Gif).subspan(frame.DataOffset);
+    const gif::JobRunner run = [threads](size_t jobs, const std::function<void(size_t)>& job) {
+        return platform::ParallelJobs(threads, jobs, job).Wait();
+    };
+    for (auto _ : state) {
+        const gif::GifDecodeResult result = gif::DecodeGifImageDataSplit(data, false, target, threads, run);
+        benchmark::DoNotOptimize(result);
+        benchmark::ClobberMemory();
+    }
+    SetCounters(state, frame);
+}
+
+// The scan that finds the pieces, alone, with the data gathered for it, into as many pieces as on
+// all threads.
+void ScanPieces(benchmark::State& state, int32_t width, int32_t height) {
+    const Frame& frame = CachedFrame(width, height);
+    const uint64_t pixels = uint64_t(frame.Width) * uint64_t(frame.Height);
+    const std::span<const uint8_t> data = std::span(frame.Gif).subspan(frame.DataOffset);
+    const gif::SplitLimits limits;
+    const size_t pieceCount = std::min<uint64_t>(
+        std::max(limits.MinPieces, size_t(platform::MachineWorkerCount()) * limits.PiecesPerThread),
+        pixels / limits.MinPiecePixels);
+    std::vector<uint8_t> gathered(data.size() + 8);
+    for (auto _ : state) {
+        std::optional<gif::LzwPieces> pieces = gif::GatherLzwPieces(data, pixels, pieceCount, gathered.data());
+        const bool flawless = gif::ScanLzwPieces(*pieces);
+        benchmark::DoNotOptimize(flawless);
     }
     SetCounters(state, frame);
 }
@@ -175,6 +217,23 @@ int main(int argc, char** argv) {
                         "giflib-DGifGetLine", "quillmere-image-data");
         rounds.AddRatio("decode " + group.substr(7) + ": giflib / quillmere picture to indices", group,
                         "giflib-DGifGetLine", "quillmere-picture-to-indices");
+    }
+    // One image split at its clear codes, beside the decode on one thread: at 1080p, and at
+    // 512 x 512, the smallest image that is split.
+    for (const auto& [width, height] : {std::pair{1920, 1080}, std::pair{512, 512}}) {
+        const auto split = [width, height](const char* name, size_t threads) {
+            return bench::Peer{name, [=](benchmark::State& state) { DecodeSplit(state, width, height, threads); }};
+        };
+        const std::string size = std::to_string(width) + "x" + std::to_string(height);
+        const std::string group = "DecodeSplit/" + size;
+        rounds.AddGroup(group,
+                        {bench::Peer{"sequential", [=](benchmark::State& state) { DecodeGifImageData(state, width, height); }},
+                         split("split-2-threads", 2), split("split-4-threads", 4), split("split-all-threads", 0),
+                         bench::Peer{"scan-alone", [=](benchmark::State& state) { ScanPieces(state, width, height); }}},
+                        bench::RoundOptions{5, 0, benchmark::kMicrosecond});
+        for (const char* peer : {"split-2-threads", "split-4-threads", "split-all-threads", "scan-alone"}) {
+            rounds.AddRatio("decode " + size + ": " + peer + " / sequential", group, peer, "sequential");
+        }
     }
     rounds.RunAndReport();
     benchmark::Shutdown();

@@ -103,8 +103,8 @@ void DecodeSplit(benchmark::State& state, int32_t width, int32_t height, size_t 
     std::vector<uint8_t> pixels(size_t(frame.Width) * size_t(frame.Height));
     const gif::IndexTarget target{pixels.data(), frame.Width, frame.Width, frame.Height};
     const std::span<const uint8_t> data = std::span(frame.Gif).subspan(frame.DataOffset);
-    const gif::JobRunner run = [threads](size_t jobs, const std::function<void(size_t)>& job) {
-        return platform::ParallelJobs(threads, jobs, job).Wait();
+    const gif::JobRunner run = [](size_t workers, size_t jobs, const std::function<void(size_t)>& job) {
+        return platform::ParallelJobs(workers, jobs, job).Wait();
     };
     for (auto _ : state) {
         const gif::GifDecodeResult result = gif::DecodeGifImageDataSplit(data, false, target, threads, run);

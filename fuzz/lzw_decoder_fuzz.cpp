@@ -37,7 +37,7 @@ struct Run {
 };
 
 // Runs the jobs of a split decode one after another on this thread.
-bool InOrder(size_t jobCount, const std::function<void(size_t)>& job) {
+bool InOrder(size_t, size_t jobCount, const std::function<void(size_t)>& job) {
     for (size_t k = 0; k < jobCount; ++k) job(k);
     return true;
 }
@@ -54,7 +54,7 @@ Run Decode(std::span<const uint8_t> data, bool interlaced, bool topDown, int32_t
         target.Base = run.Rows.data() + (height - 1) * stride;
         target.StrideBytes = -stride;
     }
-    constexpr gif::SplitLimits kEveryImage{.MinImagePixels = 0, .MinPiecePixels = 1};
+    constexpr gif::SplitLimits kEveryImage{.MinThreadPixels = 1, .MinPiecePixels = 1};
     run.Result = split ? gif::DecodeGifImageDataSplit(data, interlaced, target, 8, InOrder, kEveryImage)
                        : gif::DecodeGifImageData(data, interlaced, target);
     return run;

@@ -158,10 +158,11 @@ GifDecodeResult DecodeGifImageDataSplit(std::span<const uint8_t> data, bool inte
                                         const SplitLimits& limits) {
     const bool usable = target.Base != nullptr && target.Width > 0 && target.Height > 0;
     const uint64_t pixels = usable ? uint64_t(target.Width) * uint64_t(target.Height) : 0;
+    threads = size_t(std::min<uint64_t>(threads, pixels / std::max<uint64_t>(limits.MinThreadPixels, 1)));
     const uint64_t pieceCount =
         std::min<uint64_t>(std::max<uint64_t>(limits.MinPieces, threads * limits.PiecesPerThread),
                            pixels / std::max<uint64_t>(limits.MinPiecePixels, 1));
-    if (threads < 2 || pixels < limits.MinImagePixels || pieceCount < 2) {
+    if (threads < 2 || pieceCount < 2) {
         return DecodeGifImageData(data, interlaced, target);
     }
     // The work buffer the sequential decoder would use, grown by the gathered data: each piece
@@ -189,7 +190,7 @@ GifDecodeResult DecodeGifImageDataSplit(std::span<const uint8_t> data, bool inte
             known[told].notify_all();
         }
     };
-    const bool ran = run(pieceCount + 1, [&](size_t job) {
+    const bool ran = run(threads, pieceCount + 1, [&](size_t job) {
         if (job == 0) {
             const bool whole = ScanLzwPieces(*split, [&](size_t found) { tell(found - 1); });
             flawless.store(whole, std::memory_order_relaxed);

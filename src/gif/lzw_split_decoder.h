@@ -15,10 +15,11 @@
 
 namespace quillmere::gif {
 
-// Runs job(k) once for every k in [0, jobCount) and returns when all have run: true when every
-// job ran to its end. Jobs may run at once on several threads, but job k starts only once jobs
-// 0..k-1 have started (job 0 never waits for another).
-using JobRunner = std::function<bool(size_t jobCount, const std::function<void(size_t job)>& job)>;
+// Runs job(k) once for every k in [0, jobCount) on up to `threads` threads (the calling one
+// among them) and returns when all have run: true when every job ran to its end. Job k starts
+// only once jobs 0..k-1 have started (job 0 never waits for another).
+using JobRunner =
+    std::function<bool(size_t threads, size_t jobCount, const std::function<void(size_t job)>& job)>;
 
 // A piece starts afresh (at the data's start or just after a clear code) and delivers the stream
 // pixels up to the next piece's first one. Pieces that start at the same place deliver nothing
@@ -56,7 +57,8 @@ bool ScanLzwPieces(LzwPieces& pieces, const std::function<void(size_t found)>& f
 
 // Which images are split, and into how many pieces.
 struct SplitLimits {
-    uint64_t MinImagePixels = uint64_t{1} << 18;  // smaller images decode on one thread
+    // A thread for every so many pixels, and an image with fewer than two decodes on one.
+    uint64_t MinThreadPixels = uint64_t{1} << 17;
     uint64_t MinPiecePixels = uint64_t{1} << 15;
     // Pieces enough for the scan's thread to take its share once the scan is over, and for a
     // thread slowed by other work to hold up little; each costs the scan a wake-up.
@@ -64,11 +66,11 @@ struct SplitLimits {
     size_t PiecesPerThread = 2;
 };
 
-// DecodeGifImageData on the `threads` threads of run: pixels, result and the rows left untouched
-// are those of DecodeGifImageData in every case. An image below the limits, a stream the scan does
-// not accept, or a run that fails is decoded by DecodeGifImageData on this thread (after the
-// scan's time, when the scan has rejected it). Holds the work buffer DecodeGifImageData holds,
-// plus the image's data and 16 bytes a piece.
+// DecodeGifImageData on up to `threads` threads of run: pixels, result and the rows left
+// untouched are those of DecodeGifImageData in every case. An image with too few pixels for two
+// threads, a stream the scan does not accept, or a run that fails is decoded by
+// DecodeGifImageData on this thread (after the scan's time, when the scan has rejected it). Holds
+// the work buffer DecodeGifImageData holds, plus the image's data and 16 bytes a piece.
 GifDecodeResult DecodeGifImageDataSplit(std::span<const uint8_t> data, bool interlaced,
                                         const IndexTarget& target, size_t threads, const JobRunner& run,
                                         const SplitLimits& limits = {});

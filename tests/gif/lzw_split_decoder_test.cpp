@@ -28,7 +28,7 @@ constexpr uint8_t kGuard = 0xEE;
 constexpr size_t kThreads = 4;
 // Every image is split, into up to 16 pieces.
 constexpr SplitLimits kSplitAll{
-    .MinImagePixels = 0, .MinPiecePixels = 1, .MinPieces = 16, .PiecesPerThread = 4};
+    .MinThreadPixels = 1, .MinPiecePixels = 1, .MinPieces = 16, .PiecesPerThread = 4};
 
 std::vector<uint8_t> RandomIndices(size_t count, uint32_t seed, int bits) {
     std::mt19937 rng(seed);
@@ -102,19 +102,19 @@ Stream Generated(uint8_t minCodeSize, const std::vector<size_t>& runs, uint32_t 
 }
 
 // Runs every job on the calling thread, in order.
-bool InOrder(size_t jobCount, const std::function<void(size_t)>& job) {
+bool InOrder(size_t, size_t jobCount, const std::function<void(size_t)>& job) {
     for (size_t k = 0; k < jobCount; ++k) job(k);
     return true;
 }
 
 // Runs every job on the pool's threads.
-bool OnThreads(size_t jobCount, const std::function<void(size_t)>& job) {
-    return platform::ParallelJobs(kThreads, jobCount, job).Wait();
+bool OnThreads(size_t threads, size_t jobCount, const std::function<void(size_t)>& job) {
+    return platform::ParallelJobs(threads, jobCount, job).Wait();
 }
 
 // Runs every job, then reports that one failed.
-bool Failing(size_t jobCount, const std::function<void(size_t)>& job) {
-    InOrder(jobCount, job);
+bool Failing(size_t threads, size_t jobCount, const std::function<void(size_t)>& job) {
+    InOrder(threads, jobCount, job);
     return false;
 }
 

@@ -58,9 +58,9 @@ bool ScanLzwPieces(LzwPieces& split, const std::function<void(size_t found)>& fo
     const uint32_t literals = std::min<uint32_t>(clearCode, 256);
     // String lengths by code: 0 for the clear and end codes and literals above 255. One slot
     // more than codes exist takes the entries made while the table is full, unread.
-    std::array<uint16_t, kMaxCodes + 1> length;
-    std::fill_n(length.begin(), literals, uint16_t{1});
-    std::fill(length.begin() + literals, length.begin() + endCode + 1, uint16_t{0});
+    std::array<uint32_t, kMaxCodes + 1> length;
+    std::fill_n(length.begin(), literals, 1u);
+    std::fill(length.begin() + literals, length.begin() + endCode + 1, 0u);
 
     const uint8_t* const bits = split.Bytes;
     const uint64_t bitCount = split.BitCount;
@@ -122,15 +122,19 @@ bool ScanLzwPieces(LzwPieces& split, const std::function<void(size_t found)>& fo
             const bool cut = present < count;
             count = std::min(count, present);
             const uint32_t mask = (1u << width) - 1;
-            uint64_t i = 0;
-            uint32_t other = 0;
-            for (; i < count; ++i) {
+            // Bounded by the position rather than a count of codes: one step fewer a code.
+            const uint64_t runEnd = bitPos + count * uint64_t(width);
+            bool clear = false;
+            while (bitPos < runEnd) {
                 std::memcpy(&word, bits + (bitPos >> 3), sizeof word);
                 const uint32_t code = static_cast<uint32_t>(word >> (bitPos & 7)) & mask;
-                length[next] = static_cast<uint16_t>(prevLength + 1);
+                length[next] = prevLength + 1;
                 const uint32_t codeLength = length[code];
                 if ((code > next) | (codeLength == 0)) [[unlikely]] {
-                    other = code;
+                    bitPos += uint64_t(width);
+                    if (code == endCode) return ended();
+                    if (code != clearCode) return false;  // beyond the next free code, or a literal above 255
+                    clear = true;
                     break;
                 }
                 bitPos += uint64_t(width);
@@ -138,14 +142,9 @@ bool ScanLzwPieces(LzwPieces& split, const std::function<void(size_t found)>& fo
                 prevLength = codeLength;
                 next += step;
             }
-            if (i < count) {
-                bitPos += uint64_t(width);
-                if (other == clearCode) {
-                    if (!cleared()) return false;
-                    break;
-                }
-                if (other == endCode) return ended();
-                return false;  // beyond the next free code, or a literal above 255
+            if (clear) {
+                if (!cleared()) return false;
+                break;
             }
             if (cut || step == 0) return false;
             if (width < kMaxCodeWidth) ++width;

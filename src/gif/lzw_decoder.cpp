@@ -5,7 +5,6 @@
 #include "gif/lzw_stream_parts.h"
 
 #include <algorithm>
-#include <array>
 #include <bit>
 #include <bitset>
 #include <cstring>
@@ -26,27 +25,20 @@ constexpr int kMaxCodeWidth = 12;
 constexpr size_t kCopySlack = 16;  // strings are copied in 16-byte steps past their end
 constexpr size_t kReadSlack = 8;   // codes are read with one 8-byte load
 
-// The string of literal code c is the byte c; padded so a 16-byte copy from any of them stays
-// inside the table.
-constexpr std::array<uint8_t, 256 + kCopySlack> kLiteralBytes = [] {
-    std::array<uint8_t, 256 + kCopySlack> bytes{};
-    for (size_t i = 0; i < 256; ++i) bytes[i] = static_cast<uint8_t>(i);
-    return bytes;
-}();
+// Table entries hold 32-bit offsets into the output, which a GIF image's pixels always fit.
+constexpr uint64_t kMaxImagePixels = uint64_t{65535} * 65535;
 
-// A code's string lies in bytes already written (or in kLiteralBytes): Src..Src+Len-1.
-// Len 0 marks the clear and end codes and literals above 255.
-struct Entry {
-    const uint8_t* Src;
-    uint32_t Len;
-};
-
-// The literal codes' entries, copied into each decode's table in one go.
-constexpr std::array<Entry, 256> kLiteralEntries = [] {
-    std::array<Entry, 256> entries{};
-    for (size_t i = 0; i < 256; ++i) entries[i] = {&kLiteralBytes[i], 1};
-    return entries;
-}();
+// A code's string lies in the output already written, at Offset..Offset+Len-1, packed as
+// Offset << 32 | Len: the entry a code adds (the previous string and one byte more) is then the
+// previous one plus 1, and the whole table fits the first-level cache.
+using Entry = uint64_t;
+constexpr Entry MakeEntry(size_t offset, size_t len) { return Entry{offset} << 32 | len; }
+constexpr uint32_t LengthOf(Entry entry) { return static_cast<uint32_t>(entry); }
+constexpr size_t OffsetOf(Entry entry) { return entry >> 32; }
+// The codes whose string is not in the output: literals before their first use, the clear and
+// end codes and literals above 255. Their length is more than any output holds, so that the one
+// room check of the common path sends them to the others.
+constexpr Entry kNotInOutput = MakeEntry(0, 0xFFFFFFFF);
 
 inline void Copy16(uint8_t* dst, const uint8_t* src) {
     uint8_t chunk[16];
@@ -56,9 +48,10 @@ inline void Copy16(uint8_t* dst, const uint8_t* src) {
 
 // Copies len bytes and up to 15 more. The string ends at or before dst, so the bytes it needs
 // are never ones this copy has just written.
-inline void CopyString(uint8_t* dst, const uint8_t* src, uint32_t len) {
+inline void CopyString(uint8_t* dst, const uint8_t* src, size_t len) {
     Copy16(dst, src);
-    for (uint32_t done = 16; done < len; done += 16) Copy16(dst + done, src + done);
+    if (len <= 16) [[likely]] return;
+    for (size_t done = 16; done < len; done += 16) Copy16(dst + done, src + done);
 }
 
 // Pixels n codes can deliver at most: after a clear the j-th code's string has at most j bytes,
@@ -149,135 +142,151 @@ struct LzwOutcome {
 // The LZW loop over the data in the window. out has room for capacity bytes plus kCopySlack,
 // or with kTightEnd for capacity bytes only, and then the strings near the end are copied
 // exactly; the image wants `wanted` pixels, capacity being the smaller of that and what the
-// codes can deliver. State lives in locals so that the byte stores cannot make the compiler
-// reload it.
+// codes can deliver. A code that is in the window, has its string in the table and whose string
+// fits with room for the 16-byte copy takes the first path, with one check each; every other
+// case (clear and end codes, the first code after a clear, a literal's first use, the code being
+// defined, the end of the window or of the output, bad codes) falls through to the checks after
+// it. State lives in locals so that the byte stores cannot make the compiler reload it.
 template <bool kTightEnd, class Window>
 LzwOutcome DecodeLzw(Window& window, int minCodeSize, uint8_t* out, size_t capacity,
                      size_t wanted) {
     const uint32_t clearCode = 1u << minCodeSize;
     const uint32_t endCode = clearCode + 1;
+    const uint32_t literals = std::min<uint32_t>(clearCode, 256);
     // Entries below `next` are valid; one slot more than codes exist takes the entries made
     // while the table is full, unread.
     Entry table[kMaxCodes + 1];
-    const uint32_t literals = std::min<uint32_t>(clearCode, 256);
-    std::memcpy(table, kLiteralEntries.data(), literals * sizeof(Entry));
-    for (uint32_t c = literals; c <= endCode; ++c) table[c] = {nullptr, 0};
+    // One fill of a fixed size, which the compiler vectorises, covers minimum code sizes up to 8.
+    std::fill_n(table, 258, kNotInOutput);
+    for (uint32_t c = 258; c <= endCode; ++c) table[c] = kNotInOutput;
 
     const uint8_t* bits = window.Bytes();
     size_t bitCount = window.BitCount();
     size_t bitPos = window.FirstBit();
+    // Up to here a code of any width is in the window.
+    ptrdiff_t anyCodeBits = static_cast<ptrdiff_t>(bitCount) - kMaxCodeWidth;
     int width = 0;
     uint32_t mask = 0;
-    // Codes get one bit wider once the next free code no longer fits. Checked with >= so that
-    // minimum code size 1 works too: its first free code, 4, already needs 3 bits.
-    uint32_t widthLimit = 0;
-    uint32_t next = 0;  // next free code; stays at kMaxCodes while the table is full
-    uint8_t* pos = out;
-    uint8_t* const end = out + capacity;
-    const uint8_t* prevSrc = nullptr;  // string of the previous code, in the output
-    uint32_t prevLen = 0;
+    // Next free code; 0 while the first code after a clear (or at the start), which adds no entry,
+    // is due, so that the first path never takes it. Stays at kMaxCodes while the table is full.
+    uint32_t next = 0;
+    // Once next reaches it, codes get one bit wider, or, at 12 bits, the table is full. Reached
+    // by an increment only, so that minimum code size 1 works too: its first free code, 4,
+    // already needs 3 bits, which the codes get once that code is defined.
+    uint32_t growAt = 0;
+    size_t at = 0;  // bytes written
+    // Where a string may end for its 16-byte copy to stay inside out.
+    const ptrdiff_t copyLimit =
+        static_cast<ptrdiff_t>(capacity) - (kTightEnd ? static_cast<ptrdiff_t>(kCopySlack) - 1 : 0);
+    Entry prev = 0;  // string of the previous code
 
     const auto setWidth = [&](int newWidth) {
         width = newWidth;
         mask = (1u << newWidth) - 1;
-        widthLimit = newWidth < kMaxCodeWidth ? 1u << newWidth : kMaxCodes + 1;
+        growAt = newWidth < kMaxCodeWidth ? 1u << newWidth : kMaxCodes;
     };
-    const auto haveCode = [&] {
-        if (bitPos + static_cast<size_t>(width) <= bitCount) return true;
-        bitPos = window.Refill(bitPos);
-        bits = window.Bytes();
-        bitCount = window.BitCount();
-        return bitPos + static_cast<size_t>(width) <= bitCount;
+    // Adds the previous string plus the first byte of the one just written, of len bytes at `at`.
+    // When the table is full, codes stay 12 bits wide and nothing is added until a clear.
+    const auto addEntry = [&](size_t len) {
+        table[next] = prev + 1;
+        prev = MakeEntry(at, len);
+        at += len;
+        if (++next >= growAt) [[unlikely]] {
+            if (width < kMaxCodeWidth) {
+                setWidth(width + 1);
+            } else {
+                next = kMaxCodes;
+            }
+        }
     };
-    const auto readCode = [&] {
+    const auto stop = [&](GifDecodeError error) { return LzwOutcome{error, at}; };
+    // A stream that delivers every pixel but lacks its end code is common and harmless.
+    const auto ended = [&] { return stop(at >= wanted ? GifDecodeError::None : GifDecodeError::Truncated); };
+    // A valid string that does not fit: write what fits and report the excess.
+    const auto overflow = [&](const uint8_t* src) {
+        std::memcpy(out + at, src, capacity - at);
+        at = capacity;
+        return stop(GifDecodeError::TooMuchData);
+    };
+
+    setWidth(minCodeSize + 1);
+    for (;;) {
+        if (static_cast<ptrdiff_t>(bitPos) > anyCodeBits) [[unlikely]] {
+            if (bitPos + static_cast<size_t>(width) > bitCount) {
+                bitPos = window.Refill(bitPos);
+                bits = window.Bytes();
+                bitCount = window.BitCount();
+                anyCodeBits = static_cast<ptrdiff_t>(bitCount) - kMaxCodeWidth;
+                if (bitPos + static_cast<size_t>(width) > bitCount) return ended();
+            }
+        }
         uint64_t word;
         std::memcpy(&word, bits + (bitPos >> 3), sizeof word);
         const uint32_t code = static_cast<uint32_t>(word >> (bitPos & 7)) & mask;
         bitPos += static_cast<size_t>(width);
-        return code;
-    };
-    const auto full = [&] { return static_cast<size_t>(pos - out) >= wanted; };
-    const auto stop = [&](GifDecodeError error) {
-        return LzwOutcome{error, static_cast<size_t>(pos - out)};
-    };
-    // A stream that delivers every pixel but lacks its end code is common and harmless.
-    const auto ended = [&] {
-        return stop(full() ? GifDecodeError::None : GifDecodeError::Truncated);
-    };
 
-    bool afterClear = true;  // the first code after a clear (or at the start) adds no entry
-    next = clearCode + 2;
-    setWidth(minCodeSize + 1);
-    for (;;) {
-        if (!haveCode()) return ended();
-        const uint32_t code = readCode();
-        if (code < next && !afterClear) {
+        if (code < next) [[likely]] {
             const Entry entry = table[code];
-            if (static_cast<size_t>(entry.Len) - 1 < static_cast<size_t>(end - pos)) {
-                if (kTightEnd && static_cast<size_t>(end - pos) < entry.Len + kCopySlack) {
-                    std::memcpy(pos, entry.Src, entry.Len);
-                } else {
-                    CopyString(pos, entry.Src, entry.Len);
-                }
-                // The new entry, the previous string plus this one's first byte, is contiguous
-                // in the output. When the table is full, codes stay 12 bits wide and nothing is
-                // added until a clear.
-                table[next] = {prevSrc, prevLen + 1};
-                next += next < kMaxCodes ? 1 : 0;
-                if (next >= widthLimit) setWidth(width + 1);
-                prevSrc = pos;
-                prevLen = entry.Len;
-                pos += entry.Len;
+            const size_t len = LengthOf(entry);
+            if (static_cast<ptrdiff_t>(at + len) <= copyLimit) [[likely]] {
+                CopyString(out + at, out + OffsetOf(entry), len);
+                addEntry(len);
                 continue;
             }
         }
+
         if (code == clearCode) {
-            next = clearCode + 2;
+            next = 0;
             setWidth(minCodeSize + 1);
-            afterClear = true;
             continue;
         }
         if (code == endCode) return ended();
-        if (full()) {
+        if (at >= wanted) {
             // Without an end code, the zero bits that pad the last byte read as a code 0.
             const bool padding = code == 0 && !window.MoreAfterWindow() &&
                                  bitPos - static_cast<size_t>(width) + 8 > bitCount;
             return stop(padding ? GifDecodeError::None : GifDecodeError::TooMuchData);
         }
-        const size_t room = static_cast<size_t>(end - pos);
-        if (afterClear) {
-            if (code >= clearCode || table[code].Len == 0) return stop(GifDecodeError::BadLzwCode);
-            *pos = static_cast<uint8_t>(code);
-            prevSrc = pos;
-            prevLen = 1;
-            ++pos;
-            afterClear = false;
+        const size_t room = capacity - at;
+        if (next == 0) {
+            if (code >= literals) return stop(GifDecodeError::BadLzwCode);
+            if (room == 0) return stop(GifDecodeError::TooMuchData);
+            out[at] = static_cast<uint8_t>(code);
+            table[code] = prev = MakeEntry(at, 1);
+            ++at;
+            next = clearCode + 2;
             continue;
         }
-        if (code > next || (code < next && table[code].Len == 0)) {
+        if (code > next || (code >= literals && code < clearCode)) {
             return stop(GifDecodeError::BadLzwCode);
         }
-        if (code < next) {
-            // A valid string that does not fit: write what fits and report the excess.
-            std::memcpy(pos, table[code].Src, room);
-            pos += room;
-            return stop(GifDecodeError::TooMuchData);
+        if (code == next) {
+            // The code being defined: the previous string followed by its own first byte.
+            const size_t prevLen = LengthOf(prev);
+            const uint8_t* src = out + OffsetOf(prev);
+            if (prevLen + 1 > room) return overflow(src);
+            // The copy reads the previous string whole before the byte after it is written.
+            if (static_cast<ptrdiff_t>(at + prevLen + 1) <= copyLimit) {
+                CopyString(out + at, src, prevLen);
+            } else {
+                std::memcpy(out + at, src, prevLen);
+            }
+            out[at + prevLen] = *src;
+            addEntry(prevLen + 1);
+        } else if (code < literals) {
+            // A literal's first use, or one near the end of the output.
+            if (room == 0) return stop(GifDecodeError::TooMuchData);
+            out[at] = static_cast<uint8_t>(code);
+            table[code] = MakeEntry(at, 1);
+            addEntry(1);
+        } else {
+            // A string too close to the end of the output for the 16-byte copy.
+            const Entry entry = table[code];
+            const uint8_t* src = out + OffsetOf(entry);
+            if (LengthOf(entry) > room) return overflow(src);
+            std::memcpy(out + at, src, LengthOf(entry));
+            addEntry(LengthOf(entry));
         }
-        // The code being defined: the previous string followed by its own first byte.
-        const size_t len = prevLen + size_t{1};
-        if (len > room) {
-            std::memcpy(pos, prevSrc, room);
-            pos += room;
-            return stop(GifDecodeError::TooMuchData);
-        }
-        std::memcpy(pos, prevSrc, prevLen);
-        pos[prevLen] = *prevSrc;
-        table[next] = {prevSrc, prevLen + 1};
-        next += next < kMaxCodes ? 1 : 0;
-        if (next >= widthLimit) setWidth(width + 1);
-        prevSrc = pos;
-        prevLen = static_cast<uint32_t>(len);
-        pos += len;
     }
 }
 
@@ -403,10 +412,11 @@ std::optional<GifDecodeResult> Unusable(std::span<const uint8_t> data, int32_t w
     return std::nullopt;
 }
 
-// Pixels the codes of the data can deliver, at most `wanted`.
+// Pixels the codes of the data can deliver, at most `wanted` and no more than a GIF image has.
 uint64_t CapacityFor(std::span<const uint8_t> blocks, int minCodeSize, uint64_t wanted) {
     const uint64_t dataBytes = gif::WalkSubBlocks(blocks, 0).DataBytes;
-    return std::min(wanted, MaxPixelsOfCodes(dataBytes * 8 / static_cast<uint64_t>(minCodeSize + 1)));
+    return std::min({wanted, kMaxImagePixels,
+                     MaxPixelsOfCodes(dataBytes * 8 / static_cast<uint64_t>(minCodeSize + 1))});
 }
 
 }  // namespace

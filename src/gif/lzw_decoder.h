@@ -16,7 +16,7 @@ std::string_view to_string(GifDecodeError error);
 
 // Where decoded rows go: image row y (0 = top) starts at Base + y * StrideBytes (a negative
 // stride serves bottom-up surfaces). The decoder writes only columns 0..Width-1 of rows
-// 0..Height-1 and nothing else.
+// 0..Height-1 and nothing else, and at most 65535 x 65535 pixels, a GIF image's largest.
 struct IndexTarget {
     uint8_t* Base = nullptr;
     ptrdiff_t StrideBytes = 0;

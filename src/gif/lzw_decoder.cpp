@@ -315,6 +315,17 @@ private:
     int32_t Height_;
 };
 
+// Copies n bytes. Rows of small images, as many as they have rows, are copied in 16-byte steps
+// (the last one ending at the row's end) without the call; longer rows go through memcpy.
+inline void CopyRow(uint8_t* dst, const uint8_t* src, size_t n) {
+    if (n < 16 || n > 64) {
+        std::memcpy(dst, src, n);
+        return;
+    }
+    for (size_t done = 0; done + 16 < n; done += 16) Copy16(dst + done, src + done);
+    Copy16(dst + n - 16, src + n - 16);
+}
+
 }  // namespace
 
 void CopyRows(const uint8_t* pixels, uint64_t first, size_t count, bool interlaced,
@@ -326,7 +337,7 @@ void CopyRows(const uint8_t* pixels, uint64_t first, size_t count, bool interlac
     for (; count > 0; ++stored, column = 0) {
         const size_t n = std::min<size_t>(count, width - column);
         const int32_t y = order.DisplayRow(stored);
-        std::memcpy(target.Base + static_cast<ptrdiff_t>(y) * target.StrideBytes + column, pixels, n);
+        CopyRow(target.Base + static_cast<ptrdiff_t>(y) * target.StrideBytes + column, pixels, n);
         pixels += n;
         count -= n;
     }

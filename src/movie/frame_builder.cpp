@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
-// Decodes every image of a parsed GIF into the 8-bit frame strip through the picture loader, and
-// creates the canvas and mask that composition needs.
+// Decodes every image of a parsed GIF into the 8-bit frame strip from its data where it lies in
+// the file, and creates the canvas and mask that composition needs.
 #include <algorithm>
+#include <cstring>
 #include <exception>
 #include <limits>
 
@@ -101,8 +102,8 @@ static bool CreateStrip(Movie& rec, int32_t widthPx, int32_t heightPx) {
     rec.FramesDC_ = platform::CreateCompatibleDC(screen);
     if (rec.FramesDC_) {
         void* bits = nullptr;
-        rec.FramesBitmap_ = platform::CreateDIBSection(screen, &info, platform::DIB_RGB_COLORS, &bits,
-                                                      platform::HandleValue{}, 0);
+        // Every byte of the strip is written by the decode of the frame whose band it lies in.
+        rec.FramesBitmap_ = platform::CreateDIBSectionForWriting(screen, &info, &bits, &rec.StripZeroed_);
         rec.FramesBits_ = static_cast<uint8_t*>(bits);
         if (!rec.FramesBitmap_) {
             platform::DeleteDC(rec.FramesDC_);
@@ -140,12 +141,25 @@ static void RenderFrameAt(Movie& rec, std::span<const uint8_t> file, const movie
                     widthHimetric, -heightHimetric, nullptr);
 }
 
-// Frame 1 into its strip columns, through the picture loader.
+// Frame 1 into its strip columns, decoded where its data lies in the file; a frame that fills the
+// strip alone decodes in the strip's own memory, with no buffer of its size beside it.
 static void BuildFirstFrameColumns(Movie& rec, std::span<const uint8_t> file) {
     rec.ColorTableStore_.LoadedTable = -1;
     FrameRecord& frame = rec.Frames_[0];
     frame.StripColumn = StripColumn(rec, 1);
-    RenderFrameAt(rec, file, SourceOf(rec, 0), frame);
+    const StripColumns strip(rec);
+    if (frame.Width != strip.Width || frame.Height != strip.Rows) {
+        DecodeFrameInPlace(file, SourceOf(rec, 0), strip.At(frame.StripColumn, frame),
+                           strip.Band(frame.StripColumn, frame, false));
+        return;
+    }
+    const std::optional<movie::FrameImageData> image = movie::FrameImage(file, SourceOf(rec, 0));
+    if (image) {
+        gif::DecodeGifImageInPlace(image->Data, image->Interlaced, rec.FramesBits_, frame.Width, frame.Height,
+                                   int32_t(strip.StrideBytes));
+    } else {
+        Clear(strip.Band(frame.StripColumn, frame, true));
+    }
 }
 
 // Threads for frames 2..N: as many as the host asks for (by default one per core, but none that
@@ -170,23 +184,44 @@ static size_t WorkerCount(const Movie& rec, uint64_t budget, uint64_t accounted,
 struct StripColumns {
     uint8_t* TopRow = nullptr;
     int64_t StrideBytes = 0;
+    int32_t Width = 0;
+    int32_t Rows = 0;
+    bool Zeroed = true;
 
-    explicit StripColumns(const Movie& rec) {
+    explicit StripColumns(const Movie& rec) : Zeroed(rec.StripZeroed_) {
         platform::BITMAPINFO info{};
         platform::GetDIBits(rec.FramesDC_, rec.FramesBitmap_, 0, 0, nullptr, &info, platform::DIB_RGB_COLORS);
         StrideBytes = int64_t(movie::PaddedRowBytes(8, uint64_t(info.bmiHeader.biWidth)));
-        TopRow = rec.FramesBits_ + (int64_t(info.bmiHeader.biHeight) - 1) * StrideBytes;
+        Width = info.bmiHeader.biWidth;
+        Rows = info.bmiHeader.biHeight;
+        TopRow = rec.FramesBits_ + (int64_t(Rows) - 1) * StrideBytes;
     }
     gif::IndexTarget At(int64_t column, const FrameRecord& frame) const {
         return {TopRow + column, -static_cast<ptrdiff_t>(StrideBytes), frame.Width, frame.Height};
     }
+    // What must be cleared before the frame at column is decoded into a strip that did not come
+    // zeroed: its columns in every row (a shorter frame leaves rows below it), and for the last
+    // frame the padding at the row ends too. Empty for a zeroed strip.
+    gif::IndexTarget Band(int64_t column, const FrameRecord& frame, bool last) const {
+        if (Zeroed) return {};
+        const int64_t width = last ? StrideBytes - column : frame.Width;
+        return {TopRow + column, -static_cast<ptrdiff_t>(StrideBytes), int32_t(width), Rows};
+    }
 };
 
-// Decodes a frame's image data where it lies in the file into its strip columns: the indices the
-// picture loader would render from the frame's one-image GIF, without assembling and reading it.
-// A frame whose stored bytes lack the descriptor or its local table keeps what its columns held.
+static void Clear(const gif::IndexTarget& band) {
+    for (int32_t row = 0; row < band.Height; ++row) {
+        std::memset(band.Base + ptrdiff_t(row) * band.StrideBytes, 0, size_t(band.Width));
+    }
+}
+
+// Decodes a frame's image data where it lies in the file into its strip columns, after clearing
+// its band: the indices the picture loader would render from the frame's one-image GIF, without
+// assembling and reading it. A frame whose stored bytes lack the descriptor or its local table
+// keeps what its columns held.
 static void DecodeFrameInPlace(std::span<const uint8_t> file, const movie::FrameGifSource& source,
-                               const gif::IndexTarget& target) {
+                               const gif::IndexTarget& target, const gif::IndexTarget& band) {
+    Clear(band);
     const std::optional<movie::FrameImageData> image = movie::FrameImage(file, source);
     if (image) gif::DecodeGifImageData(image->Data, image->Interlaced, target);
 }
@@ -198,7 +233,8 @@ static void BuildRemainingFramesHere(Movie& rec) {
     for (int32_t frameNumber = 2; frameNumber <= rec.FrameTotal(); ++frameNumber) {
         FrameRecord& frame = rec.Frames_[size_t(frameNumber - 1)];
         frame.StripColumn = StripColumn(rec, frameNumber);
-        DecodeFrameInPlace(rec.GifBytes_, SourceOf(rec, size_t(frameNumber - 1)), strip.At(frame.StripColumn, frame));
+        DecodeFrameInPlace(rec.GifBytes_, SourceOf(rec, size_t(frameNumber - 1)), strip.At(frame.StripColumn, frame),
+                           strip.Band(frame.StripColumn, frame, frameNumber == rec.FrameTotal()));
     }
 }
 
@@ -211,32 +247,48 @@ static std::unique_ptr<FrameDecodeWork> StartFrameWork(const Movie& rec, size_t 
     work->Sources.reserve(frames);
     work->Targets.reserve(frames);
     const StripColumns strip(rec);
+    if (!strip.Zeroed) work->Bands.reserve(frames);
     int64_t column = rec.Frames_[0].StripColumn + rec.Frames_[0].Width;
     for (size_t k = 1; k <= frames; ++k) {
         const FrameRecord& frame = rec.Frames_[k];
         work->Sources.push_back(SourceOf(rec, k));
         work->Targets.push_back(strip.At(column, frame));
+        if (!strip.Zeroed) work->Bands.push_back(strip.Band(column, frame, k == frames));
         column += frame.Width;
     }
     FrameDecodeWork* shared = work.get();
     const std::span<const uint8_t> gifBytes = rec.GifBytes_;
     work->Workers = std::make_unique<platform::ParallelJobs>(workers, frames, [shared, gifBytes](size_t job) {
-        DecodeFrameInPlace(gifBytes, shared->Sources[job], shared->Targets[job]);
+        DecodeFrameInPlace(gifBytes, shared->Sources[job], shared->Targets[job], shared->BandOf(job));
     });
     return work;
 }
 
 // Waits for the threads, then gives frames 2..N their strip columns; when a job failed, every
-// frame is drawn again on this thread.
+// frame is drawn again on this thread, through the picture loader.
 static void FinishFrameWork(Movie& rec, FrameDecodeWork& work) {
     const bool complete = work.Workers->Wait();
     rec.ColorTableStore_.LoadedTable = -1;
+    if (!complete) PrepareFrameGifBuffer(rec);
     for (size_t k = 0; k < work.Sources.size(); ++k) {
         const int32_t frameNumber = int32_t(k) + 2;
         FrameRecord& frame = rec.Frames_[size_t(frameNumber - 1)];
         frame.StripColumn = StripColumn(rec, frameNumber);
-        if (!complete) RenderFrameAt(rec, rec.GifBytes_, work.Sources[k], frame);
+        if (complete) continue;
+        Clear(work.BandOf(k));
+        RenderFrameAt(rec, rec.GifBytes_, work.Sources[k], frame);
     }
+}
+
+// The buffer that a frame's GIF is assembled in for the picture loader, with room for the largest
+// of frames 2..N (the load accounted it), and the head they share written.
+static void PrepareFrameGifBuffer(Movie& rec) {
+    size_t room = 0;
+    for (size_t k = 1; k < rec.Frames_.size(); ++k) {
+        room = std::max(room, movie::FrameBlockRoom(rec.GifBytes_, SourceOf(rec, k)));
+    }
+    rec.FrameGifBuffer_ = std::vector<uint8_t>(room + kFrameGifOverheadBytes, 0);
+    WriteFrameGifHead(rec.FrameGifBuffer_, rec.GifBytes_);
 }
 
 // Hands a work buffer's memory back instead of only emptying it.
@@ -307,9 +359,6 @@ bool Movie::BuildFirstFrame(bool runMode) {
     if (!Builder::CreateStrip(*this, static_cast<int32_t>(stripWidth), stripHeight)) return false;
 
     if (survey.AnyTransparent || needMask) MaskColorTable_.assign(Builder::kMaskTableEntries, 0);
-    // A fresh buffer, so that none of an earlier, larger one stays held.
-    FrameGifBuffer_ = std::vector<uint8_t>(frameGifBytes, 0);
-    WriteFrameGifHead(FrameGifBuffer_, file);
 
     {
         // Every frame has a column band in every row of the strip: the threads fault it in
@@ -324,6 +373,7 @@ bool Movie::BuildFirstFrame(bool runMode) {
     // waits only for what is left of them.
     if (workers > 1) FrameWork_ = Builder::StartFrameWork(*this, workers);
 
+    RemainingFramesOwed_ = true;
     CurrentFrame_ = 1;
     SetPhase(LoadPhase::FirstFrameBuilt);
     return true;
@@ -331,7 +381,7 @@ bool Movie::BuildFirstFrame(bool runMode) {
 
 bool Movie::BuildRemainingFrames() {
     // Only after a first pass that kept frames to build, and only once.
-    if (Phase_ != LoadPhase::FirstFrameBuilt || FrameGifBuffer_.empty() || !FramesBitmap_) return false;
+    if (Phase_ != LoadPhase::FirstFrameBuilt || !RemainingFramesOwed_ || !FramesBitmap_) return false;
     // Painting between the passes loads frame colour tables into the strip.
     if (FrameTotal() != 1) platform::SetDIBColorTable(FramesDC_, 0, 256, IndexPalette.Entries.data());
     if (FrameWork_) {
@@ -345,6 +395,7 @@ bool Movie::BuildRemainingFrames() {
 
 void Movie::FinishBuild(bool runMode, int32_t mirrorStyle) {
     SetPhase(LoadPhase::AllBuilt);
+    RemainingFramesOwed_ = false;
     Builder::Release(FrameGifBuffer_);
     Builder::Release(DataBlocks_);
     Builder::Release(FirstBlockPos_);
@@ -365,6 +416,7 @@ void Movie::MirrorFirstFrameAhead(int32_t mirrorStyle) {
 
 void Movie::AbandonBuild() {
     FrameWork_.reset();
+    RemainingFramesOwed_ = false;
     Builder::Release(FrameGifBuffer_);
 }
 

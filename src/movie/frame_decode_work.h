@@ -16,6 +16,9 @@ namespace quillmere::movie {
 struct FrameDecodeWork {
     std::vector<FrameGifSource> Sources;          // frame k + 2
     std::vector<gif::IndexTarget> Targets;   // each frame's columns of the strip
+    // Each frame's band, cleared before its decode; none when the strip came zeroed.
+    std::vector<gif::IndexTarget> Bands;
+    gif::IndexTarget BandOf(size_t job) const { return Bands.empty() ? gif::IndexTarget{} : Bands[job]; }
     std::unique_ptr<platform::ParallelJobs> Workers;  // last: stopped before the buffers go
 };
 

@@ -265,10 +265,13 @@ private:
     int32_t SteppedDelay_ = 0;    // ms; 0 = each frame's own delay
     int32_t MirrorStyle_ = 0;
     bool FirstFrameMirroredAhead_ = false;
+    // After a first pass, until the second has run or the build was abandoned.
+    bool RemainingFramesOwed_ = false;
 
     platform::HDC FramesDC_;
     platform::HBITMAP FramesBitmap_;
     uint8_t* FramesBits_ = nullptr;
+    bool StripZeroed_ = true;  // else each frame's band is cleared just before it is decoded
     platform::HGDIOBJ FramesOldBitmap_;
 
     platform::HDC CanvasDC_;
@@ -298,6 +301,7 @@ private:
     // Where each frame's blocks lie in GifBytes, from the parse until every frame is built.
     std::vector<DataBlock> DataBlocks_;        // frame number k at index k - 1; bounds grow by 5
     std::vector<int32_t> FirstBlockPos_;       // frame number k at index k - 1
+    // Where a frame is assembled for the picture loader, only when a decoding thread failed.
     std::vector<uint8_t> FrameGifBuffer_;      // byte position p at index p - 1
     std::vector<uint8_t> GifBytes_;            // byte position p at index p - 1
     ColorTableStore ColorTableCache_;

@@ -161,11 +161,20 @@ bool DeleteObject(HGDIOBJ object) {
 
 HGDIOBJ GetStockObject(int32_t index) { return HandleOf<HGDIOBJ>(Registry().StockObject(index)); }
 
-HBITMAP CreateDIBSection(HDC dc, const BITMAPINFO* info, uint32_t usage, void** bits,
-                         HandleValue section, uint32_t /*offset: only with a section*/) {
+namespace {
+
+// A surface in between these sizes is worth leaving unzeroed for an owner that writes all of it:
+// below the first, clearing costs less than the owner's clearing part by part; from the second
+// on, the allocator maps fresh pages, which come zero without a pass.
+constexpr uint64_t kClearedBelowBytes = uint64_t{256} << 10;
+constexpr uint64_t kFreshPagesFromBytes = uint64_t{32} << 20;
+
+// A section of the header's size, its memory zero-filled; or, given zeroed, left as the allocator
+// hands it out where its size makes that worth it, *zeroed saying which.
+HBITMAP CreateSection(HDC dc, const BITMAPINFO* info, void** bits, bool* zeroed) {
     if (bits) *bits = nullptr;
     if (dc && !Registry().Find<DeviceContext>(dc.Value)) return HBITMAP{};
-    if (!info || usage != DIB_RGB_COLORS || section) return HBITMAP{};
+    if (!info) return HBITMAP{};
     const BITMAPINFOHEADER& header = info->bmiHeader;
     const uint32_t bitCount = header.biBitCount;
     if (header.biSize < sizeof(BITMAPINFOHEADER) || header.biPlanes != 1 ||
@@ -183,6 +192,7 @@ HBITMAP CreateDIBSection(HDC dc, const BITMAPINFO* info, uint32_t usage, void** 
     if (stride > kMaxSurfaceBytes) return HBITMAP{};
     const uint64_t bytes = stride * static_cast<uint64_t>(header.biHeight);
     if (bytes > kMaxSurfaceBytes) return HBITMAP{};
+    const bool cleared = !zeroed || bytes < kClearedBelowBytes || bytes >= kFreshPagesFromBytes;
 
     try {
         DibBitmap bitmap;
@@ -190,7 +200,8 @@ HBITMAP CreateDIBSection(HDC dc, const BITMAPINFO* info, uint32_t usage, void** 
         bitmap.Height = header.biHeight;
         bitmap.BitCount = static_cast<int32_t>(bitCount);
         bitmap.StrideBytes = static_cast<int32_t>(stride);
-        bitmap.Bits.reset(static_cast<uint8_t*>(std::calloc(static_cast<size_t>(bytes), 1)));
+        bitmap.Bits.reset(static_cast<uint8_t*>(cleared ? std::calloc(static_cast<size_t>(bytes), 1)
+                                                        : std::malloc(static_cast<size_t>(bytes))));
         if (!bitmap.Bits) return HBITMAP{};
         if (bitCount <= 8) {
             bitmap.ColorCount = header.biClrUsed == 0 ? maxColors : header.biClrUsed;
@@ -199,10 +210,29 @@ HBITMAP CreateDIBSection(HDC dc, const BITMAPINFO* info, uint32_t usage, void** 
         uint8_t* memory = bitmap.Bits.get();
         const auto handle = HandleOf<HBITMAP>(Registry().Add(std::move(bitmap)));
         if (bits) *bits = memory;
+        if (zeroed) *zeroed = cleared;
         return handle;
     } catch (const std::bad_alloc&) {
         return HBITMAP{};
     }
+}
+
+}  // namespace
+
+HBITMAP CreateDIBSection(HDC dc, const BITMAPINFO* info, uint32_t usage, void** bits,
+                         HandleValue section, uint32_t /*offset: only with a section*/) {
+    if (usage != DIB_RGB_COLORS || section) {
+        if (bits) *bits = nullptr;
+        return HBITMAP{};
+    }
+    return CreateSection(dc, info, bits, nullptr);
+}
+
+HBITMAP CreateDIBSectionForWriting(HDC dc, const BITMAPINFO* info, void** bits, bool* zeroed) {
+    bool cleared = true;
+    const HBITMAP bitmap = CreateSection(dc, info, bits, &cleared);
+    if (zeroed) *zeroed = cleared;
+    return bitmap;
 }
 
 uint32_t SetDIBColorTable(HDC dc, uint32_t start, uint32_t count, const uint32_t* colors) {

@@ -121,6 +121,12 @@ HGDIOBJ GetStockObject(int32_t index);
 HBITMAP CreateDIBSection(HDC dc, const BITMAPINFO* info, uint32_t usage, void** bits,
                          HandleValue section, uint32_t offset);
 
+// As CreateDIBSection, for a surface whose owner writes every byte before it reads any: its memory
+// is zero-filled only where that costs no pass over it (a small surface, or one large enough to
+// get fresh pages of the system), and *zeroed says whether it is. A surface in between is left as
+// the allocator hands it out, so that its owner clears each part just before writing it.
+HBITMAP CreateDIBSectionForWriting(HDC dc, const BITMAPINFO* info, void** bits, bool* zeroed);
+
 // Replaces entries start..start+count-1 of the colour table of the DIB selected in dc (blue-low
 // entries). Pixel bytes are unchanged. Returns the number of entries set, 0 on failure.
 uint32_t SetDIBColorTable(HDC dc, uint32_t start, uint32_t count, const uint32_t* colors);

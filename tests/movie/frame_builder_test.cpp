@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <limits>
@@ -340,6 +342,47 @@ TEST(FrameBuilderStrip, WidthsTenTwentyThirtyGiveColumnsZeroTenThirty) {
     EXPECT_EQ(SizeOf(rec.FramesDC()), (SurfaceSize{60, 2, 8}));
 }
 
+// A strip too large to be handed out zeroed, over memory that held something else, holds zeros
+// wherever no frame delivers a pixel: below a shorter frame, in an undecodable frame's columns and
+// in the padding at the row ends, with the frames decoded on the host's thread or on threads.
+TEST(FrameBuilderStrip, LargerStripOverUsedMemoryIsZeroWhereNoFrameDraws) {
+    std::vector<uint8_t> gif = FixtureGif(600, 300,
+                                          {{0, 0, 600, 300, std::vector<uint8_t>(600 * 300, 1)},
+                                           {0, 0, 301, 100, std::vector<uint8_t>(301 * 100, 2), Gce(1)}});
+    gif.pop_back();  // the trailer
+    // A 100 x 300 image whose LZW minimum code size no decoder accepts.
+    const uint8_t badImage[] = {0x2C, 0, 0, 0, 0, 100, 0, 0x2C, 0x01, 0, 12, 2, 0x55, 0xAA, 0, 0x3B};
+    gif.insert(gif.end(), std::begin(badImage), std::end(badImage));
+    constexpr size_t kStrideBytes = 1004;  // 1001 columns
+    constexpr size_t kStripBytes = kStrideBytes * 300;
+    for (const int32_t workers : {1, 3}) {
+        SCOPED_TRACE("threads " + std::to_string(workers));
+        Stage stage;
+        stage.Gif.SetDecodeWorkers(workers);
+        // Memory of the strip's size written and given back, for the allocator to hand the strip
+        // out of (through volatile, so that the writes before the free are not left out).
+        void* const used = std::malloc(kStripBytes);
+        ASSERT_NE(used, nullptr);
+        volatile uint8_t* const bytes = static_cast<uint8_t*>(used);
+        for (size_t i = 0; i < kStripBytes; ++i) bytes[i] = 0xEE;
+        std::free(used);
+        ASSERT_TRUE(stage.Load(gif));
+        const std::vector<std::string> strip = stage.Strip();
+        ASSERT_EQ(strip.size(), 300u);
+        for (size_t row = 0; row < strip.size(); ++row) {
+            const std::string want = std::string(600, '1') + std::string(301, row < 100 ? '2' : '0') + std::string(100, '0');
+            ASSERT_EQ(strip[row], want) << "row " << row;
+        }
+        platform::SelectedDib dib;
+        ASSERT_TRUE(platform::GetSelectedDib(stage.Rec().FramesDC(), &dib));
+        ASSERT_EQ(size_t(dib.StrideBytes), kStrideBytes);
+        for (int32_t row = 0; row < dib.Height; ++row) {
+            const uint8_t* padding = dib.Bits + size_t(row) * kStrideBytes + 1001;
+            ASSERT_EQ(padding[0] | padding[1] | padding[2], 0) << "row " << row;
+        }
+    }
+}
+
 // A file cut inside frame 2's image data still loads: frame 1 whole, frame 2 as far as its
 // data goes, nothing read past the stored bytes.
 TEST(FrameBuilderStrip, FileCutInsideAFrameLoadsTheStoredPart) {
@@ -487,7 +530,7 @@ TEST(FrameBuilderCompletion, ReleasesWorkBuffersThenStartsOrAnnounces) {
         const movie::Movie& rec = stage.Rec();
         if (c.deferred) {
             EXPECT_EQ(stage.Strip(), (std::vector<std::string>{"11" + std::string(2 * size_t(c.frames - 1), '0')}));
-            EXPECT_FALSE(rec.FrameGifBuffer().empty()) << "held until the deferred pass";
+            EXPECT_TRUE(rec.FrameGifBuffer().empty()) << "assembled only for a failed thread's redraw";
             stage.Loop.Advance(20);
         }
         std::string want;

@@ -84,27 +84,46 @@ static platform::BITMAPINFO BitmapInfo(int32_t widthPx, int32_t heightPx, uint16
     return info;
 }
 
+// The strip, in FramesDC or aside while frame 1 is shown from its own section.
+static platform::HBITMAP StripBitmap(const Movie& rec) { return rec.StripAside_ ? rec.StripAside_ : rec.FramesBitmap_; }
+static uint8_t* StripBits(const Movie& rec) { return rec.StripAside_ ? rec.StripAsideBits_ : rec.FramesBits_; }
+
 // The strip's memory.
 static std::span<uint8_t> StripBytes(const Movie& rec) {
     platform::BITMAPINFO info{};
-    platform::GetDIBits(rec.FramesDC_, rec.FramesBitmap_, 0, 0, nullptr, &info, platform::DIB_RGB_COLORS);
-    return {rec.FramesBits_, size_t(info.bmiHeader.biSizeImage)};
+    platform::GetDIBits(rec.FramesDC_, StripBitmap(rec), 0, 0, nullptr, &info, platform::DIB_RGB_COLORS);
+    return {StripBits(rec), size_t(info.bmiHeader.biSizeImage)};
 }
 
-// The 8-bit strip with the index palette as its colour table, in a context of its own.
-static bool CreateStrip(Movie& rec, int32_t widthPx, int32_t heightPx) {
+// An 8-bit section with the index palette as its colour table, whose every byte its owner writes.
+static platform::HBITMAP CreateIndexSection(platform::HDC screen, int32_t widthPx, int32_t heightPx, uint8_t*& bits,
+                                            bool& zeroed) {
     platform::BITMAPINFO info = BitmapInfo(widthPx, heightPx, 8);
     info.bmiHeader.biClrUsed = 256;
     info.bmiHeader.biClrImportant = 256;
     std::copy(movie::IndexPalette.Entries.begin(), movie::IndexPalette.Entries.end(), info.bmiColors);
+    void* memory = nullptr;
+    const platform::HBITMAP section = platform::CreateDIBSectionForWriting(screen, &info, &memory, &zeroed);
+    bits = static_cast<uint8_t*>(memory);
+    return section;
+}
 
+// Frame 1's own section, of its size.
+static platform::HBITMAP CreateFirstFrameSection(const FrameRecord& frame, uint8_t*& bits) {
+    const platform::HDC screen = platform::GetDC(platform::HWND{});
+    bool zeroed = false;
+    const platform::HBITMAP section = CreateIndexSection(screen, frame.Width, frame.Height, bits, zeroed);
+    platform::ReleaseDC(platform::HWND{}, screen);
+    return section;
+}
+
+// The 8-bit strip with the index palette as its colour table, in a context of its own.
+static bool CreateStrip(Movie& rec, int32_t widthPx, int32_t heightPx) {
     const platform::HDC screen = platform::GetDC(platform::HWND{});
     rec.FramesDC_ = platform::CreateCompatibleDC(screen);
     if (rec.FramesDC_) {
-        void* bits = nullptr;
         // Every byte of the strip is written by the decode of the frame whose band it lies in.
-        rec.FramesBitmap_ = platform::CreateDIBSectionForWriting(screen, &info, &bits, &rec.StripZeroed_);
-        rec.FramesBits_ = static_cast<uint8_t*>(bits);
+        rec.FramesBitmap_ = CreateIndexSection(screen, widthPx, heightPx, rec.FramesBits_, rec.StripZeroed_);
         if (!rec.FramesBitmap_) {
             platform::DeleteDC(rec.FramesDC_);
             rec.FramesDC_ = {};
@@ -141,27 +160,6 @@ static void RenderFrameAt(Movie& rec, std::span<const uint8_t> file, const movie
                     widthHimetric, -heightHimetric, nullptr);
 }
 
-// Frame 1 into its strip columns, decoded where its data lies in the file; a frame that fills the
-// strip alone decodes in the strip's own memory, with no buffer of its size beside it.
-static void BuildFirstFrameColumns(Movie& rec, std::span<const uint8_t> file) {
-    rec.ColorTableStore_.LoadedTable = -1;
-    FrameRecord& frame = rec.Frames_[0];
-    frame.StripColumn = StripColumn(rec, 1);
-    const StripColumns strip(rec);
-    if (frame.Width != strip.Width || frame.Height != strip.Rows) {
-        DecodeFrameInPlace(file, SourceOf(rec, 0), strip.At(frame.StripColumn, frame),
-                           strip.Band(frame.StripColumn, frame, false));
-        return;
-    }
-    const std::optional<movie::FrameImageData> image = movie::FrameImage(file, SourceOf(rec, 0));
-    if (image) {
-        gif::DecodeGifImageInPlace(image->Data, image->Interlaced, rec.FramesBits_, frame.Width, frame.Height,
-                                   int32_t(strip.StrideBytes));
-    } else {
-        Clear(strip.Band(frame.StripColumn, frame, true));
-    }
-}
-
 // Threads for frames 2..N: as many as the host asks for (by default one per core, but none that
 // would get less than a few milliseconds of decoding, which a thread's start-up would eat), no
 // more than there are frames to decode, and no more than the budget has room for beside what the
@@ -190,11 +188,11 @@ struct StripColumns {
 
     explicit StripColumns(const Movie& rec) : Zeroed(rec.StripZeroed_) {
         platform::BITMAPINFO info{};
-        platform::GetDIBits(rec.FramesDC_, rec.FramesBitmap_, 0, 0, nullptr, &info, platform::DIB_RGB_COLORS);
+        platform::GetDIBits(rec.FramesDC_, StripBitmap(rec), 0, 0, nullptr, &info, platform::DIB_RGB_COLORS);
         StrideBytes = int64_t(movie::PaddedRowBytes(8, uint64_t(info.bmiHeader.biWidth)));
         Width = info.bmiHeader.biWidth;
         Rows = info.bmiHeader.biHeight;
-        TopRow = rec.FramesBits_ + (int64_t(Rows) - 1) * StrideBytes;
+        TopRow = StripBits(rec) + (int64_t(Rows) - 1) * StrideBytes;
     }
     gif::IndexTarget At(int64_t column, const FrameRecord& frame) const {
         return {TopRow + column, -static_cast<ptrdiff_t>(StrideBytes), frame.Width, frame.Height};
@@ -226,6 +224,91 @@ static void DecodeFrameInPlace(std::span<const uint8_t> file, const movie::Frame
     if (image) gif::DecodeGifImageData(image->Data, image->Interlaced, target);
 }
 
+// Frame 1 decoded beside the walk pays when its decode is long and so is the walk after it, which
+// it then takes no time of: below these, waking a thread and copying the rows cost more.
+static constexpr uint64_t kAheadMinPixels = uint64_t{1} << 18;
+static constexpr uint64_t kAheadMinBytesAfter = uint64_t{4} << 20;
+
+// Decodes a frame into the bottom-up rows of memory it fills exactly, every byte written: pixels
+// its data does not deliver, and all of them when its stored bytes lack the descriptor or its
+// local table, become 0.
+static void DecodeFilling(std::span<const uint8_t> file, const movie::FrameGifSource& source, uint8_t* bits,
+                          int32_t width, int32_t height, int32_t strideBytes) {
+    const std::optional<movie::FrameImageData> image = movie::FrameImage(file, source);
+    if (image) {
+        gif::DecodeGifImageInPlace(image->Data, image->Interlaced, bits, width, height, strideBytes);
+    } else {
+        std::memset(bits, 0, size_t(strideBytes) * size_t(height));
+    }
+}
+
+// Copies frame 1's rows from a section of its own size into its strip columns.
+static void CopyIntoStrip(const StripColumns& strip, const FrameRecord& frame, const uint8_t* sectionBits,
+                          bool fillsStrip) {
+    Clear(strip.Band(frame.StripColumn, frame, fillsStrip));
+    const size_t sectionStride = size_t(movie::PaddedRowBytes(8, uint64_t(frame.Width)));
+    for (int32_t y = 0; y < frame.Height; ++y) {
+        std::memcpy(strip.TopRow + frame.StripColumn - y * strip.StrideBytes,
+                    sectionBits + size_t(frame.Height - 1 - y) * sectionStride, size_t(frame.Width));
+    }
+}
+
+// Frame 1 into its strip columns, decoded where its data lies in the file, unless it was decoded
+// beside the walk; a frame that fills the strip alone decodes in the strip's own memory, with no
+// buffer of its size beside it. With ownSection, frame 1 is shown from its own section instead,
+// and the strip is kept aside for frames 2..N. False when that section cannot be made.
+static bool BuildFirstFrameColumns(Movie& rec, std::span<const uint8_t> file, bool ownSection) {
+    rec.ColorTableStore_.LoadedTable = -1;
+    FrameRecord& frame = rec.Frames_[0];
+    frame.StripColumn = StripColumn(rec, 1);
+    const std::unique_ptr<FirstFrameAhead> ahead = std::move(rec.FirstAhead_);
+    const bool decoded = ahead && ahead->Decoding->Wait();
+    const int32_t sectionStride = int32_t(movie::PaddedRowBytes(8, uint64_t(frame.Width)));
+    if (ownSection) {
+        uint8_t* bits = nullptr;
+        platform::HBITMAP section;
+        if (ahead) {
+            std::swap(section, ahead->Section);
+            bits = ahead->Bits;
+        } else {
+            section = CreateFirstFrameSection(frame, bits);
+            if (!section) return false;
+        }
+        if (!decoded) DecodeFilling(file, SourceOf(rec, 0), bits, frame.Width, frame.Height, sectionStride);
+        rec.StripAside_ = rec.FramesBitmap_;
+        rec.StripAsideBits_ = rec.FramesBits_;
+        platform::SelectObject(rec.FramesDC_, section);
+        rec.FramesBitmap_ = section;
+        rec.FramesBits_ = bits;
+        return true;
+    }
+    const StripColumns strip(rec);
+    const bool fillsStrip = frame.Width == strip.Width && frame.Height == strip.Rows;
+    if (decoded) {
+        CopyIntoStrip(strip, frame, ahead->Bits, fillsStrip);
+    } else if (fillsStrip) {
+        DecodeFilling(file, SourceOf(rec, 0), rec.FramesBits_, frame.Width, frame.Height, int32_t(strip.StrideBytes));
+    } else {
+        DecodeFrameInPlace(file, SourceOf(rec, 0), strip.At(frame.StripColumn, frame),
+                           strip.Band(frame.StripColumn, frame, false));
+    }
+    return true;
+}
+
+// Puts frame 1 from its own section into the strip and the strip back into FramesDC in its place.
+static void TakeStripBack(Movie& rec) {
+    if (!rec.StripAside_) return;
+    const platform::HBITMAP section = rec.FramesBitmap_;
+    const uint8_t* const sectionBits = rec.FramesBits_;
+    rec.FramesBitmap_ = rec.StripAside_;
+    rec.FramesBits_ = rec.StripAsideBits_;
+    rec.StripAside_ = {};
+    rec.StripAsideBits_ = nullptr;
+    CopyIntoStrip(StripColumns(rec), rec.Frames_[0], sectionBits, false);
+    platform::SelectObject(rec.FramesDC_, rec.FramesBitmap_);
+    platform::DeleteObject(section);
+}
+
 // Decodes frames 2..N into their strip columns on this thread, in order.
 static void BuildRemainingFramesHere(Movie& rec) {
     rec.ColorTableStore_.LoadedTable = -1;
@@ -236,6 +319,7 @@ static void BuildRemainingFramesHere(Movie& rec) {
         DecodeFrameInPlace(rec.GifBytes_, SourceOf(rec, size_t(frameNumber - 1)), strip.At(frame.StripColumn, frame),
                            strip.Band(frame.StripColumn, frame, frameNumber == rec.FrameTotal()));
     }
+    TakeStripBack(rec);
 }
 
 // Starts frames 2..N on `workers` threads. Each job writes only its frame's strip columns and
@@ -256,6 +340,8 @@ static std::unique_ptr<FrameDecodeWork> StartFrameWork(const Movie& rec, size_t 
         if (!strip.Zeroed) work->Bands.push_back(strip.Band(column, frame, k == frames));
         column += frame.Width;
     }
+    // Offered first, so that the threads fault the strip in before they decode into it.
+    if (rec.StripAside_) work->Faulting = platform::StartFaultingIn(StripBytes(rec), workers);
     FrameDecodeWork* shared = work.get();
     const std::span<const uint8_t> gifBytes = rec.GifBytes_;
     work->Workers = std::make_unique<platform::ParallelJobs>(workers, frames, [shared, gifBytes](size_t job) {
@@ -269,6 +355,7 @@ static std::unique_ptr<FrameDecodeWork> StartFrameWork(const Movie& rec, size_t 
 static void FinishFrameWork(Movie& rec, FrameDecodeWork& work) {
     const bool complete = work.Workers->Wait();
     rec.ColorTableStore_.LoadedTable = -1;
+    TakeStripBack(rec);
     if (!complete) PrepareFrameGifBuffer(rec);
     for (size_t k = 0; k < work.Sources.size(); ++k) {
         const int32_t frameNumber = int32_t(k) + 2;
@@ -325,6 +412,13 @@ bool Movie::BuildFirstFrame(bool runMode) {
     const int32_t stripHeight = fullStrip ? survey.MaxHeight : first.Height;
     if (stripWidth > std::numeric_limits<int32_t>::max()) return false;
     const size_t frameGifBytes = survey.MaxBlockRoom + kFrameGifOverheadBytes;
+    // A strip this large is faulted in a huge page at a time, and frame 1's rows, one in each of
+    // its rows, would wait for all of them: frame 1 is shown from a section of its own until the
+    // second pass instead (one decoded beside the walk is one already).
+    const uint64_t stripBytes = PaddedRowBytes(8, uint64_t(stripWidth)) * uint64_t(stripHeight);
+    const bool ownSection = fullStrip && stripBytes >= platform::kFaultInParallelBytes;
+    const uint64_t firstSectionBytes =
+        ownSection || FirstAhead_ ? PaddedRowBytes(8, uint64_t(first.Width)) * uint64_t(first.Height) : 0;
 
     // Everything the load will hold is added up before anything is allocated.
     SurfacePlan plan;
@@ -336,6 +430,7 @@ bool Movie::BuildFirstFrame(bool runMode) {
     // A frame alone in its strip decodes in the strip's own memory; frames side by side go
     // through the decoder's buffer one at a time.
     plan.DecodeBufferPixels = fullStrip ? survey.MaxFramePixels : 0;
+    plan.FirstFrameSectionBytes = firstSectionBytes;
     plan.RestoreSaveBytes = needMask ? survey.RestoreBothSave : survey.RestoreCanvasSave;
     const LoadFootprint footprint =
         PlanFootprint(ScreenWidth_, ScreenHeight_, Frames_.size(), ColorTableStore_.ColorTables.size(), file.size(), plan);
@@ -348,6 +443,8 @@ bool Movie::BuildFirstFrame(bool runMode) {
     const uint64_t perWorker = footprint.ThreadDecode;
     const uint64_t budget = std::min(MemoryBudget_, Ledger_->Room());
     const size_t workers = fullStrip ? Builder::WorkerCount(*this, budget, accounted, perWorker) : 1;
+    // The load's own reservation counts frame 1's early section from here on.
+    if (FirstAhead_) FirstAhead_->Held.reset();
     SharedMemory_ = platform::MemoryLedger::Reserve(Ledger_, accounted + (workers - 1) * perWorker);
     if (!SharedMemory_) {
         Outcome_ = LoadResult::OverSharedMemoryBudget;
@@ -360,13 +457,15 @@ bool Movie::BuildFirstFrame(bool runMode) {
 
     if (survey.AnyTransparent || needMask) MaskColorTable_.assign(Builder::kMaskTableEntries, 0);
 
-    {
+    if (ownSection) {
+        if (!Builder::BuildFirstFrameColumns(*this, file, true)) return false;
+    } else {
         // Every frame has a column band in every row of the strip: the threads fault it in
         // while this thread decodes frame 1, so that frame 1 and the frames after it write
         // into memory that is there.
         const std::unique_ptr<platform::ParallelJobs> faulting =
             workers > 1 ? platform::StartFaultingIn(Builder::StripBytes(*this), workers) : nullptr;
-        Builder::BuildFirstFrameColumns(*this, file);
+        Builder::BuildFirstFrameColumns(*this, file, false);
     }
     FinishFileCopy();
     // Frames 2..N go to the threads as soon as frame 1 is in the strip; the second pass
@@ -416,8 +515,35 @@ void Movie::MirrorFirstFrameAhead(int32_t mirrorStyle) {
 
 void Movie::AbandonBuild() {
     FrameWork_.reset();
+    FirstAhead_.reset();
     RemainingFramesOwed_ = false;
     Builder::Release(FrameGifBuffer_);
+}
+
+void Movie::DecodeFirstFrameAhead(std::span<const uint8_t> file, const FrameRecord& frame, const DataBlock& block) {
+    const uint64_t sectionBytes = PaddedRowBytes(8, uint64_t(frame.Width)) * uint64_t(frame.Height);
+    const uint64_t blockEnd = uint64_t(std::max(block.StartPos - 1, 0)) + uint64_t(std::max(block.Length, 0));
+    if (platform::AskedWorkerCount(DecodeWorkers_) < 2 || uint64_t(frame.Width) * uint64_t(frame.Height) < Builder::kAheadMinPixels ||
+        blockEnd + Builder::kAheadMinBytesAfter > file.size()) {
+        return;
+    }
+    const std::optional<FrameImageData> image =
+        FrameImage(file, FrameGifSource{0, block.StartPos, block.Length, frame.ColorTableIndex != 0});
+    if (!image || file.size() + TableBytes(1, 1) + sectionBytes > MemoryBudget_) return;
+    auto ahead = std::make_unique<FirstFrameAhead>();
+    ahead->Held = platform::MemoryLedger::Reserve(Ledger_, sectionBytes);
+    if (!ahead->Held) return;
+    ahead->Section = Builder::CreateFirstFrameSection(frame, ahead->Bits);
+    if (!ahead->Section) return;
+    ahead->Image = *image;
+    const FirstFrameAhead* shared = ahead.get();
+    const int32_t width = frame.Width;
+    const int32_t height = frame.Height;
+    const int32_t stride = int32_t(PaddedRowBytes(8, uint64_t(width)));
+    ahead->Decoding = std::make_unique<platform::ParallelJobs>(2, 1, [shared, width, height, stride](size_t) {
+        gif::DecodeGifImageInPlace(shared->Image.Data, shared->Image.Interlaced, shared->Bits, width, height, stride);
+    }, platform::ParallelJobs::Place::AheadOfOthers);
+    FirstAhead_ = std::move(ahead);
 }
 
 bool Movie::CreateCanvas(bool needMask) {

@@ -42,14 +42,16 @@ int64_t FilePos(uint64_t offset) { return static_cast<int64_t>(offset) + 1; }
 
 class StreamWalk {
 public:
-    StreamWalk(std::span<const uint8_t> bytes, uint64_t memoryBudget)
-        : Reader(bytes), Ahead(bytes), FileBytes(bytes.size()), MemoryBudget(memoryBudget) {}
+    StreamWalk(std::span<const uint8_t> bytes, uint64_t memoryBudget, const FirstImageWalked& firstImage)
+        : Reader(bytes), Ahead(bytes), FileBytes(bytes.size()), MemoryBudget(memoryBudget), FirstImage(firstImage) {}
     // A copy on its own thread is left to run: the walk reads the arriving bytes themselves.
-    StreamWalk(std::span<const uint8_t> arriving, uint64_t memoryBudget, platform::CopyAhead& copy)
+    StreamWalk(std::span<const uint8_t> arriving, uint64_t memoryBudget, platform::CopyAhead& copy,
+               const FirstImageWalked& firstImage)
         : Reader(arriving),
           Ahead(copy.InBackground() ? platform::ReadAhead(arriving) : platform::ReadAhead(arriving, copy)),
           FileBytes(arriving.size()),
-          MemoryBudget(memoryBudget) {}
+          MemoryBudget(memoryBudget),
+          FirstImage(firstImage) {}
 
     ParsedGif Run() && {
         Gif.Outcome = Walk();
@@ -64,6 +66,7 @@ private:
     platform::ReadAhead Ahead;
     uint64_t FileBytes;
     uint64_t MemoryBudget;
+    const FirstImageWalked& FirstImage;
     std::vector<uint8_t> ScratchBytes;  // the last multi-byte read
     int32_t LastTable = 0;              // the colour table read last
     int32_t FrameCounter = 0;
@@ -241,6 +244,7 @@ private:
         Gif.ScreenHeight = std::max(Gif.ScreenHeight, Pending.Top + Pending.Height);
         Pending = FrameRecord{};
         PendingFirstBlock = 0;
+        if (FrameCounter == 1 && FirstImage) FirstImage(Gif.Frames[0], Gif.DataBlocks[0]);
 
         if (FrameCounter == kMaxFrameCount) return Ended(ParseEnd::FrameLimit, FilePos(Reader.Position()));
         return std::nullopt;
@@ -262,8 +266,8 @@ std::string_view to_string(ParseEnd end) {
     return "unknown";
 }
 
-ParsedGif ParseGif(std::span<const uint8_t> bytes, uint64_t memoryBudget) {
-    return StreamWalk(bytes, memoryBudget).Run();
+ParsedGif ParseGif(std::span<const uint8_t> bytes, uint64_t memoryBudget, const FirstImageWalked& firstImage) {
+    return StreamWalk(bytes, memoryBudget, firstImage).Run();
 }
 
 ParsedGif ParseGif(std::span<const uint8_t> arriving, std::vector<uint8_t>& into, uint64_t memoryBudget,
@@ -272,8 +276,9 @@ ParsedGif ParseGif(std::span<const uint8_t> arriving, std::vector<uint8_t>& into
     return ParseGif(arriving, memoryBudget, copy);
 }
 
-ParsedGif ParseGif(std::span<const uint8_t> arriving, uint64_t memoryBudget, platform::CopyAhead& copy) {
-    return StreamWalk(arriving, memoryBudget, copy).Run();
+ParsedGif ParseGif(std::span<const uint8_t> arriving, uint64_t memoryBudget, platform::CopyAhead& copy,
+                   const FirstImageWalked& firstImage) {
+    return StreamWalk(arriving, memoryBudget, copy, firstImage).Run();
 }
 
 }  // namespace quillmere::movie

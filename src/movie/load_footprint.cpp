@@ -37,7 +37,7 @@ uint64_t TableBytes(size_t frameCount, size_t colorTableCount) {
 }
 
 uint64_t LoadFootprint::Total() const {
-    return Sum({File, Tables, Strip, Canvas, Mask, FrameGif, RestoreSave, std::max(Decode, Mirror)});
+    return Sum({File, Tables, Strip, Canvas, Mask, FrameGif, FirstFrame, RestoreSave, std::max(Decode, Mirror)});
 }
 
 LoadFootprint PlanFootprint(int32_t screenWidthPx, int32_t screenHeightPx, size_t frameCount,
@@ -51,6 +51,7 @@ LoadFootprint PlanFootprint(int32_t screenWidthPx, int32_t screenHeightPx, size_
     if (plan.Canvas) footprint.Canvas = Saturated(PaddedRowBytes(24, screenWidth), screenHeight);
     if (plan.Mask) footprint.Mask = Saturated(PaddedRowBytes(1, screenWidth), screenHeight);
     footprint.FrameGif = plan.FrameGifBufferBytes;
+    footprint.FirstFrame = plan.FirstFrameSectionBytes;
     footprint.Decode = Sum({plan.FrameGifBufferBytes, plan.DecodeBufferPixels, kDecodeSlackBytes});
     footprint.ThreadDecode = Sum({plan.DecodeBufferPixels, kDecodeSlackBytes});
     // No frame is wider than the screen, and no surface has more than 24 bits per pixel.

@@ -24,6 +24,7 @@ struct SurfacePlan {
     bool Canvas = false;
     bool Mask = false;
     uint64_t FrameGifBufferBytes = 0;
+    uint64_t FirstFrameSectionBytes = 0;  // frame 1's own section, held until the second pass
     uint64_t DecodeBufferPixels = 0;  // the decoder's buffer: 0 when a frame fills the strip
     uint64_t RestoreSaveBytes = 0;    // largest disposal-3 save of a frame, mask part included
 };
@@ -35,6 +36,7 @@ struct LoadFootprint {
     uint64_t Canvas = 0;
     uint64_t Mask = 0;
     uint64_t FrameGif = 0;     // the one-image GIF buffer (held between passes)
+    uint64_t FirstFrame = 0;   // frame 1 in a section of its own (held between passes)
     uint64_t Decode = 0;       // the picture's copy of a frame GIF and the decoder's pixel buffer
     uint64_t ThreadDecode = 0; // a decoding thread's pixel buffer: it reads the frame's data in place
     uint64_t Mirror = 0;       // the two rows an in-place flip holds aside

@@ -84,11 +84,15 @@ int32_t Movie::Parse(uint64_t memoryBudget, int32_t decodeWorkers, std::span<con
     MemoryBudget_ = memoryBudget;
     DecodeWorkers_ = decodeWorkers;
     ParsedGif parsed;
+    const std::span<const uint8_t> walked = arriving.empty() ? std::span<const uint8_t>(GifBytes_) : arriving;
+    const FirstImageWalked firstImage = [this, walked](const FrameRecord& frame, const DataBlock& block) {
+        DecodeFirstFrameAhead(walked, frame, block);
+    };
     if (arriving.empty()) {
-        parsed = ParseGif(GifBytes_, memoryBudget);
+        parsed = ParseGif(GifBytes_, memoryBudget, firstImage);
     } else {
         FileCopy_ = std::make_unique<platform::CopyAhead>(GifBytes_, arriving, platform::AskedWorkerCount(decodeWorkers));
-        parsed = ParseGif(arriving, memoryBudget, *FileCopy_);
+        parsed = ParseGif(arriving, memoryBudget, *FileCopy_, firstImage);
         // A copy made by the walk is done; one on its own thread goes on while frame 1 is built.
         if (!FileCopy_->InBackground()) FileCopy_.reset();
     }
@@ -119,6 +123,7 @@ void Movie::SetSharedMemoryLedger(std::shared_ptr<platform::MemoryLedger> ledger
 
 void Movie::Reset() {
     StopFrameWork();
+    FirstAhead_.reset();
     ++Generation_;
     SetPhase(LoadPhase::Empty);
     Frames_.clear();
@@ -130,6 +135,11 @@ void Movie::Reset() {
     MirrorStyle_ = 0;
 
     ReleaseSurface(FramesDC_, FramesBitmap_, FramesOldBitmap_, FramesBits_);
+    if (StripAside_) {
+        platform::DeleteObject(StripAside_);
+        StripAside_ = {};
+        StripAsideBits_ = nullptr;
+    }
     if (FramesDC_) {
         platform::DeleteDC(FramesDC_);
         FramesDC_ = {};

@@ -25,6 +25,7 @@ class CopyAhead;
 namespace quillmere::movie {
 
 struct FrameDecodeWork;
+struct FirstFrameAhead;
 
 // How far a load has come. Changed only by SetPhase.
 enum class LoadPhase {
@@ -233,6 +234,9 @@ private:
     FrameRecord& MutableFrame(int32_t frameNumber) { return Frames_[size_t(frameNumber - 1)]; }
     void SetPhase(LoadPhase phase) { Phase_ = phase; }
     std::span<const uint8_t> FileBytes() const;
+    // Called by the walk: frame 1 of a large file decodes on a pool thread beside the rest of the
+    // walk, when threads are allowed and the budget and ledger have room for its pixels.
+    void DecodeFirstFrameAhead(std::span<const uint8_t> file, const FrameRecord& frame, const DataBlock& block);
     bool CreateCanvas(bool needMask);
     void ComposeFrame(int32_t frameIndex, bool afterDisplay, SaveAreas& saves);
     // Black canvas and all-transparent mask: the canvas frame 1 is drawn on.
@@ -272,6 +276,11 @@ private:
     platform::HBITMAP FramesBitmap_;
     uint8_t* FramesBits_ = nullptr;
     bool StripZeroed_ = true;  // else each frame's band is cleared just before it is decoded
+    // A large strip, while frame 1 is shown from a section of its own in FramesDC so that it need
+    // not wait for the strip's memory: frames 2..N are decoded into it, and at the second pass it
+    // takes frame 1 and its place in FramesDC.
+    platform::HBITMAP StripAside_;
+    uint8_t* StripAsideBits_ = nullptr;
     platform::HGDIOBJ FramesOldBitmap_;
 
     platform::HDC CanvasDC_;
@@ -310,6 +319,9 @@ private:
     // The copy of a load's arriving bytes into GifBytes while it runs on its own thread, from
     // the parse until frame 1 is built; never beyond the load, whose caller holds the bytes.
     std::unique_ptr<platform::CopyAhead> FileCopy_;
+    // Frame 1 decoding beside the walk, from the parse until frame 1 is built; it reads the bytes
+    // the walk reads.
+    std::unique_ptr<FirstFrameAhead> FirstAhead_;
     // Frames 2..N decoding on worker threads between the builder's passes. Declared last, so
     // that its threads are stopped before anything they read goes.
     std::unique_ptr<FrameDecodeWork> FrameWork_;

@@ -22,6 +22,7 @@
 #include "platform/workers/copy_ahead.h"
 #include "support/control_stage.h"
 #include "support/giflib_oracle.h"
+#include "support/long_run_image.h"
 
 namespace quillmere::testing {
 namespace {
@@ -342,10 +343,10 @@ TEST(FrameBuilderStrip, WidthsTenTwentyThirtyGiveColumnsZeroTenThirty) {
     EXPECT_EQ(SizeOf(rec.FramesDC()), (SurfaceSize{60, 2, 8}));
 }
 
-// A strip too large to be handed out zeroed, over memory that held something else, holds zeros
+// A strip of a size that is not handed out zeroed, over memory that held something else, holds zeros
 // wherever no frame delivers a pixel: below a shorter frame, in an undecodable frame's columns and
 // in the padding at the row ends, with the frames decoded on the host's thread or on threads.
-TEST(FrameBuilderStrip, LargerStripOverUsedMemoryIsZeroWhereNoFrameDraws) {
+TEST(FrameBuilderStrip, MidSizedStripOverUsedMemoryIsZeroWhereNoFrameDraws) {
     std::vector<uint8_t> gif = FixtureGif(600, 300,
                                           {{0, 0, 600, 300, std::vector<uint8_t>(600 * 300, 1)},
                                            {0, 0, 301, 100, std::vector<uint8_t>(301 * 100, 2), Gce(1)}});
@@ -379,6 +380,64 @@ TEST(FrameBuilderStrip, LargerStripOverUsedMemoryIsZeroWhereNoFrameDraws) {
         for (int32_t row = 0; row < dib.Height; ++row) {
             const uint8_t* padding = dib.Bits + size_t(row) * kStrideBytes + 1001;
             ASSERT_EQ(padding[0] | padding[1] | padding[2], 0) << "row " << row;
+        }
+    }
+}
+
+// A strip large enough that frame 1 would wait for its memory: frame 1 is shown from a section of
+// its own until the second pass puts it in the strip beside the others, and a frame 1 large
+// enough, with megabytes after it, is decoded while the walk goes on. Whether the threads decode
+// and whether frame 1 is mirrored ahead, frame 1 and the others land in the strip as they should.
+TEST(FrameBuilderStrip, LargeStripShowsFrameOneFromItsOwnSectionUntilTheOthersAreBuilt) {
+    constexpr int32_t kSide = 512;  // frame 1, a quarter of a million pixels
+    std::vector<uint8_t> first(size_t(kSide) * kSide);
+    for (size_t i = 0; i < first.size(); ++i) first[i] = uint8_t(1 + (i / kSide * 3 + i % kSide) % 7);
+    std::vector<uint8_t> third(100 * 100);
+    for (size_t i = 0; i < third.size(); ++i) third[i] = uint8_t(1 + (i * 5) % 6);
+    GifBuilder b(65535, kSide);
+    b.GlobalTable(kPalette).Control(Gce(2)).Image({0, 0, kSide, kSide, first});
+    b.Comment(std::string(size_t{5} << 20, 'c'));
+    b.Control(Gce(2));
+    AppendLongRunImage(b, 0, 0, 65535, 1);  // widens the strip past 32 MiB for a few pixels
+    b.Control(Gce(2)).Image({0, 0, 100, 100, third});
+    const std::vector<uint8_t> gif = b.Trailer().Bytes();
+    constexpr size_t kStripWidth = kSide + 65535 + 100;
+
+    for (const int32_t workers : {1, 3}) {
+        for (const int32_t mirror : {0, 2}) {
+            SCOPED_TRACE("threads " + std::to_string(workers) + ", mirror " + std::to_string(mirror));
+            Stage stage(64, 64);
+            stage.Gif.SetDecodeWorkers(workers);
+            stage.Gif.SetMirrored(mirror);
+            ASSERT_TRUE(stage.Load(gif, 1));
+            const auto at = [&](int32_t x, int32_t y) {
+                // Display row y of frame 1 mirrored top to bottom lies in row kSide - 1 - y.
+                return first[size_t(mirror == 2 ? kSide - 1 - y : y) * kSide + size_t(x)];
+            };
+            EXPECT_EQ(SizeOf(stage.Rec().FramesDC()), (SurfaceSize{kSide, kSide, 8}));
+            platform::SelectedDib dib;
+            ASSERT_TRUE(platform::GetSelectedDib(stage.Rec().FramesDC(), &dib));
+            for (const int32_t y : {0, 1, 200, kSide - 1}) {
+                for (const int32_t x : {0, 3, 300, kSide - 1}) {
+                    ASSERT_EQ(dib.Bits[size_t(kSide - 1 - y) * size_t(dib.StrideBytes) + size_t(x)], at(x, y))
+                        << x << "," << y;
+                }
+            }
+
+            stage.Loop.Advance(20);
+            ASSERT_EQ(stage.Rec().Phase(), movie::LoadPhase::AllBuilt);
+            ASSERT_EQ(SizeOf(stage.Rec().FramesDC()), (SurfaceSize{int32_t(kStripWidth), kSide, 8}));
+            ASSERT_TRUE(platform::GetSelectedDib(stage.Rec().FramesDC(), &dib));
+            const auto strip = [&](size_t x, int32_t y) {
+                return dib.Bits[size_t(kSide - 1 - y) * size_t(dib.StrideBytes) + x];
+            };
+            for (const int32_t y : {0, 1, 200, kSide - 1}) {
+                for (const int32_t x : {0, 3, 300, kSide - 1}) ASSERT_EQ(strip(size_t(x), y), at(x, y)) << x << "," << y;
+                // Each frame flips within its own rows; frame 2 has one.
+                const uint8_t thirdPixel = y < 100 ? third[size_t(mirror == 2 ? 99 - y : y) * 100 + 7] : 0;
+                ASSERT_EQ(strip(kSide + 65535 + 7, y), thirdPixel) << "frame 3, row " << y;
+                ASSERT_EQ(strip(kSide + 40000, y), y == 0 ? 1 : 0) << "frame 2, row " << y;
+            }
         }
     }
 }

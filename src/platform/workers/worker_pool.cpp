@@ -73,7 +73,7 @@ public:
     // Offers the batch to `threads` pool threads, starting threads while the pool has fewer. A
     // pool that cannot start a thread offers what it has; with none, the waiting thread alone
     // runs the batch.
-    void Offer(const std::shared_ptr<ParallelJobs::Batch>& batch, size_t threads) {
+    void Offer(const std::shared_ptr<ParallelJobs::Batch>& batch, size_t threads, ParallelJobs::Place place) {
         {
             const std::lock_guard<std::mutex> hold(Lock_);
             try {
@@ -81,7 +81,13 @@ public:
             } catch (...) {
                 // Fewer threads than asked for: the batch still completes.
             }
-            for (size_t k = 0; k < std::min(threads, Threads_.size()); ++k) Offers_.push_back(batch);
+            for (size_t k = 0; k < std::min(threads, Threads_.size()); ++k) {
+                if (place == ParallelJobs::Place::AheadOfOthers) {
+                    Offers_.push_front(batch);
+                } else {
+                    Offers_.push_back(batch);
+                }
+            }
         }
         if (threads == 1) {
             Ready_.notify_one();
@@ -129,12 +135,12 @@ size_t AskedWorkerCount(int32_t decodeWorkers) {
     return size_t(decodeWorkers > 0 ? decodeWorkers : MachineWorkerCount());
 }
 
-ParallelJobs::ParallelJobs(size_t workers, size_t jobCount, Job job)
+ParallelJobs::ParallelJobs(size_t workers, size_t jobCount, Job job, Place place)
     : Batch_(std::make_shared<Batch>()) {
     Batch_->Work = std::move(job);
     Batch_->JobCount = jobCount;
     // The thread that waits is the last of them.
-    if (workers > 1 && jobCount > 0) WorkerPool::Shared().Offer(Batch_, workers - 1);
+    if (workers > 1 && jobCount > 0) WorkerPool::Shared().Offer(Batch_, workers - 1, place);
 }
 
 ParallelJobs::~ParallelJobs() {

@@ -26,7 +26,10 @@ size_t AskedWorkerCount(int32_t decodeWorkers);
 class ParallelJobs {
 public:
     using Job = std::function<void(size_t job)>;
-    ParallelJobs(size_t workers, size_t jobCount, Job job);
+    // Where the batch waits for pool threads that are busy: after the batches offered before it,
+    // or, for work that someone waits on sooner, ahead of them.
+    enum class Place { AfterOthers, AheadOfOthers };
+    ParallelJobs(size_t workers, size_t jobCount, Job job, Place place = Place::AfterOthers);
     ~ParallelJobs();
     ParallelJobs(const ParallelJobs&) = delete;
     ParallelJobs& operator=(const ParallelJobs&) = delete;

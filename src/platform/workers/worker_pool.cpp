@@ -2,6 +2,8 @@
 // Worker threads: one pool for the process, batches of jobs over a shared job counter.
 #include "platform/workers/worker_pool.h"
 
+#include <sched.h>
+
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
@@ -123,8 +125,14 @@ private:
 }  // namespace
 
 int32_t MachineWorkerCount() {
-    // Asked once: the system answers by reading a file.
+    // Asked once: the system answers by reading a file. The cores the process may run on count,
+    // not all the machine's: confined to two of them, it would start threads for every core.
     static const int32_t count = [] {
+        cpu_set_t allowed;
+        CPU_ZERO(&allowed);
+        if (sched_getaffinity(0, sizeof(allowed), &allowed) == 0 && CPU_COUNT(&allowed) > 0) {
+            return static_cast<int32_t>(CPU_COUNT(&allowed));
+        }
         const unsigned cores = std::thread::hardware_concurrency();
         return cores == 0 ? 1 : static_cast<int32_t>(cores);
     }();

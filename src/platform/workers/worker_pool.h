@@ -10,7 +10,7 @@
 
 namespace quillmere::platform {
 
-// The number of threads a load uses when the host sets none: one per core.
+// The number of threads a load uses when the host sets none: one per core the process may run on.
 int32_t MachineWorkerCount();
 
 // The threads a load asks for when the host has set decodeWorkers (0: none set).

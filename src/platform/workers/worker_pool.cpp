@@ -91,11 +91,9 @@ public:
                 }
             }
         }
-        if (threads == 1) {
-            Ready_.notify_one();
-        } else {
-            Ready_.notify_all();
-        }
+        // One thread is woken here and each woken thread wakes the next while offers are left:
+        // waking every thread at once costs the caller one wake-up per thread.
+        Ready_.notify_one();
     }
 
 private:
@@ -108,7 +106,9 @@ private:
             if (Stopping_) return;
             const std::shared_ptr<ParallelJobs::Batch> batch = std::move(Offers_.front());
             Offers_.pop_front();
+            const bool more = !Offers_.empty();
             hold.unlock();
+            if (more) Ready_.notify_one();
             // What a thread keeps between decodes would stay held while it waits.
             if (batch->Run()) gif::ReleaseDecodeBuffer();
             hold.lock();

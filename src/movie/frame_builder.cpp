@@ -4,10 +4,12 @@
 #include <algorithm>
 #include <cstring>
 #include <exception>
+#include <functional>
 #include <limits>
 
 #include "movie/movie.h"
 
+#include "gif/lzw_split_decoder.h"
 #include "movie/disposal.h"
 #include "movie/frame_decode_work.h"
 #include "movie/frame_gif.h"
@@ -215,13 +217,22 @@ static void Clear(const gif::IndexTarget& band) {
 
 // Decodes a frame's image data where it lies in the file into its strip columns, after clearing
 // its band: the indices the picture loader would render from the frame's one-image GIF, without
-// assembling and reading it. A frame whose stored bytes lack the descriptor or its local table
-// keeps what its columns held.
+// assembling and reading it. Given threads, a large image is split at its clear codes and decoded
+// on that many (its work buffer is the decoding temporary the load accounts). A frame whose stored
+// bytes lack the descriptor or its local table keeps what its columns held.
 static void DecodeFrameInPlace(std::span<const uint8_t> file, const movie::FrameGifSource& source,
-                               const gif::IndexTarget& target, const gif::IndexTarget& band) {
+                               const gif::IndexTarget& target, const gif::IndexTarget& band, size_t threads = 1) {
     Clear(band);
     const std::optional<movie::FrameImageData> image = movie::FrameImage(file, source);
-    if (image) gif::DecodeGifImageData(image->Data, image->Interlaced, target);
+    if (!image) return;
+    if (threads < 2) {
+        gif::DecodeGifImageData(image->Data, image->Interlaced, target);
+        return;
+    }
+    const gif::JobRunner run = [](size_t workers, size_t jobCount, const std::function<void(size_t)>& job) {
+        return platform::ParallelJobs(workers, jobCount, job).Wait();
+    };
+    gif::DecodeGifImageDataSplit(image->Data, image->Interlaced, target, threads, run);
 }
 
 // Frame 1 decoded beside the walk pays when its decode is long and so is the walk after it, which
@@ -253,11 +264,12 @@ static void CopyIntoStrip(const StripColumns& strip, const FrameRecord& frame, c
     }
 }
 
-// Frame 1 into its strip columns, decoded where its data lies in the file, unless it was decoded
-// beside the walk; a frame that fills the strip alone decodes in the strip's own memory, with no
-// buffer of its size beside it. With ownSection, frame 1 is shown from its own section instead,
-// and the strip is kept aside for frames 2..N. False when that section cannot be made.
-static bool BuildFirstFrameColumns(Movie& rec, std::span<const uint8_t> file, bool ownSection) {
+// Frame 1 into its strip columns, decoded where its data lies in the file on `threads` threads,
+// unless it was decoded beside the walk; a frame that fills the strip alone decodes in the strip's
+// own memory, with no buffer of its size beside it. With ownSection, frame 1 is shown from its
+// own section instead, and the strip is kept aside for frames 2..N. False when that section
+// cannot be made.
+static bool BuildFirstFrameColumns(Movie& rec, std::span<const uint8_t> file, bool ownSection, size_t threads) {
     rec.ColorTableStore_.LoadedTable = -1;
     FrameRecord& frame = rec.Frames_[0];
     frame.StripColumn = StripColumn(rec, 1);
@@ -274,7 +286,12 @@ static bool BuildFirstFrameColumns(Movie& rec, std::span<const uint8_t> file, bo
             section = CreateFirstFrameSection(frame, bits);
             if (!section) return false;
         }
-        if (!decoded) DecodeFilling(file, SourceOf(rec, 0), bits, frame.Width, frame.Height, sectionStride);
+        if (!decoded) {
+            const gif::IndexTarget rows{bits + ptrdiff_t(frame.Height - 1) * sectionStride, -ptrdiff_t(sectionStride),
+                                        frame.Width, frame.Height};
+            const gif::IndexTarget all{bits, sectionStride, sectionStride, frame.Height};
+            DecodeFrameInPlace(file, SourceOf(rec, 0), rows, all, threads);
+        }
         rec.StripAside_ = rec.FramesBitmap_;
         rec.StripAsideBits_ = rec.FramesBits_;
         platform::SelectObject(rec.FramesDC_, section);
@@ -290,7 +307,7 @@ static bool BuildFirstFrameColumns(Movie& rec, std::span<const uint8_t> file, bo
         DecodeFilling(file, SourceOf(rec, 0), rec.FramesBits_, frame.Width, frame.Height, int32_t(strip.StrideBytes));
     } else {
         DecodeFrameInPlace(file, SourceOf(rec, 0), strip.At(frame.StripColumn, frame),
-                           strip.Band(frame.StripColumn, frame, false));
+                           strip.Band(frame.StripColumn, frame, false), threads);
     }
     return true;
 }
@@ -457,16 +474,7 @@ bool Movie::BuildFirstFrame(bool runMode) {
 
     if (survey.AnyTransparent || needMask) MaskColorTable_.assign(Builder::kMaskTableEntries, 0);
 
-    if (ownSection) {
-        if (!Builder::BuildFirstFrameColumns(*this, file, true)) return false;
-    } else {
-        // Every frame has a column band in every row of the strip: the threads fault it in
-        // while this thread decodes frame 1, so that frame 1 and the frames after it write
-        // into memory that is there.
-        const std::unique_ptr<platform::ParallelJobs> faulting =
-            workers > 1 ? platform::StartFaultingIn(Builder::StripBytes(*this), workers) : nullptr;
-        Builder::BuildFirstFrameColumns(*this, file, false);
-    }
+    if (!Builder::BuildFirstFrameColumns(*this, file, ownSection, workers)) return false;
     FinishFileCopy();
     // Frames 2..N go to the threads as soon as frame 1 is in the strip; the second pass
     // waits only for what is left of them.

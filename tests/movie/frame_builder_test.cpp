@@ -394,49 +394,56 @@ TEST(FrameBuilderStrip, LargeStripShowsFrameOneFromItsOwnSectionUntilTheOthersAr
     for (size_t i = 0; i < first.size(); ++i) first[i] = uint8_t(1 + (i / kSide * 3 + i % kSide) % 7);
     std::vector<uint8_t> third(100 * 100);
     for (size_t i = 0; i < third.size(); ++i) third[i] = uint8_t(1 + (i * 5) % 6);
-    GifBuilder b(65535, kSide);
-    b.GlobalTable(kPalette).Control(Gce(2)).Image({0, 0, kSide, kSide, first});
-    b.Comment(std::string(size_t{5} << 20, 'c'));
-    b.Control(Gce(2));
-    AppendLongRunImage(b, 0, 0, 65535, 1);  // widens the strip past 32 MiB for a few pixels
-    b.Control(Gce(2)).Image({0, 0, 100, 100, third});
-    const std::vector<uint8_t> gif = b.Trailer().Bytes();
+    const auto fileWith = [&](size_t commentBytes) {
+        GifBuilder b(65535, kSide);
+        b.GlobalTable(kPalette).Control(Gce(2)).Image({0, 0, kSide, kSide, first});
+        if (commentBytes != 0) b.Comment(std::string(commentBytes, 'c'));
+        b.Control(Gce(2));
+        AppendLongRunImage(b, 0, 0, 65535, 1);  // widens the strip past 32 MiB for a few pixels
+        b.Control(Gce(2)).Image({0, 0, 100, 100, third});
+        return b.Trailer().Bytes();
+    };
     constexpr size_t kStripWidth = kSide + 65535 + 100;
 
-    for (const int32_t workers : {1, 3}) {
-        for (const int32_t mirror : {0, 2}) {
-            SCOPED_TRACE("threads " + std::to_string(workers) + ", mirror " + std::to_string(mirror));
-            Stage stage(64, 64);
-            stage.Gif.SetDecodeWorkers(workers);
-            stage.Gif.SetMirrored(mirror);
-            ASSERT_TRUE(stage.Load(gif, 1));
-            const auto at = [&](int32_t x, int32_t y) {
-                // Display row y of frame 1 mirrored top to bottom lies in row kSide - 1 - y.
-                return first[size_t(mirror == 2 ? kSide - 1 - y : y) * kSide + size_t(x)];
-            };
-            EXPECT_EQ(SizeOf(stage.Rec().FramesDC()), (SurfaceSize{kSide, kSide, 8}));
-            platform::SelectedDib dib;
-            ASSERT_TRUE(platform::GetSelectedDib(stage.Rec().FramesDC(), &dib));
-            for (const int32_t y : {0, 1, 200, kSide - 1}) {
-                for (const int32_t x : {0, 3, 300, kSide - 1}) {
-                    ASSERT_EQ(dib.Bits[size_t(kSide - 1 - y) * size_t(dib.StrideBytes) + size_t(x)], at(x, y))
-                        << x << "," << y;
+    // With megabytes after it, frame 1 is decoded beside the walk; without, after it (split on
+    // the threads).
+    for (const auto& [label, gif] : {std::pair{"decoded beside the walk", fileWith(size_t{5} << 20)},
+                                     std::pair{"decoded after the walk", fileWith(0)}}) {
+        for (const int32_t workers : {1, 3}) {
+            for (const int32_t mirror : {0, 2}) {
+                SCOPED_TRACE(std::string(label) + ", threads " + std::to_string(workers) + ", mirror " + std::to_string(mirror));
+                Stage stage(64, 64);
+                stage.Gif.SetDecodeWorkers(workers);
+                stage.Gif.SetMirrored(mirror);
+                ASSERT_TRUE(stage.Load(gif, 1));
+                const auto at = [&](int32_t x, int32_t y) {
+                    // Display row y of frame 1 mirrored top to bottom lies in row kSide - 1 - y.
+                    return first[size_t(mirror == 2 ? kSide - 1 - y : y) * kSide + size_t(x)];
+                };
+                EXPECT_EQ(SizeOf(stage.Rec().FramesDC()), (SurfaceSize{kSide, kSide, 8}));
+                platform::SelectedDib dib;
+                ASSERT_TRUE(platform::GetSelectedDib(stage.Rec().FramesDC(), &dib));
+                for (const int32_t y : {0, 1, 200, kSide - 1}) {
+                    for (const int32_t x : {0, 3, 300, kSide - 1}) {
+                        ASSERT_EQ(dib.Bits[size_t(kSide - 1 - y) * size_t(dib.StrideBytes) + size_t(x)], at(x, y))
+                            << x << "," << y;
+                    }
                 }
-            }
 
-            stage.Loop.Advance(20);
-            ASSERT_EQ(stage.Rec().Phase(), movie::LoadPhase::AllBuilt);
-            ASSERT_EQ(SizeOf(stage.Rec().FramesDC()), (SurfaceSize{int32_t(kStripWidth), kSide, 8}));
-            ASSERT_TRUE(platform::GetSelectedDib(stage.Rec().FramesDC(), &dib));
-            const auto strip = [&](size_t x, int32_t y) {
-                return dib.Bits[size_t(kSide - 1 - y) * size_t(dib.StrideBytes) + x];
-            };
-            for (const int32_t y : {0, 1, 200, kSide - 1}) {
-                for (const int32_t x : {0, 3, 300, kSide - 1}) ASSERT_EQ(strip(size_t(x), y), at(x, y)) << x << "," << y;
-                // Each frame flips within its own rows; frame 2 has one.
-                const uint8_t thirdPixel = y < 100 ? third[size_t(mirror == 2 ? 99 - y : y) * 100 + 7] : 0;
-                ASSERT_EQ(strip(kSide + 65535 + 7, y), thirdPixel) << "frame 3, row " << y;
-                ASSERT_EQ(strip(kSide + 40000, y), y == 0 ? 1 : 0) << "frame 2, row " << y;
+                stage.Loop.Advance(20);
+                ASSERT_EQ(stage.Rec().Phase(), movie::LoadPhase::AllBuilt);
+                ASSERT_EQ(SizeOf(stage.Rec().FramesDC()), (SurfaceSize{int32_t(kStripWidth), kSide, 8}));
+                ASSERT_TRUE(platform::GetSelectedDib(stage.Rec().FramesDC(), &dib));
+                const auto strip = [&](size_t x, int32_t y) {
+                    return dib.Bits[size_t(kSide - 1 - y) * size_t(dib.StrideBytes) + x];
+                };
+                for (const int32_t y : {0, 1, 200, kSide - 1}) {
+                    for (const int32_t x : {0, 3, 300, kSide - 1}) ASSERT_EQ(strip(size_t(x), y), at(x, y)) << x << "," << y;
+                    // Each frame flips within its own rows; frame 2 has one.
+                    const uint8_t thirdPixel = y < 100 ? third[size_t(mirror == 2 ? 99 - y : y) * 100 + 7] : 0;
+                    ASSERT_EQ(strip(kSide + 65535 + 7, y), thirdPixel) << "frame 3, row " << y;
+                    ASSERT_EQ(strip(kSide + 40000, y), y == 0 ? 1 : 0) << "frame 2, row " << y;
+                }
             }
         }
     }
@@ -518,6 +525,12 @@ TEST(FrameBuilderThreads, GiveTheHostThreadsStripTimersAndEvents) {
         large.Control(Gce(uint8_t(1 + k % 3))).Image({0, 0, many[k].Width, 5, many[k].Indices}).Comment("x");
     }
     const std::vector<uint8_t> copiedOnThreads = large.Trailer().Bytes();
+    // A frame 1 large enough to be split at its clear codes, which the encoder writes each time
+    // its table fills.
+    std::vector<uint8_t> noise(size_t{512} * 512);
+    for (size_t i = 0; i < noise.size(); ++i) noise[i] = uint8_t((i * 7 + i / 512 * 3 + i / 1000) % 8);
+    const std::vector<uint8_t> splitFirst =
+        FixtureGif(512, 512, {{0, 0, 512, 512, noise}, {0, 0, 2, 1, Pixels({"34"}), Gce(1)}, {0, 0, 3, 1, Pixels({"567"}), Gce(1)}});
     const struct {
         const char* name;
         std::vector<uint8_t> gif;
@@ -525,6 +538,7 @@ TEST(FrameBuilderThreads, GiveTheHostThreadsStripTimersAndEvents) {
         {"24 frames: sizes, disposals, interlace, local tables, transparency", FixtureGif(30, 5, many)},
         {"a file cut inside its last frame", cut},
         {"a file copied on threads", copiedOnThreads},
+        {"a large frame 1 split on the threads", splitFirst},
     };
     for (const auto& c : cases) {
         for (const int32_t delayAnimation : {0, 1, 2}) {

@@ -357,8 +357,9 @@ static std::unique_ptr<FrameDecodeWork> StartFrameWork(const Movie& rec, size_t 
         if (!strip.Zeroed) work->Bands.push_back(strip.Band(column, frame, k == frames));
         column += frame.Width;
     }
-    // Offered first, so that the threads fault the strip in before they decode into it.
-    if (rec.StripAside_) work->Faulting = platform::StartFaultingIn(StripBytes(rec), workers);
+    // Offered first, to half the threads: the others decode meanwhile, each frame into the
+    // decoder's buffer before its rows go into the strip, by when their memory is there.
+    if (rec.StripAside_) work->Faulting = platform::StartFaultingIn(StripBytes(rec), std::min<size_t>(workers, 4));
     FrameDecodeWork* shared = work.get();
     const std::span<const uint8_t> gifBytes = rec.GifBytes_;
     work->Workers = std::make_unique<platform::ParallelJobs>(workers, frames, [shared, gifBytes](size_t job) {
@@ -430,10 +431,13 @@ bool Movie::BuildFirstFrame(bool runMode) {
     if (stripWidth > std::numeric_limits<int32_t>::max()) return false;
     const size_t frameGifBytes = survey.MaxBlockRoom + kFrameGifOverheadBytes;
     // A strip this large is faulted in a huge page at a time, and frame 1's rows, one in each of
-    // its rows, would wait for all of them: frame 1 is shown from a section of its own until the
-    // second pass instead (one decoded beside the walk is one already).
+    // its rows, would wait for all of them: given threads to fault it in while frames 2..N are
+    // decoded, frame 1 is shown from a section of its own until the second pass instead (one
+    // decoded beside the walk is one already). On the host's thread alone, the strip's memory
+    // comes in with frame 1, so that the second pass does not wait for it.
     const uint64_t stripBytes = PaddedRowBytes(8, uint64_t(stripWidth)) * uint64_t(stripHeight);
-    const bool ownSection = fullStrip && stripBytes >= platform::kFaultInParallelBytes;
+    const bool ownSection = fullStrip && stripBytes >= platform::kFaultInParallelBytes &&
+                            platform::AskedWorkerCount(DecodeWorkers_) >= 2;
     const uint64_t firstSectionBytes =
         ownSection || FirstAhead_ ? PaddedRowBytes(8, uint64_t(first.Width)) * uint64_t(first.Height) : 0;
 

@@ -83,23 +83,15 @@ TEST(MemoryBudget, AFullHdAnimationOfAHundredFramesLoadsUnderTheDefault) {
     h.Gif.SetDecodeWorkers(1);  // no threads, which could have frame 2 built already
     ASSERT_TRUE(h.Gif.LoadAnimatedGIF_Array(bytes));
     EXPECT_EQ(h.Gif.FrameCount(), 100);
-    const uint64_t strip = uint64_t{1920} * 100 * 1080;
-    EXPECT_GE(h.Gif.MemoryAccounted(), strip);
-    EXPECT_LE(h.Gif.MemoryAccounted(), 210 * control::kMebibyte);
-    // Frame 1 decoded whole, shown from a section of its own until frames 2..N are built: its
-    // first and last pixels hold the run's index.
+    // Frame 1 decoded whole: its first and last pixels hold the run's index.
     const movie::Movie& r = h.Gif.Movie();
-    platform::BITMAPINFO info{};
-    ASSERT_NE(platform::GetDIBits(r.FramesDC(), r.FramesBitmap(), 0, 0, nullptr, &info, platform::DIB_RGB_COLORS), 0);
-    EXPECT_EQ(info.bmiHeader.biWidth, 1920);
-    EXPECT_EQ(r.FramesBits()[size_t(1079) * 1920], 1) << "top-left";
-    EXPECT_EQ(r.FramesBits()[1919], 1) << "bottom-right";
-    // The deferred pass puts it in the strip beside the others.
-    h.Loop.Advance(20);
     const size_t stride = size_t(1920) * 100;
     EXPECT_EQ(r.FramesBits()[size_t(1079) * stride], 1) << "top-left";
     EXPECT_EQ(r.FramesBits()[1919], 1) << "bottom-right";
-    EXPECT_EQ(r.FramesBits()[1920], 1) << "frame 2";
+    EXPECT_EQ(r.FramesBits()[1920], 0) << "frame 2 is not built yet";
+    const uint64_t strip = uint64_t{1920} * 100 * 1080;
+    EXPECT_GE(h.Gif.MemoryAccounted(), strip);
+    EXPECT_LE(h.Gif.MemoryAccounted(), 210 * control::kMebibyte);
 
     h.Gif.SetMemoryBudget(150 * control::kMebibyte);
     EXPECT_FALSE(h.Gif.LoadAnimatedGIF_Array(bytes));

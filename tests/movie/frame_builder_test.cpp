@@ -384,10 +384,11 @@ TEST(FrameBuilderStrip, MidSizedStripOverUsedMemoryIsZeroWhereNoFrameDraws) {
     }
 }
 
-// A strip large enough that frame 1 would wait for its memory: frame 1 is shown from a section of
-// its own until the second pass puts it in the strip beside the others, and a frame 1 large
-// enough, with megabytes after it, is decoded while the walk goes on. Whether the threads decode
-// and whether frame 1 is mirrored ahead, frame 1 and the others land in the strip as they should.
+// A strip large enough that frame 1 would wait for its memory: given threads, frame 1 is shown
+// from a section of its own until the second pass puts it in the strip beside the others, and a
+// frame 1 large enough, with megabytes after it, is decoded while the walk goes on. Whether the
+// threads decode and whether frame 1 is mirrored ahead, frame 1 and the others land in the strip
+// as they should.
 TEST(FrameBuilderStrip, LargeStripShowsFrameOneFromItsOwnSectionUntilTheOthersAreBuilt) {
     constexpr int32_t kSide = 512;  // frame 1, a quarter of a million pixels
     std::vector<uint8_t> first(size_t(kSide) * kSide);
@@ -420,7 +421,9 @@ TEST(FrameBuilderStrip, LargeStripShowsFrameOneFromItsOwnSectionUntilTheOthersAr
                     // Display row y of frame 1 mirrored top to bottom lies in row kSide - 1 - y.
                     return first[size_t(mirror == 2 ? kSide - 1 - y : y) * kSide + size_t(x)];
                 };
-                EXPECT_EQ(SizeOf(stage.Rec().FramesDC()), (SurfaceSize{kSide, kSide, 8}));
+                // On the host's thread alone, frame 1 goes into the strip at once.
+                EXPECT_EQ(SizeOf(stage.Rec().FramesDC()),
+                          (SurfaceSize{workers > 1 ? kSide : int32_t(kStripWidth), kSide, 8}));
                 platform::SelectedDib dib;
                 ASSERT_TRUE(platform::GetSelectedDib(stage.Rec().FramesDC(), &dib));
                 for (const int32_t y : {0, 1, 200, kSide - 1}) {

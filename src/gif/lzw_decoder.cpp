@@ -156,9 +156,9 @@ LzwOutcome DecodeLzw(Window& window, int minCodeSize, uint8_t* out, size_t capac
     // Entries below `next` are valid; one slot more than codes exist takes the entries made
     // while the table is full, unread.
     Entry table[kMaxCodes + 1];
-    // One fill of a fixed size, which the compiler vectorises, covers minimum code sizes up to 8.
-    std::fill_n(table, 258, kNotInOutput);
-    for (uint32_t c = 258; c <= endCode; ++c) table[c] = kNotInOutput;
+    // Marked 8 at a time, which the compiler turns into a few wide stores; the entries marked
+    // beyond the end code are defined before they are read.
+    for (uint32_t c = 0; c <= endCode; c += 8) std::fill_n(table + c, 8, kNotInOutput);
 
     const uint8_t* bits = window.Bytes();
     size_t bitCount = window.BitCount();

@@ -91,8 +91,8 @@ public:
                 }
             }
         }
-        // One thread is woken here and each woken thread wakes the next while offers are left:
-        // waking every thread at once costs the caller one wake-up per thread.
+        // One thread is woken here, and it wakes the others while offers are left: waking every
+        // thread at once costs the caller one wake-up per thread.
         Ready_.notify_one();
     }
 
@@ -108,7 +108,7 @@ private:
             Offers_.pop_front();
             const bool more = !Offers_.empty();
             hold.unlock();
-            if (more) Ready_.notify_one();
+            if (more) Ready_.notify_all();
             // What a thread keeps between decodes would stay held while it waits.
             if (batch->Run()) gif::ReleaseDecodeBuffer();
             hold.lock();

@@ -40,6 +40,7 @@ struct FrameSurvey {
     bool AnyTransparent = false;
     bool AllRestoreBackground = true;  // every frame has disposal 2
     bool NeedMask = false;             // some frame has disposal 2 or 3
+    bool AllFullHeight = true;         // every frame as tall as the tallest
 };
 
 // Frame frameNumber's blocks in the file. Its first block is a graphic control extension exactly
@@ -57,6 +58,7 @@ static FrameSurvey SurveyFrames(const Movie& rec, std::span<const uint8_t> file)
         const FrameRecord& frame = rec.Frames_[i];
         survey.SumWidth += frame.Width;
         survey.MaxHeight = std::max(survey.MaxHeight, frame.Height);
+        survey.AllFullHeight = survey.AllFullHeight && frame.Height == rec.Frames_[0].Height;
         const uint64_t height = uint64_t(frame.Height);
         survey.MaxFramePixels = std::max(survey.MaxFramePixels, uint64_t(frame.Width) * height);
         survey.AnyTransparent = survey.AnyTransparent || frame.HasTransparency != 0;
@@ -97,35 +99,43 @@ static std::span<uint8_t> StripBytes(const Movie& rec) {
     return {StripBits(rec), size_t(info.bmiHeader.biSizeImage)};
 }
 
-// An 8-bit section with the index palette as its colour table, whose every byte its owner writes.
+// An 8-bit section with the index palette as its colour table; with everyByteWritten, for an
+// owner that writes all of it, left unzeroed where that saves a pass (zeroed says whether).
 static platform::HBITMAP CreateIndexSection(platform::HDC screen, int32_t widthPx, int32_t heightPx, uint8_t*& bits,
-                                            bool& zeroed) {
+                                            bool everyByteWritten, bool& zeroed) {
     platform::BITMAPINFO info = BitmapInfo(widthPx, heightPx, 8);
     info.bmiHeader.biClrUsed = 256;
     info.bmiHeader.biClrImportant = 256;
     std::copy(movie::IndexPalette.Entries.begin(), movie::IndexPalette.Entries.end(), info.bmiColors);
     void* memory = nullptr;
-    const platform::HBITMAP section = platform::CreateDIBSectionForWriting(screen, &info, &memory, &zeroed);
+    zeroed = true;
+    const platform::HBITMAP section =
+        everyByteWritten ? platform::CreateDIBSectionForWriting(screen, &info, &memory, &zeroed)
+                         : platform::CreateDIBSection(screen, &info, platform::DIB_RGB_COLORS, &memory,
+                                                      platform::HandleValue{}, 0);
     bits = static_cast<uint8_t*>(memory);
     return section;
 }
 
-// Frame 1's own section, of its size.
-static platform::HBITMAP CreateFirstFrameSection(const FrameRecord& frame, uint8_t*& bits) {
+// Frame 1's own section, of its size; zeroed unless everyByteWritten.
+static platform::HBITMAP CreateFirstFrameSection(const FrameRecord& frame, uint8_t*& bits, bool everyByteWritten) {
     const platform::HDC screen = platform::GetDC(platform::HWND{});
     bool zeroed = false;
-    const platform::HBITMAP section = CreateIndexSection(screen, frame.Width, frame.Height, bits, zeroed);
+    const platform::HBITMAP section =
+        CreateIndexSection(screen, frame.Width, frame.Height, bits, everyByteWritten, zeroed);
     platform::ReleaseDC(platform::HWND{}, screen);
     return section;
 }
 
-// The 8-bit strip with the index palette as its colour table, in a context of its own.
-static bool CreateStrip(Movie& rec, int32_t widthPx, int32_t heightPx) {
+// The 8-bit strip with the index palette as its colour table, in a context of its own. With
+// everyByteWritten, the frames' decodes write all of it (each as tall as the strip, their rows
+// with no padding after them, or one frame alone in it), so that it need not come zeroed.
+static bool CreateStrip(Movie& rec, int32_t widthPx, int32_t heightPx, bool everyByteWritten) {
     const platform::HDC screen = platform::GetDC(platform::HWND{});
     rec.FramesDC_ = platform::CreateCompatibleDC(screen);
     if (rec.FramesDC_) {
-        // Every byte of the strip is written by the decode of the frame whose band it lies in.
-        rec.FramesBitmap_ = CreateIndexSection(screen, widthPx, heightPx, rec.FramesBits_, rec.StripZeroed_);
+        rec.FramesBitmap_ =
+            CreateIndexSection(screen, widthPx, heightPx, rec.FramesBits_, everyByteWritten, rec.StripZeroed_);
         if (!rec.FramesBitmap_) {
             platform::DeleteDC(rec.FramesDC_);
             rec.FramesDC_ = {};
@@ -199,9 +209,9 @@ struct StripColumns {
     gif::IndexTarget At(int64_t column, const FrameRecord& frame) const {
         return {TopRow + column, -static_cast<ptrdiff_t>(StrideBytes), frame.Width, frame.Height};
     }
-    // What must be cleared before the frame at column is decoded into a strip that did not come
-    // zeroed: its columns in every row (a shorter frame leaves rows below it), and for the last
-    // frame the padding at the row ends too. Empty for a zeroed strip.
+    // What is cleared where the frame at column is decoded into a strip that did not come zeroed
+    // and its data falls short: its columns in every row, and for the last frame the padding at
+    // the row ends too. Empty for a zeroed strip.
     gif::IndexTarget Band(int64_t column, const FrameRecord& frame, bool last) const {
         if (Zeroed) return {};
         const int64_t width = last ? StrideBytes - column : frame.Width;
@@ -215,24 +225,33 @@ static void Clear(const gif::IndexTarget& band) {
     }
 }
 
-// Decodes a frame's image data where it lies in the file into its strip columns, after clearing
-// its band: the indices the picture loader would render from the frame's one-image GIF, without
-// assembling and reading it. Given threads, a large image is split at its clear codes and decoded
-// on that many (its work buffer is the decoding temporary the load accounts). A frame whose stored
-// bytes lack the descriptor or its local table keeps what its columns held.
-static void DecodeFrameInPlace(std::span<const uint8_t> file, const movie::FrameGifSource& source,
-                               const gif::IndexTarget& target, const gif::IndexTarget& band, size_t threads = 1) {
-    Clear(band);
-    const std::optional<movie::FrameImageData> image = movie::FrameImage(file, source);
-    if (!image) return;
-    if (threads < 2) {
-        gif::DecodeGifImageData(image->Data, image->Interlaced, target);
-        return;
-    }
+// Decodes image data into target, split at its clear codes on `threads` threads for a large image
+// (its work buffer is the decoding temporary the load accounts).
+static gif::GifDecodeResult Decode(const movie::FrameImageData& image, const gif::IndexTarget& target, size_t threads) {
+    if (threads < 2) return gif::DecodeGifImageData(image.Data, image.Interlaced, target);
     const gif::JobRunner run = [](size_t workers, size_t jobCount, const std::function<void(size_t)>& job) {
         return platform::ParallelJobs(workers, jobCount, job).Wait();
     };
-    gif::DecodeGifImageDataSplit(image->Data, image->Interlaced, target, threads, run);
+    return gif::DecodeGifImageDataSplit(image.Data, image.Interlaced, target, threads, run);
+}
+
+// Decodes a frame's image data where it lies in the file into its strip columns: the indices the
+// picture loader would render from the frame's one-image GIF, without assembling and reading it.
+// A frame whose stored bytes lack the descriptor or its local table keeps what its columns held,
+// as do the pixels its data does not deliver: in a strip that did not come zeroed, its band is
+// cleared then (and the data decoded again over it).
+static void DecodeFrameInPlace(std::span<const uint8_t> file, const movie::FrameGifSource& source,
+                               const gif::IndexTarget& target, const gif::IndexTarget& band, size_t threads = 1) {
+    const std::optional<movie::FrameImageData> image = movie::FrameImage(file, source);
+    if (!image) {
+        Clear(band);
+        return;
+    }
+    const gif::GifDecodeResult result = Decode(*image, target, threads);
+    if (band.Base && result.PixelsWritten < uint64_t(target.Width) * uint64_t(target.Height)) {
+        Clear(band);
+        Decode(*image, target, threads);
+    }
 }
 
 // Frame 1 decoded beside the walk pays when its decode is long and so is the walk after it, which
@@ -283,14 +302,16 @@ static bool BuildFirstFrameColumns(Movie& rec, std::span<const uint8_t> file, bo
             std::swap(section, ahead->Section);
             bits = ahead->Bits;
         } else {
-            section = CreateFirstFrameSection(frame, bits);
+            section = CreateFirstFrameSection(frame, bits, false);
             if (!section) return false;
         }
-        if (!decoded) {
+        if (ahead && !decoded) {
+            // The section of a decode that did not complete holds what it held.
+            DecodeFilling(file, SourceOf(rec, 0), bits, frame.Width, frame.Height, sectionStride);
+        } else if (!ahead) {
             const gif::IndexTarget rows{bits + ptrdiff_t(frame.Height - 1) * sectionStride, -ptrdiff_t(sectionStride),
                                         frame.Width, frame.Height};
-            const gif::IndexTarget all{bits, sectionStride, sectionStride, frame.Height};
-            DecodeFrameInPlace(file, SourceOf(rec, 0), rows, all, threads);
+            DecodeFrameInPlace(file, SourceOf(rec, 0), rows, {}, threads);
         }
         rec.StripAside_ = rec.FramesBitmap_;
         rec.StripAsideBits_ = rec.FramesBits_;
@@ -474,7 +495,8 @@ bool Movie::BuildFirstFrame(bool runMode) {
     MemoryAccounted_ = accounted + (workers - 1) * perWorker;
 
     if (canvas && !CreateCanvas(needMask)) return false;
-    if (!Builder::CreateStrip(*this, static_cast<int32_t>(stripWidth), stripHeight)) return false;
+    const bool everyByteWritten = !fullStrip || (survey.AllFullHeight && stripWidth % 4 == 0);
+    if (!Builder::CreateStrip(*this, static_cast<int32_t>(stripWidth), stripHeight, everyByteWritten)) return false;
 
     if (survey.AnyTransparent || needMask) MaskColorTable_.assign(Builder::kMaskTableEntries, 0);
 
@@ -545,7 +567,8 @@ void Movie::DecodeFirstFrameAhead(std::span<const uint8_t> file, const FrameReco
     auto ahead = std::make_unique<FirstFrameAhead>();
     ahead->Held = platform::MemoryLedger::Reserve(Ledger_, sectionBytes);
     if (!ahead->Held) return;
-    ahead->Section = Builder::CreateFirstFrameSection(frame, ahead->Bits);
+    // Its decode in the section's own memory writes every byte.
+    ahead->Section = Builder::CreateFirstFrameSection(frame, ahead->Bits, true);
     if (!ahead->Section) return;
     ahead->Image = *image;
     const FirstFrameAhead* shared = ahead.get();

@@ -343,19 +343,21 @@ TEST(FrameBuilderStrip, WidthsTenTwentyThirtyGiveColumnsZeroTenThirty) {
     EXPECT_EQ(SizeOf(rec.FramesDC()), (SurfaceSize{60, 2, 8}));
 }
 
-// A strip of a size that is not handed out zeroed, over memory that held something else, holds zeros
-// wherever no frame delivers a pixel: below a shorter frame, in an undecodable frame's columns and
-// in the padding at the row ends, with the frames decoded on the host's thread or on threads.
-TEST(FrameBuilderStrip, MidSizedStripOverUsedMemoryIsZeroWhereNoFrameDraws) {
-    std::vector<uint8_t> gif = FixtureGif(600, 300,
-                                          {{0, 0, 600, 300, std::vector<uint8_t>(600 * 300, 1)},
-                                           {0, 0, 301, 100, std::vector<uint8_t>(301 * 100, 2), Gce(1)}});
-    gif.pop_back();  // the trailer
-    // A 100 x 300 image whose LZW minimum code size no decoder accepts.
-    const uint8_t badImage[] = {0x2C, 0, 0, 0, 0, 100, 0, 0x2C, 0x01, 0, 12, 2, 0x55, 0xAA, 0, 0x3B};
-    gif.insert(gif.end(), std::begin(badImage), std::end(badImage));
-    constexpr size_t kStrideBytes = 1004;  // 1001 columns
-    constexpr size_t kStripBytes = kStrideBytes * 300;
+// A strip of a few megabytes whose frames' decodes write all of it is not zeroed first: over
+// memory that held something else, it holds zeros wherever a frame's data falls short, in an
+// undecodable frame's columns and below the rows a file cut inside its last frame delivers, with
+// the frames decoded on the host's thread or on threads.
+TEST(FrameBuilderStrip, MidSizedStripOverUsedMemoryIsZeroWhereAFramesDataFallsShort) {
+    std::vector<uint8_t> rows(100 * 300);
+    for (size_t i = 0; i < rows.size(); ++i) rows[i] = uint8_t(1 + i % 5);
+    GifBuilder b(600, 300);
+    b.GlobalTable(kPalette).Control(Gce(1)).Image({0, 0, 600, 300, std::vector<uint8_t>(600 * 300, 1)});
+    // A 300 x 300 image whose LZW minimum code size no decoder accepts.
+    b.Control(Gce(1)).Raw({0x2C, 0, 0, 0, 0, 0x2C, 0x01, 0x2C, 0x01, 0, 12, 2, 0x55, 0xAA, 0});
+    b.Control(Gce(1)).Image({0, 0, 100, 300, rows});
+    std::vector<uint8_t> gif = b.Bytes();
+    gif.resize(gif.size() - 400);  // inside the last image's data
+    constexpr size_t kStripBytes = 1000 * 300;  // 1000 columns, no padding
     for (const int32_t workers : {1, 3}) {
         SCOPED_TRACE("threads " + std::to_string(workers));
         Stage stage;
@@ -370,16 +372,17 @@ TEST(FrameBuilderStrip, MidSizedStripOverUsedMemoryIsZeroWhereNoFrameDraws) {
         ASSERT_TRUE(stage.Load(gif));
         const std::vector<std::string> strip = stage.Strip();
         ASSERT_EQ(strip.size(), 300u);
+        std::string last;  // the cut frame's columns, row after row
         for (size_t row = 0; row < strip.size(); ++row) {
-            const std::string want = std::string(600, '1') + std::string(301, row < 100 ? '2' : '0') + std::string(100, '0');
-            ASSERT_EQ(strip[row], want) << "row " << row;
+            ASSERT_EQ(strip[row].substr(0, 900), std::string(600, '1') + std::string(300, '0')) << "row " << row;
+            last += strip[row].substr(900);
         }
-        platform::SelectedDib dib;
-        ASSERT_TRUE(platform::GetSelectedDib(stage.Rec().FramesDC(), &dib));
-        ASSERT_EQ(size_t(dib.StrideBytes), kStrideBytes);
-        for (int32_t row = 0; row < dib.Height; ++row) {
-            const uint8_t* padding = dib.Bits + size_t(row) * kStrideBytes + 1001;
-            ASSERT_EQ(padding[0] | padding[1] | padding[2], 0) << "row " << row;
+        // What the cut frame delivered, then zeros.
+        const size_t delivered = last.find('0');
+        ASSERT_NE(delivered, std::string::npos);
+        ASSERT_GT(delivered, 0u);
+        for (size_t i = 0; i < last.size(); ++i) {
+            ASSERT_EQ(last[i], i < delivered ? char('0' + rows[i]) : '0') << "pixel " << i;
         }
     }
 }

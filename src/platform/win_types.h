@@ -33,6 +33,7 @@ struct RECT {
     int32_t top = 0;
     int32_t right = 0;
     int32_t bottom = 0;
+    friend bool operator==(const RECT&, const RECT&) = default;
 };
 
 // GDI colour: red in bits 0-7, green 8-15, blue 16-23 (the packing of an OLE colour without bit 31).

@@ -79,7 +79,8 @@ int32_t HeadlessSite::MessageBox(std::string_view prompt, int32_t buttons, std::
 }
 
 void HeadlessSite::AreaChanged(const platform::RECT& old) {
-    if (Visible()) Container_.Expose(old);
+    // A resize or move to the place the site already has uncovers nothing.
+    if (Visible() && old != Rect()) Container_.Expose(old);
     NeedsPaint_ = true;
 }
 

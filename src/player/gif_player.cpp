@@ -136,6 +136,13 @@ struct GifPlayer::Private {
         VisibilityPoll.start();
     }
 
+    // Drops both timers: playback holds still until something schedules it again.
+    void Halt() {
+        FrameTimer.stop();
+        VisibilityPoll.stop();
+        Suspended = false;
+    }
+
     void Resume() {
         if (!Suspended || !Visible()) return;
         Suspended = false;
@@ -175,9 +182,7 @@ struct GifPlayer::Private {
 
     void Unload() {
         Download.reset();
-        FrameTimer.stop();
-        VisibilityPoll.stop();
-        Suspended = false;
+        Halt();
         const bool wasLoaded = Loaded();
         Movie.Reset();
         Movie.ClearImageNumbers();
@@ -195,6 +200,21 @@ struct GifPlayer::Private {
         ErrorString = message;
         SetStatus(LoadStatus::Error);
         emit Q->error(message);
+    }
+
+    // Unloads the source on show and forgets it for the one assign sets; false when that is
+    // empty, which leaves the player with nothing to load.
+    template <typename Assign>
+    bool ReplaceSource(Assign assign, bool empty) {
+        Unload();
+        FileName.clear();
+        Url = QUrl();
+        Data.clear();
+        assign();
+        emit Q->sourceChanged();
+        SetProgress(0);
+        if (empty) SetStatus(LoadStatus::Null);
+        return !empty;
     }
 
     void LoadBytes(const QByteArray& bytes) {
@@ -267,42 +287,21 @@ GifPlayer::~GifPlayer() = default;
 
 void GifPlayer::setFileName(const QString& fileName) {
     if (fileName == d->FileName && !d->FileName.isEmpty()) return;  // the source on show, or on its way
-    d->Unload();
-    d->FileName = fileName;
-    d->Url = QUrl();
-    d->Data.clear();
-    emit sourceChanged();
-    d->SetProgress(0);
-    if (fileName.isEmpty()) return d->SetStatus(LoadStatus::Null);
-    d->LoadFile(fileName);
+    if (d->ReplaceSource([&] { d->FileName = fileName; }, fileName.isEmpty())) d->LoadFile(fileName);
 }
 
 QString GifPlayer::fileName() const { return d->FileName; }
 
 void GifPlayer::setData(const QByteArray& data) {
     if (data == d->Data && !d->Data.isEmpty()) return;  // the source on show, or on its way
-    d->Unload();
-    d->FileName.clear();
-    d->Url = QUrl();
-    d->Data = data;
-    emit sourceChanged();
-    d->SetProgress(0);
-    if (data.isEmpty()) return d->SetStatus(LoadStatus::Null);
-    d->LoadBytes(data);
+    if (d->ReplaceSource([&] { d->Data = data; }, data.isEmpty())) d->LoadBytes(data);
 }
 
 QByteArray GifPlayer::data() const { return d->Data; }
 
 void GifPlayer::setUrl(const QUrl& url) {
     if (url == d->Url && !d->Url.isEmpty()) return;  // the source on show, or on its way
-    d->Unload();
-    d->FileName.clear();
-    d->Data.clear();
-    d->Url = url;
-    emit sourceChanged();
-    d->SetProgress(0);
-    if (url.isEmpty()) return d->SetStatus(LoadStatus::Null);
-    d->LoadUrl(url);
+    if (d->ReplaceSource([&] { d->Url = url; }, url.isEmpty())) d->LoadUrl(url);
 }
 
 QUrl GifPlayer::url() const { return d->Url; }
@@ -323,9 +322,7 @@ void GifPlayer::start() {
 }
 
 void GifPlayer::stop() {
-    d->FrameTimer.stop();
-    d->VisibilityPoll.stop();
-    d->Suspended = false;
+    d->Halt();
     d->PassesPlayed = 0;
     if (d->Loaded() && d->Movie.CurrentFrame() != 1) {
         d->Shown(d->Movie.SeekTo(1));
@@ -335,9 +332,7 @@ void GifPlayer::stop() {
 
 void GifPlayer::setPaused(bool paused) {
     if (paused && d->State == PlayState::Running) {
-        d->FrameTimer.stop();
-        d->VisibilityPoll.stop();
-        d->Suspended = false;
+        d->Halt();
         d->SetState(PlayState::Paused);
     } else if (!paused && d->State == PlayState::Paused) {
         d->SetState(PlayState::Running);

@@ -18,6 +18,12 @@ struct GifImage::Private {
     FitMode Fill = FitMode::Fit;
     quint64 UploadedSerial = 0;  // the player's image serial the texture holds; 0 none
     int Uploads = 0;
+
+    // Starts the player, and holds it at once where it is while the item is paused.
+    void Play() {
+        Player.start();
+        if (Paused) Player.setPaused(true);
+    }
 };
 
 namespace {
@@ -58,10 +64,7 @@ GifImage::GifImage(QQuickItem* parent) : QQuickItem(parent), d(std::make_unique<
     });
     // Each load ends with its frame count: a GIF that is to play starts then.
     connect(player, &GifPlayer::frameCountChanged, this, [this](int frames) {
-        if (frames > 0 && d->Playing) {
-            d->Player.start();
-            if (d->Paused) d->Player.setPaused(true);
-        }
+        if (frames > 0 && d->Playing) d->Play();
     });
     connect(player, &GifPlayer::finished, this, [this] {
         d->Playing = false;
@@ -82,8 +85,7 @@ void GifImage::setPlaying(bool playing) {
     if (playing == d->Playing) return;
     d->Playing = playing;
     if (playing) {
-        d->Player.start();
-        if (d->Paused) d->Player.setPaused(true);
+        d->Play();
     } else {
         d->Player.stop();
     }

@@ -24,16 +24,12 @@
 namespace {
 
 using quillmere::bench::ControlStage;
+using quillmere::bench::Corpus;
 using quillmere::bench::NamedGif;
 using quillmere::bench::Peer;
 using quillmere::bench::RotatedRounds;
 using quillmere::bench::RoundOptions;
 using Clock = std::chrono::steady_clock;
-
-const std::vector<NamedGif>& Corpus() {
-    static const std::vector<NamedGif> files = quillmere::bench::ReadCorpus(QM_CORPUS_DIR);
-    return files;
-}
 
 // ---- The three loads; each returns the frames it read, 0 for a refusal ------------------------
 

@@ -21,17 +21,13 @@
 namespace {
 
 using quillmere::ucAniGIF;
+using quillmere::bench::Corpus;
 using quillmere::bench::Peer;
 using quillmere::bench::RotatedRounds;
 using quillmere::bench::RoundOptions;
 using quillmere::platform::gMemoryMeasures;
 
 using BenchFile = quillmere::bench::NamedGif;
-
-const std::vector<BenchFile>& Corpus() {
-    static const std::vector<BenchFile> files = quillmere::bench::ReadCorpus(QM_CORPUS_DIR);
-    return files;
-}
 
 const std::vector<BenchFile>& FullHd() {
     static const std::vector<BenchFile> files = [] {

@@ -13,8 +13,6 @@ namespace {
 
 int32_t PlacedSide(uint32_t side) { return int32_t(std::clamp<uint32_t>(side, 1, 2048)); }
 
-}  // namespace
-
 std::vector<NamedGif> ReadCorpus(const std::string& root) {
     namespace fs = std::filesystem;
     std::vector<NamedGif> files;
@@ -35,6 +33,13 @@ std::vector<NamedGif> ReadCorpus(const std::string& root) {
         files.push_back(std::move(file));
     }
     std::sort(files.begin(), files.end(), [](const NamedGif& a, const NamedGif& b) { return a.Name < b.Name; });
+    return files;
+}
+
+}  // namespace
+
+const std::vector<NamedGif>& Corpus() {
+    static const std::vector<NamedGif> files = ReadCorpus(QM_CORPUS_DIR);
     return files;
 }
 

@@ -16,9 +16,9 @@ struct NamedGif {
     std::vector<uint8_t> Gif;
 };
 
-// Every .gif below root (any case of the extension), sorted by name, each sized at its logical
-// screen, at least 1 and at most 2048 a side (a few corpus files claim absurd screens); none when
-// root is missing.
-std::vector<NamedGif> ReadCorpus(const std::string& root);
+// Every .gif below the corpus folder (any case of the extension), sorted by name, each sized at its
+// logical screen, at least 1 and at most 2048 a side (a few corpus files claim absurd screens);
+// none when the folder is missing. Read on the first call.
+const std::vector<NamedGif>& Corpus();
 
 }  // namespace quillmere::bench

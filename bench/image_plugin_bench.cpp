@@ -61,14 +61,21 @@ void StepTo(benchmark::State& state, QMovie& movie, int frame) {
     }
 }
 
-void PluginJumpBack(benchmark::State& state) {
+void JumpTo(benchmark::State& state, QMovie& movie, int frame) {
+    if (!movie.jumpToFrame(frame)) state.SkipWithError("the movie did not jump");
+}
+
+// A movie over the 1920x1080x100 file read by format and brought to its starting frame by start
+// (untimed); then the timed move, and the movie's end untimed.
+template <class Start, class Move>
+void TimeMove(benchmark::State& state, const char* format, Start start, Move move) {
     for (auto _ : state) {
         state.PauseTiming();
         std::optional<MovieOver> m;
-        m.emplace(Gif(true), "quillmere");
-        if (!m->Movie.jumpToFrame(99)) state.SkipWithError("no jump to 99");
+        m.emplace(Gif(true), format);
+        start(m->Movie);
         state.ResumeTiming();
-        if (!m->Movie.jumpToFrame(50)) state.SkipWithError("no jump to 50");
+        move(m->Movie);
         benchmark::DoNotOptimize(m->Movie.currentImage().constBits());
         state.PauseTiming();
         m.reset();
@@ -76,36 +83,25 @@ void PluginJumpBack(benchmark::State& state) {
     }
 }
 
+void PluginJumpBack(benchmark::State& state) {
+    TimeMove(state, "quillmere", [&](QMovie& movie) { JumpTo(state, movie, 99); },
+             [&](QMovie& movie) { JumpTo(state, movie, 50); });
+}
+
 void PluginOneStep(benchmark::State& state) {
-    for (auto _ : state) {
-        state.PauseTiming();
-        std::optional<MovieOver> m;
-        m.emplace(Gif(true), "quillmere");
-        if (!m->Movie.jumpToFrame(50)) state.SkipWithError("no jump to 50");
-        state.ResumeTiming();
-        if (!m->Movie.jumpToNextFrame()) state.SkipWithError("no step");
-        benchmark::DoNotOptimize(m->Movie.currentImage().constBits());
-        state.PauseTiming();
-        m.reset();
-        state.ResumeTiming();
-    }
+    TimeMove(state, "quillmere", [&](QMovie& movie) { JumpTo(state, movie, 50); },
+             [&](QMovie& movie) {
+                 if (!movie.jumpToNextFrame()) state.SkipWithError("the movie did not step");
+             });
 }
 
 // Qt's reader: back to frame 0 (the movie opens the file again), then read on to frame 50.
 void QtReplay(benchmark::State& state) {
-    for (auto _ : state) {
-        state.PauseTiming();
-        std::optional<MovieOver> m;
-        m.emplace(Gif(true), "gif");
-        StepTo(state, m->Movie, 99);
-        state.ResumeTiming();
-        if (!m->Movie.jumpToFrame(0)) state.SkipWithError("no jump to 0");
-        StepTo(state, m->Movie, 50);
-        benchmark::DoNotOptimize(m->Movie.currentImage().constBits());
-        state.PauseTiming();
-        m.reset();
-        state.ResumeTiming();
-    }
+    TimeMove(state, "gif", [&](QMovie& movie) { StepTo(state, movie, 99); },
+             [&](QMovie& movie) {
+                 JumpTo(state, movie, 0);
+                 StepTo(state, movie, 50);
+             });
 }
 
 double CpuMs() {

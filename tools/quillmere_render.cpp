@@ -133,13 +133,8 @@ std::optional<std::string> ReadSelection(const quillmere::tools::Arguments& args
         if (!options.Frames) return tools::BadValue("--frames", *frames);
     }
     if (frame) {
-        // One frame: a number or -n from the end, no list or range.
-        const auto single = tools::FrameSelection::Parse(*frame);
-        if (!single || frame->find(',') != std::string_view::npos ||
-            frame->find('-', frame->starts_with('-') ? 1 : 0) != std::string_view::npos) {
-            return tools::BadValue("--frame", *frame);
-        }
-        options.Frames = single;
+        options.Frames = tools::FrameSelection::ParseOne(*frame);
+        if (!options.Frames) return tools::BadValue("--frame", *frame);
     }
     const bool outToStdout = options.OutDir == fs::path(kStandardOutput);
     const bool exportToStdout = options.ExportDir == fs::path(kStandardOutput);

@@ -60,6 +60,14 @@ std::optional<FrameSelection> FrameSelection::Parse(std::string_view text) {
     return selection;
 }
 
+std::optional<FrameSelection> FrameSelection::ParseOne(std::string_view text) {
+    const auto frame = ReadIndex(text);
+    if (!frame) return std::nullopt;
+    FrameSelection selection;
+    selection.Items_.push_back(FrameItem{*frame, std::nullopt, false});
+    return selection;
+}
+
 std::variant<std::vector<int32_t>, std::string> FrameSelection::In(int32_t total) const {
     std::vector<int32_t> frames;
     std::unordered_set<int32_t> seen;

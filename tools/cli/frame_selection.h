@@ -30,6 +30,8 @@ class FrameSelection {
 public:
     // The selection as given, or nothing when it is not one.
     static std::optional<FrameSelection> Parse(std::string_view text);
+    // One frame alone, "7" or "-2" (no list, no range), or nothing.
+    static std::optional<FrameSelection> ParseOne(std::string_view text);
 
     // The frames selected in a file of total frames, in the order given, each once (a frame named
     // again keeps its first place); or what is wrong: "no frame 9 (it has 5)".

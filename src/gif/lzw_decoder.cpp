@@ -20,11 +20,6 @@ namespace {
 // Codes are read with one 8-byte load whose first byte must be the low one, as GIF packs them.
 static_assert(std::endian::native == std::endian::little, "the code reader assumes a little-endian machine");
 
-constexpr uint32_t kMaxCodes = 4096;  // 12-bit codes
-constexpr int kMaxCodeWidth = 12;
-constexpr size_t kCopySlack = 16;  // strings are copied in 16-byte steps past their end
-constexpr size_t kReadSlack = 8;   // codes are read with one 8-byte load
-
 // Table entries hold 32-bit offsets into the output, which a GIF image's pixels always fit.
 constexpr uint64_t kMaxImagePixels = uint64_t{65535} * 65535;
 
@@ -414,11 +409,7 @@ void PlaceRowsInPlace(uint8_t* bits, int32_t width, int32_t height, int32_t stri
 std::optional<GifDecodeResult> Unusable(std::span<const uint8_t> data, int32_t width, int32_t height,
                                         const uint8_t* base) {
     if (data.empty()) return GifDecodeResult{GifDecodeError::Truncated, 0};
-    // Images use 2..8. Size 1 occurs for two-colour images and decodes by the general rule
-    // (clear 2, end 3, 2-bit codes at first), not as if it were 2, which would misread every
-    // stream whose encoder honoured the byte. Up to 11 still fits 12-bit codes; a literal above
-    // 255 is then a bad code, since an index is one byte.
-    if (data[0] < 1 || data[0] > 11) return GifDecodeResult{GifDecodeError::BadMinCodeSize, 0};
+    if (!DecodableMinCodeSize(data[0])) return GifDecodeResult{GifDecodeError::BadMinCodeSize, 0};
     if (base == nullptr || width <= 0 || height <= 0) return GifDecodeResult{};
     return std::nullopt;
 }

@@ -13,14 +13,6 @@
 #include "gif/sub_blocks.h"
 
 namespace quillmere::gif {
-namespace {
-
-constexpr uint32_t kMaxCodes = 4096;
-constexpr int kMaxCodeWidth = 12;
-constexpr size_t kReadSlack = 8;   // codes are read with one 8-byte load
-constexpr size_t kCopySlack = 16;  // a piece's strings are copied up to 15 bytes past its end
-
-}  // namespace
 
 uint64_t LzwPieces::EndBitOf(size_t piece) const {
     return piece + 1 < Pieces.size() ? Pieces[piece + 1].FirstBit : EndBit;
@@ -33,7 +25,7 @@ uint64_t LzwPieces::PixelsOf(size_t piece) const {
 
 std::optional<LzwPieces> GatherLzwPieces(std::span<const uint8_t> data, uint64_t pixels, size_t pieceCount,
                                          uint8_t* bytes) {
-    if (data.empty() || data[0] < 1 || data[0] > 11 || pieceCount == 0) return std::nullopt;
+    if (data.empty() || !DecodableMinCodeSize(data[0]) || pieceCount == 0) return std::nullopt;
     const std::span<const uint8_t> blocks = data.subspan(1);
     // A chain cut short gives the bytes that are there, as the sequential decoder reads it.
     uint64_t size = 0;

@@ -13,6 +13,17 @@
 
 namespace quillmere::gif {
 
+constexpr uint32_t kMaxCodes = 4096;  // 12-bit codes
+constexpr int kMaxCodeWidth = 12;
+constexpr size_t kReadSlack = 8;   // codes are read with one 8-byte load
+constexpr size_t kCopySlack = 16;  // strings are copied in 16-byte steps, up to 15 bytes past their end
+
+// Images use 2..8. Size 1 occurs for two-colour images and decodes by the general rule (clear 2,
+// end 3, 2-bit codes at first), not as if it were 2, which would misread every stream whose
+// encoder honoured the byte. Up to 11 still fits 12-bit codes; a literal above 255 is then a bad
+// code, since an index is one byte.
+constexpr bool DecodableMinCodeSize(uint8_t size) { return size >= 1 && size <= 11; }
+
 // A decode's work buffer (the image's pixels in stream order), kept for the next call on this
 // thread: decoding frame after frame then reuses warm memory instead of faulting in fresh pages
 // each time. Buffers larger than kKeptScratchBytes are given back after the call. Data() is null

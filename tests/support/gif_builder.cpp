@@ -31,16 +31,6 @@ void PutTable(std::vector<uint8_t>& out, const RgbTable& rgb) {
     }
 }
 
-void PutSubBlocks(std::vector<uint8_t>& out, std::string_view data) {
-    while (!data.empty()) {
-        const size_t n = data.size() < 255 ? data.size() : 255;
-        out.push_back(static_cast<uint8_t>(n));
-        out.insert(out.end(), data.begin(), data.begin() + static_cast<ptrdiff_t>(n));
-        data.remove_prefix(n);
-    }
-    out.push_back(0);
-}
-
 uint8_t SmallestMinCodeSize(const GifImage& image, const RgbTable& global) {
     const RgbTable& table = image.LocalTable.empty() ? global : image.LocalTable;
     uint8_t bits = table.empty() ? 1 : static_cast<uint8_t>(TableSizeBits(table.size()) + 1);
@@ -51,6 +41,16 @@ uint8_t SmallestMinCodeSize(const GifImage& image, const RgbTable& global) {
 }
 
 }  // namespace
+
+void PutSubBlocks(std::vector<uint8_t>& out, std::span<const uint8_t> data) {
+    while (!data.empty()) {
+        const size_t n = data.size() < 255 ? data.size() : 255;
+        out.push_back(static_cast<uint8_t>(n));
+        out.insert(out.end(), data.begin(), data.begin() + static_cast<ptrdiff_t>(n));
+        data = data.subspan(n);
+    }
+    out.push_back(0);
+}
 
 std::vector<uint8_t> InterlacedOrder(std::span<const uint8_t> indices, int32_t width, int32_t height) {
     std::vector<uint8_t> stored;
@@ -114,7 +114,7 @@ GifBuilder& GifBuilder::Control(const GraphicControl& gce) {
 GifBuilder& GifBuilder::Comment(std::string_view text) {
     WriteHeaderOnce();
     Raw({0x21, 0xFE});
-    PutSubBlocks(Bytes_, text);
+    PutSubBlocks(Bytes_, {reinterpret_cast<const uint8_t*>(text.data()), text.size()});
     return *this;
 }
 

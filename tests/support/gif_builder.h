@@ -32,6 +32,9 @@ struct GraphicControl {
     std::optional<uint8_t> TransparentIndex;
 };
 
+// Appends data as sub-blocks of up to 255 bytes, then the terminator.
+void PutSubBlocks(std::vector<uint8_t>& out, std::span<const uint8_t> data);
+
 // Rows of a width x height image (display order) in the order an interlaced image stores them:
 // every 8th from 0, every 8th from 4, every 4th from 2, every 2nd from 1.
 std::vector<uint8_t> InterlacedOrder(std::span<const uint8_t> indices, int32_t width, int32_t height);

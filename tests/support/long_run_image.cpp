@@ -4,7 +4,7 @@
 // repeats; a last code of the right length closes the run exactly.
 #include "support/long_run_image.h"
 
-#include <algorithm>
+#include <utility>
 
 namespace quillmere::testing {
 namespace {
@@ -72,13 +72,7 @@ std::vector<uint8_t> LongRunImageData(uint64_t pixels) {
 
     const std::vector<uint8_t> codes = writer.Finish();
     std::vector<uint8_t> data{static_cast<uint8_t>(kMinCodeSize)};
-    for (size_t at = 0; at < codes.size(); at += 255) {
-        const size_t n = std::min<size_t>(255, codes.size() - at);
-        data.push_back(static_cast<uint8_t>(n));
-        data.insert(data.end(), codes.begin() + static_cast<ptrdiff_t>(at),
-                    codes.begin() + static_cast<ptrdiff_t>(at + n));
-    }
-    data.push_back(0);
+    PutSubBlocks(data, codes);
     return data;
 }
 

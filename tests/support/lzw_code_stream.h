@@ -2,10 +2,11 @@
 // LZW code streams written code by code, for streams no encoder would write.
 #pragma once
 
-#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
+
+#include "support/gif_builder.h"
 
 namespace quillmere::testing {
 
@@ -48,13 +49,7 @@ public:
         std::vector<uint8_t> data = Packed_;
         if (BitCount_ > 0) data.push_back(static_cast<uint8_t>(Pending_));
         std::vector<uint8_t> out = {MinCodeSize_};
-        for (size_t pos = 0; pos < data.size(); pos += 255) {
-            const size_t n = std::min<size_t>(255, data.size() - pos);
-            out.push_back(static_cast<uint8_t>(n));
-            out.insert(out.end(), data.begin() + static_cast<ptrdiff_t>(pos),
-                       data.begin() + static_cast<ptrdiff_t>(pos + n));
-        }
-        out.push_back(0);
+        PutSubBlocks(out, data);
         return out;
     }
 
